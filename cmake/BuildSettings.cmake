@@ -1,0 +1,18 @@
+# Values compiled into the application (see src/core/BundleInfo.h). Hosts and identifiers are
+# neutral names under the reserved .example domain; a packaged build overrides them on the
+# cmake command line.
+set(TALLYFERN_SERVER_BASE_URL "https://app.tallyfern.example" CACHE STRING "Server base address")
+set(TALLYFERN_CUSTOMER_PILOT OFF CACHE BOOL "The configured server serves public customers")
+set(TALLYFERN_PRODUCTION_HOST "app.tallyfern.example" CACHE STRING "Public production host")
+set(TALLYFERN_SECOND_PUBLIC_HOST "customers.tallyfern.example" CACHE STRING "Second public host")
+set(TALLYFERN_STAGING_HOST "staging.tallyfern.example" CACHE STRING "Staging host")
+set(TALLYFERN_BUNDLE_IDENTIFIER "example.tallyfern.TimeTracker" CACHE STRING "Application identifier of this build")
+set(TALLYFERN_PUBLIC_BUNDLE_IDENTIFIER "example.tallyfern.TimeTracker.Public" CACHE STRING "Application identifier of the public edition")
+set(TALLYFERN_PRODUCTION_APP_IDENTIFIER "example.tallyfern.TimeTracker" CACHE STRING "Keychain service and settings suite of production")
+set(TALLYFERN_STAGING_APP_IDENTIFIER "example.tallyfern.TimeTracker.staging" CACHE STRING "Keychain service and settings suite of staging")
+set(TALLYFERN_OFFLINE_KEY_SERVICE "example.tallyfern.TimeTracker.offline-storage" CACHE STRING "Keychain service of the offline-storage key")
+set(TALLYFERN_BUILD_NUMBER "1" CACHE STRING "Build number")
+set(TALLYFERN_PACKAGE_TYPE "APPL" CACHE STRING "Package type of the application")
+set(TALLYFERN_UPDATE_FEED_URL "" CACHE STRING "Signed update feed address (empty: no updater)")
+set(TALLYFERN_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key of the update feed")
+option(TALLYFERN_DEVELOPMENT_BUILD "A development build: a missing server address falls back to production" ON)

@@ -1,0 +1,34 @@
+#include "BundleInfo.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace tallyfern {
+
+QStringList BundleInfo::knownServiceHosts() const
+{
+    return {productionHost, secondPublicHost, stagingHost};
+}
+
+ApplicationBundle ApplicationBundle::fromBundleInfo(const BundleInfo& bundleInfo, const QString& location)
+{
+    QVariantMap info;
+    if (!bundleInfo.serverBaseURL.isEmpty())
+        info.insert(QStringLiteral("TallyfernServerBaseURL"), bundleInfo.serverBaseURL);
+    info.insert(QStringLiteral("TallyfernCustomerPilot"), bundleInfo.customerPilot);
+    info.insert(QStringLiteral("CFBundleIdentifier"), bundleInfo.bundleIdentifier);
+    info.insert(QStringLiteral("CFBundleShortVersionString"), bundleInfo.version);
+    info.insert(QStringLiteral("CFBundleVersion"), bundleInfo.build);
+    if (!bundleInfo.developmentBuild && !bundleInfo.packageType.isEmpty())
+        info.insert(QStringLiteral("CFBundlePackageType"), bundleInfo.packageType);
+    return {location, info};
+}
+
+ApplicationBundle ApplicationBundle::main()
+{
+    QString location = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                    : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return fromBundleInfo(BundleInfo::compiledIn(), location);
+}
+
+} // namespace tallyfern

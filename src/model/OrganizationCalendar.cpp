@@ -1,0 +1,54 @@
+#include "OrganizationCalendar.h"
+
+#include "CivilTime.h"
+
+#include <QDateTime>
+
+namespace tallyfern {
+
+LocalDateTime OrganizationCalendar::localDateTime(Instant instant) const
+{
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(instant.seconds(), QTimeZone::utc());
+    const qint64 local = instant.seconds() + m_zone.offsetFromUtc(utc);
+    const qint64 days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+    const qint64 secondOfDay = local - days * 86400;
+    const CivilDate civil = civilFromDays(days);
+    return {QDate(int(civil.year), civil.month, civil.day), int(secondOfDay / 3600), int(secondOfDay / 60 % 60),
+            int(secondOfDay % 60), instant.nanoseconds()};
+}
+
+std::optional<Instant> OrganizationCalendar::instant(const QDate& date, int hour, int minute, int second,
+                                                     qint64 nanosecond) const
+{
+    if (!date.isValid())
+        return std::nullopt;
+    const QDateTime local(date, QTime(hour, minute, second), m_zone);
+    if (!local.isValid())
+        return std::nullopt;
+    return Instant::fromUnix(local.toSecsSinceEpoch(), nanosecond);
+}
+
+std::optional<Instant> OrganizationCalendar::startOfDay(const QDate& date) const
+{
+    if (!date.isValid())
+        return std::nullopt;
+    const QDateTime start = date.startOfDay(m_zone);
+    if (!start.isValid())
+        return std::nullopt;
+    return Instant::fromUnix(start.toSecsSinceEpoch());
+}
+
+Instant OrganizationCalendar::startOfDay(Instant instant) const
+{
+    return startOfDay(date(instant)).value_or(instant);
+}
+
+QDate OrganizationCalendar::startOfWeek(const QDate& date) const
+{
+    // Qt numbers Monday 1 ... Sunday 7; ours is Sunday 1 ... Saturday 7.
+    const int weekday = date.dayOfWeek() % 7 + 1;
+    const int back = (weekday - m_firstWeekday + 7) % 7;
+    return date.addDays(-back);
+}
+
+} // namespace tallyfern
