@@ -1,0 +1,355 @@
+#include "InMemorySecretStore.h"
+#include "SecretServiceStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace tallyfern;
+
+namespace {
+
+const QString service = QStringLiteral("example.tallyfern.TimeTracker.test");
+const QString account = QStringLiteral("session");
+
+std::string errorText(GError* error)
+{
+    std::string text = error ? error->message : "";
+    g_clear_error(&error);
+    return text;
+}
+
+// What a test may see of the items in the keyring, read with libsecret directly.
+struct StoredItem {
+    std::string label;
+    std::string collectionPath;
+    std::map<std::string, std::string> attributes;
+    bool locked = false;
+};
+
+std::vector<StoredItem> storedItems(const QString& itemService, const QString& itemAccount)
+{
+    GHashTable* query = g_hash_table_new(g_str_hash, g_str_equal);
+    const QByteArray serviceText = itemService.toUtf8();
+    const QByteArray accountText = itemAccount.toUtf8();
+    g_hash_table_insert(query, const_cast<char*>("service"), const_cast<char*>(serviceText.constData()));
+    g_hash_table_insert(query, const_cast<char*>("account"), const_cast<char*>(accountText.constData()));
+    GError* error = nullptr;
+    GList* found = secret_service_search_sync(nullptr, nullptr, query, SECRET_SEARCH_ALL, nullptr, &error);
+    g_hash_table_unref(query);
+    EXPECT_EQ(error, nullptr) << errorText(error);
+
+    std::vector<StoredItem> items;
+    for (GList* entry = found; entry; entry = entry->next) {
+        SecretItem* item = SECRET_ITEM(entry->data);
+        StoredItem stored;
+        gchar* label = secret_item_get_label(item);
+        stored.label = label;
+        g_free(label);
+        const std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
+        stored.collectionPath = path.substr(0, path.rfind('/'));
+        GHashTable* attributes = secret_item_get_attributes(item);
+        GHashTableIter iterator;
+        gpointer key = nullptr;
+        gpointer value = nullptr;
+        g_hash_table_iter_init(&iterator, attributes);
+        while (g_hash_table_iter_next(&iterator, &key, &value))
+            stored.attributes[static_cast<const char*>(key)] = static_cast<const char*>(value);
+        g_hash_table_unref(attributes);
+        stored.locked = secret_item_get_locked(item);
+        items.push_back(stored);
+    }
+    g_list_free_full(found, g_object_unref);
+    return items;
+}
+
+std::unique_ptr<SecretCollection, decltype(&g_object_unref)> defaultCollection()
+{
+    GError* error = nullptr;
+    SecretService* secretService = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    EXPECT_NE(secretService, nullptr) << errorText(error);
+    if (!secretService)
+        return { nullptr, &g_object_unref };
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        secretService, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    g_object_unref(secretService);
+    EXPECT_NE(collection, nullptr) << errorText(error);
+    return { collection, &g_object_unref };
+}
+
+// The text of the SecretStoreError that `call` throws, or nothing when it returns.
+std::optional<QString> failureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const SecretStoreError& failure) {
+        EXPECT_EQ(std::string(failure.what()), failure.message().toStdString());
+        return failure.message();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The keychain's contract, held by the Secret Service store and by the fake that stands in for it
+// in tests of its callers.
+template <typename Store>
+class SecretStoreContract : public ::testing::Test {
+protected:
+    Store store;
+};
+
+struct StoreNames {
+    template <typename Store>
+    static std::string GetName(int)
+    {
+        return std::is_same_v<Store, SecretServiceStore> ? "SecretService" : "InMemory";
+    }
+};
+
+using Stores = ::testing::Types<SecretServiceStore, InMemorySecretStore>;
+TYPED_TEST_SUITE(SecretStoreContract, Stores, StoreNames);
+
+TYPED_TEST(SecretStoreContract, AMissingItemLoadsAsNothingAndClearsWithoutError)
+{
+    EXPECT_EQ(this->store.load(service, account), std::nullopt);
+    EXPECT_NO_THROW(this->store.clear(service, account));
+    EXPECT_EQ(this->store.load(service, account), std::nullopt);
+}
+
+TYPED_TEST(SecretStoreContract, BytesComeBackExactlyAsSaved)
+{
+    QByteArray everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte.append(char(byte));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "empty", QByteArray("") },
+        { "JSON text", QByteArray(R"({"accessToken":"tok-1","userID":"u1"})") },
+        { "NUL bytes inside and at the ends", QByteArray("\0a\0\0b\0", 6) },
+        { "not UTF-8", QByteArray("\xff\xfe\x80\xc3\x28\xed\xa0\x80", 8) },
+        { "a 32-byte key with every kind of byte", everyByte.mid(200, 32) },
+        { "every byte value, 64 times over", everyByte.repeated(64) },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        this->store.save(service, account, testCase.bytes);
+        const std::optional<QByteArray> loaded = this->store.load(service, account);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->toHex(), testCase.bytes.toHex());
+    }
+}
+
+TYPED_TEST(SecretStoreContract, SaveReplacesAndClearRemoves)
+{
+    this->store.save(service, account, "first");
+    this->store.save(service, account, "second");
+    EXPECT_EQ(this->store.load(service, account), QByteArray("second"));
+
+    this->store.clear(service, account);
+    EXPECT_EQ(this->store.load(service, account), std::nullopt);
+    EXPECT_NO_THROW(this->store.clear(service, account));
+
+    this->store.save(service, account, "again");
+    EXPECT_EQ(this->store.load(service, account), QByteArray("again"));
+}
+
+TYPED_TEST(SecretStoreContract, EachServiceAndAccountPairHasItsOwnItem)
+{
+    const struct {
+        QString service;
+        QString account;
+    } pairs[] = {
+        { service, account },
+        { service, QStringLiteral("arsxrwulhr-hzg-x3") },
+        { service + QStringLiteral(".staging"), account },
+        { QStringLiteral("a b"), QStringLiteral("c") },
+        { QStringLiteral("a"), QStringLiteral("b c") },
+        { QStringLiteral("Zürich – café ’"), QStringLiteral("") },
+        { QStringLiteral(""), QStringLiteral("Zürich – café ’") },
+    };
+    const auto bytesOf = [](std::size_t index) { return QByteArray("value-") + QByteArray::number(qulonglong(index)); };
+    for (std::size_t index = 0; index < std::size(pairs); ++index)
+        this->store.save(pairs[index].service, pairs[index].account, bytesOf(index));
+    for (std::size_t index = 0; index < std::size(pairs); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(this->store.load(pairs[index].service, pairs[index].account), bytesOf(index));
+    }
+
+    this->store.clear(pairs[0].service, pairs[0].account);
+    EXPECT_EQ(this->store.load(pairs[0].service, pairs[0].account), std::nullopt);
+    for (std::size_t index = 1; index < std::size(pairs); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(this->store.load(pairs[index].service, pairs[index].account), bytesOf(index));
+    }
+}
+
+TEST(InMemorySecretStore, FailsAsToldAndChangesNothingThen)
+{
+    using Operation = InMemorySecretStore::Operation;
+    InMemorySecretStore store;
+    store.save(service, account, "kept");
+    store.fail(Operation::Save, QStringLiteral("Cannot create an item in a locked collection"));
+    store.fail(Operation::Clear, QStringLiteral("Could not connect: No such file or directory"));
+
+    EXPECT_EQ(failureOf([&] { store.save(service, account, "lost"); }),
+        QStringLiteral("Cannot create an item in a locked collection"));
+    EXPECT_EQ(failureOf([&] { store.clear(service, account); }),
+        QStringLiteral("Could not connect: No such file or directory"));
+    EXPECT_EQ(store.load(service, account), QByteArray("kept"));
+
+    store.succeed(Operation::Clear);
+    store.clear(service, account);
+    EXPECT_TRUE(store.items.empty());
+    EXPECT_EQ(store.calls(Operation::Save), 2);
+    EXPECT_EQ(store.calls(Operation::Clear), 2);
+    EXPECT_EQ(store.calls(Operation::Load), 1);
+}
+
+TEST(SecretServiceStore, KeepsOneLabelledItemOfItsOwnSchemaInTheDefaultCollection)
+{
+    SecretServiceStore store;
+    store.save(service, account, "first");
+    store.save(service, account, "second");
+
+    const auto collection = defaultCollection();
+    ASSERT_NE(collection, nullptr);
+    const std::vector<StoredItem> items = storedItems(service, account);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].collectionPath, g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get())));
+    EXPECT_EQ(items[0].label, (service + QStringLiteral(" (session)")).toStdString());
+    const std::map<std::string, std::string> expectedAttributes {
+        { "service", service.toStdString() },
+        { "account", account.toStdString() },
+        { "xdg:schema", SecretServiceStore::schemaName },
+    };
+    EXPECT_EQ(items[0].attributes, expectedAttributes);
+}
+
+TEST(SecretServiceStore, LeavesItemsOfOtherProgramsAlone)
+{
+    // Another program's item that happens to use the same attribute names and values.
+    SecretSchema foreign {};
+    foreign.name = "org.example.OtherProgram";
+    foreign.flags = SECRET_SCHEMA_NONE;
+    foreign.attributes[0] = { "service", SECRET_SCHEMA_ATTRIBUTE_STRING };
+    foreign.attributes[1] = { "account", SECRET_SCHEMA_ATTRIBUTE_STRING };
+    const QByteArray serviceText = service.toUtf8();
+    const QByteArray accountText = account.toUtf8();
+    GError* error = nullptr;
+    ASSERT_TRUE(secret_password_store_sync(&foreign, SECRET_COLLECTION_DEFAULT, "other", "foreign secret", nullptr,
+        &error, "service", serviceText.constData(), "account", accountText.constData(), nullptr))
+        << errorText(error);
+
+    SecretServiceStore store;
+    EXPECT_EQ(store.load(service, account), std::nullopt);
+    store.save(service, account, "ours");
+    EXPECT_EQ(store.load(service, account), QByteArray("ours"));
+    store.clear(service, account);
+
+    gchar* stillThere = secret_password_lookup_sync(
+        &foreign, nullptr, &error, "service", serviceText.constData(), "account", accountText.constData(), nullptr);
+    EXPECT_STREQ(stillThere, "foreign secret") << errorText(error);
+    secret_password_free(stillThere);
+}
+
+// A locked keyring that is not unlocked (the prompt is dismissed, or no prompt can be shown)
+// makes every call fail: the item must not pass for missing, nor for removed.
+TEST(SecretServiceStore, FailsWhileTheKeyringStaysLocked)
+{
+    SecretServiceStore store;
+    store.save(service, account, "saved while unlocked");
+
+    const auto collection = defaultCollection();
+    ASSERT_NE(collection, nullptr);
+    GList* toLock = g_list_append(nullptr, collection.get());
+    GError* error = nullptr;
+    secret_service_lock_sync(nullptr, toLock, nullptr, nullptr, &error);
+    g_list_free(toLock);
+    ASSERT_EQ(error, nullptr) << errorText(error);
+
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        { "load", [&] { store.load(service, account); } },
+        { "clear", [&] { store.clear(service, account); } },
+        { "save", [&] { store.save(service, account, "replacement"); } },
+    };
+    for (const auto& [operation, call] : calls) {
+        SCOPED_TRACE(operation);
+        const QString failure = failureOf(call).value_or(QString());
+        EXPECT_FALSE(failure.trimmed().isEmpty()) << "no SecretStoreError with a text";
+    }
+
+    const std::vector<StoredItem> items = storedItems(service, account);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].locked);
+}
+
+namespace {
+
+// Every file under the folders where a program may keep data, with its size and time of change.
+std::map<std::string, std::string> filesUnderDataFolders()
+{
+    QStringList roots { QDir::homePath() };
+    for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+             "XDG_RUNTIME_DIR" }) {
+        if (qEnvironmentVariableIsSet(variable))
+            roots.append(qEnvironmentVariable(variable));
+    }
+    std::map<std::string, std::string> files;
+    for (const QString& root : roots) {
+        QDirIterator iterator(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (iterator.hasNext()) {
+            const QFileInfo info(iterator.next());
+            files[info.absoluteFilePath().toStdString()] = QStringLiteral("%1 bytes, changed %2")
+                                                               .arg(info.size())
+                                                               .arg(info.lastModified().toString(Qt::ISODateWithMs))
+                                                               .toStdString();
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+// Runs only from its own CTest entry, outside with-keyring, with a session bus address that leads
+// nowhere and a home of its own.
+TEST(SecretServiceUnreachable, EveryCallFailsWithTheReasonAndNothingIsKeptElsewhere)
+{
+    const std::map<std::string, std::string> filesBefore = filesUnderDataFolders();
+    SecretServiceStore store;
+
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        { "save", [&] { store.save(service, account, "must not be kept anywhere"); } },
+        { "load", [&] { store.load(service, account); } },
+        { "clear", [&] { store.clear(service, account); } },
+        { "load with a second store", [&] { SecretServiceStore().load(service, account); } },
+    };
+    for (const auto& [operation, call] : calls) {
+        SCOPED_TRACE(operation);
+        const QString failure = failureOf(call).value_or(QString());
+        // Whatever libsecret says, it is a sentence of its own, not our stand-in for silence.
+        EXPECT_GE(failure.trimmed().size(), 10) << "no SecretStoreError with a text: " << failure.toStdString();
+        EXPECT_FALSE(failure.contains(QStringLiteral("without giving a reason"))) << failure.toStdString();
+        std::cout << operation << ": " << failure.toStdString() << '\n';
+    }
+
+    EXPECT_EQ(filesUnderDataFolders(), filesBefore);
+}
