@@ -1,6 +1,6 @@
 #include "Assignment.h"
 #include "JsonCoders.h"
-#include "ModelPrinters.h"
+#include "ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,6 @@ namespace {
 Assignment decode(const char* json)
 {
     return JsonDecoder::timeTracker().decode<Assignment>(QByteArray(json));
-}
-
-Instant at(const char* text)
-{
-    return JsonDecoder::timeTracker().decodeValue<Instant>(QJsonValue(QLatin1String(text)));
 }
 
 Assignment named(const char* project, const char* task, bool favorite = false,
@@ -65,9 +60,9 @@ TEST(Assignment, ReadsTheServersShapes)
         {R"({"id": "a1", "isFavorite": false, "favorite": true})",
          {"a1", "", "Project", "Client", "", "General work", false, std::nullopt}},
         {R"({"id": "a1", "isFavorite": true, "favorite": "yes", "lastUsedAt": "2024-03-05T09:30:00Z", "lastUsed": 5})",
-         {"a1", "", "Project", "Client", "", "General work", true, at("2024-03-05T09:30:00Z")}},
+         {"a1", "", "Project", "Client", "", "General work", true, instantAt("2024-03-05T09:30:00Z")}},
         {R"({"id": "a1", "lastUsedAt": null, "lastUsed": "2024-03-05"})",
-         {"a1", "", "Project", "Client", "", "General work", false, at("2024-03-04T16:00:00Z")}},
+         {"a1", "", "Project", "Client", "", "General work", false, instantAt("2024-03-04T16:00:00Z")}},
         {R"({"id": "a1", "project_id": "p1", "task_name": "x", "unknown": [1]})",
          {"a1", "", "Project", "Client", "", "General work", false, std::nullopt}},
     };
@@ -101,7 +96,7 @@ TEST(Assignment, RefusesBrokenRecords)
 
 TEST(Assignment, WritesTheCanonicalFormThatReadsBack)
 {
-    const Assignment used{"a1", "p1", "Alpha", "Acme", "", "", false, at("2024-03-05T09:30:00.123Z")};
+    const Assignment used{"a1", "p1", "Alpha", "Acme", "", "", false, instantAt("2024-03-05T09:30:00.123Z")};
     const QJsonObject written = JsonEncoder::timeTracker().encodeValue(used).toObject();
     EXPECT_EQ(written,
               (QJsonObject{{"id", "a1"},
@@ -119,7 +114,7 @@ TEST(Assignment, WritesTheCanonicalFormThatReadsBack)
     EXPECT_FALSE(JsonEncoder::timeTracker().encodeValue(neverUsed).toObject().contains("lastUsedAt"));
     // The sealed stores write instants as numbers; the record reads back all the same.
     Assignment stored = used;
-    stored.lastUsedAt = at("2024-03-05T09:30:00Z");
+    stored.lastUsedAt = instantAt("2024-03-05T09:30:00Z");
     EXPECT_EQ(JsonDecoder::platformDefault().decode<Assignment>(JsonEncoder::platformDefault().encode(stored)), stored);
 }
 
@@ -132,7 +127,7 @@ TEST(Assignment, NamesForListsAndSearch)
 
 TEST(Assignment, SortsFavouritesThenRecentThenByName)
 {
-    const Instant now = at("2024-03-05T09:30:00Z");
+    const Instant now = instantAt("2024-03-05T09:30:00Z");
     struct Case {
         const char* label;
         Assignment first;
