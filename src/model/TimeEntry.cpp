@@ -4,6 +4,8 @@
 #include "Json.h"
 #include "OrganizationTimeSettings.h"
 #include "RecordHash.h"
+#include "Related.h"
+#include "TimeTrackerDateCodec.h"
 
 #include <algorithm>
 
@@ -79,6 +81,62 @@ std::optional<Instant> TimeEntry::idleSegmentStartedAt() const
 
 namespace {
 
+// The start of an entry that knows only its end: the end minus the recorded duration. An absurd
+// duration from outside stops at the first supported instant instead of wrapping.
+Instant startBefore(Instant end, qint64 durationSeconds)
+{
+    const qint64 room = std::max<qint64>(end.seconds() - Instant::kMinSeconds, 0);
+    if (durationSeconds > room)
+        return std::min(end, Instant::fromUnix(Instant::kMinSeconds));
+    return end.addSeconds(-durationSeconds);
+}
+
+struct Timing {
+    std::optional<QString> sourceStartedAt;
+    std::optional<QString> sourceEndedAt;
+    Instant startedAt;
+    std::optional<Instant> endedAt;
+    qint64 durationSeconds = 0;
+    Instant workDate;
+    bool unresolved = false;
+};
+
+// The entry's times from whatever the record holds: explicit instants first, then the server's
+// source texts, then the end minus the duration, and for want of anything the work date.
+Timing readTiming(const JsonReader& reader)
+{
+    Timing timing;
+    // The source texts are local times in the organisation's zone unless they name a zone.
+    const QTimeZone zone = TimeTrackerDateCodec::organizationTimeZone(reader.context());
+    timing.sourceStartedAt = reader.firstOf<QString>({"sourceStartedAt", "source_started_at"});
+    timing.sourceEndedAt = reader.firstOf<QString>({"sourceEndedAt", "source_ended_at"});
+    const auto parse = [&zone](const std::optional<QString>& raw) -> std::optional<Instant> {
+        return raw ? TimeTrackerDateCodec::sourceTimestamp(*raw, zone) : std::nullopt;
+    };
+    const auto parsedStart = parse(timing.sourceStartedAt);
+    const auto parsedEnd = parse(timing.sourceEndedAt);
+    const auto explicitStart = reader.optional<Instant>("startedAt");
+    const auto explicitEnd = reader.firstOf<Instant>({"endedAt", "stoppedAt"});
+    timing.durationSeconds
+        = std::max<qint64>(reader.firstOf<qint64>({"durationSeconds", "totalDurationSeconds"}).value_or(0), 0);
+
+    const auto start = explicitStart ? explicitStart : parsedStart;
+    timing.endedAt = explicitEnd ? explicitEnd : parsedEnd;
+    if (auto stated = reader.optional<Instant>("workDate"))
+        timing.workDate = *stated;
+    else
+        timing.workDate = OrganizationCalendar(zone, 2).startOfDay(start ? *start : timing.endedAt.value_or(Instant()));
+    if (start)
+        timing.startedAt = *start;
+    else if (timing.endedAt)
+        timing.startedAt = startBefore(*timing.endedAt, timing.durationSeconds);
+    else
+        timing.startedAt = timing.workDate;
+    timing.unresolved = (timing.sourceStartedAt && !parsedStart) || (timing.sourceEndedAt && !parsedEnd)
+        || (!start && !timing.endedAt);
+    return timing;
+}
+
 // Empty texts are written as null; the reader gives them their defaults again.
 void putTextOrNull(JsonWriter& writer, const char* key, const QString& text)
 {
@@ -89,6 +147,53 @@ void putTextOrNull(JsonWriter& writer, const char* key, const QString& text)
 }
 
 } // namespace
+
+TimeEntry TimeEntry::fromJson(const JsonReader& reader)
+{
+    const auto project = reader.optional<Related>("project");
+    const auto client = reader.optional<Related>("client");
+    const auto task = reader.optional<Related>("task");
+    std::optional<WorkItem> workItem;
+    try {
+        workItem = reader.optional<WorkItem>("workItem");
+    } catch (const DecodingError&) {
+        // A link that does not read is not worth losing the entry over.
+    }
+    auto offlineVersion = reader.optional<QString>("offlineVersion");
+    QString id = reader.required<QString>("id");
+    auto timerID = reader.firstOf<QString>({"timerId", "timer_id"});
+    QString projectID = textOrRelated(reader, "projectId", project, &Related::id, QString());
+    QString projectName = textOrRelated(reader, "projectName", project, &Related::name, QStringLiteral("Project"));
+    QString clientName = textOrRelated(reader, "clientName", client, &Related::name, QStringLiteral("Client"));
+    QString taskID = textOrRelated(reader, "taskId", task, &Related::id, QString());
+    QString taskName = textOrRelated(reader, "taskName", task, &Related::name, QStringLiteral("General work"));
+    QString note = reader.optional<QString>("note").value_or(QString());
+    const bool isBillable = reader.optional<bool>("billable").value_or(true);
+
+    Timing timing = readTiming(reader);
+    auto segments
+        = reader.optional<std::vector<TimeEntrySegment>>("segments").value_or(std::vector<TimeEntrySegment>());
+
+    return TimeEntry({.id = std::move(id),
+                      .timerID = std::move(timerID),
+                      .projectID = std::move(projectID),
+                      .projectName = std::move(projectName),
+                      .clientName = std::move(clientName),
+                      .taskID = std::move(taskID),
+                      .taskName = std::move(taskName),
+                      .note = std::move(note),
+                      .isBillable = isBillable,
+                      .startedAt = timing.startedAt,
+                      .endedAt = timing.endedAt,
+                      .durationSeconds = timing.durationSeconds,
+                      .workDate = timing.workDate,
+                      .segments = std::move(segments),
+                      .sourceStartedAt = std::move(timing.sourceStartedAt),
+                      .sourceEndedAt = std::move(timing.sourceEndedAt),
+                      .hasUnresolvedSourceTimestamps = timing.unresolved,
+                      .workItem = std::move(workItem),
+                      .offlineVersion = std::move(offlineVersion)});
+}
 
 void TimeEntry::toJson(JsonWriter& writer) const
 {
@@ -107,7 +212,13 @@ void TimeEntry::toJson(JsonWriter& writer) const
     writer.putIfPresent("endedAt", endedAt);
     writer.put("durationSeconds", durationSeconds);
     writer.put("workDate", workDate);
-    writer.putIfPresent("sourceStartedAt", sourceStartedAt);
+    // The mark is not written; the reader derives it from the source texts, and the written
+    // "startedAt" would make an entry that was marked for having no time at all read back as
+    // resolved (running since 1970 when it has no end). An empty source start keeps it marked.
+    if (hasUnresolvedSourceTimestamps && !sourceStartedAt && !sourceEndedAt)
+        writer.put("sourceStartedAt", QString());
+    else
+        writer.putIfPresent("sourceStartedAt", sourceStartedAt);
     writer.putIfPresent("sourceEndedAt", sourceEndedAt);
     if (!segments.empty())
         writer.put("segments", segments);

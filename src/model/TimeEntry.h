@@ -12,6 +12,7 @@
 
 namespace tallyfern {
 
+class JsonReader;
 class JsonWriter;
 
 // One block of tracked time on a project and task. A running timer is an entry without an end.
@@ -93,7 +94,11 @@ struct TimeEntry {
     // one open segment, otherwise (stopped, or not exactly one open segment) absent.
     std::optional<Instant> idleSegmentStartedAt() const;
 
-    // Writes the canonical keys only.
+    // Reads the stored and the server's shapes tolerantly (camelCase first, a few snake_case and
+    // alternate keys, nested project/client/task objects, defaults for missing names), fills a
+    // missing start, end and work date from what there is, and marks an entry whose times cannot
+    // be resolved. A work item that does not read is dropped. Writes the canonical keys only.
+    static TimeEntry fromJson(const JsonReader& reader);
     void toJson(JsonWriter& writer) const;
 
     friend bool operator==(const TimeEntry&, const TimeEntry&) = default;
