@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Assignment.h"
+#include "JsonCoders.h"
+#include "TimeEntry.h"
+#include "TimeTrackerDateCodec.h"
+
+#include <ostream>
+#include <stdexcept>
+
+namespace tallyfern {
+
+// An instant from a zone-designated timestamp ("2024-03-05T09:30:00.5Z"); fails the test on typos.
+inline Instant instantAt(const char* text)
+{
+    const auto instant = TimeTrackerDateCodec::sourceTimestamp(QString::fromLatin1(text), QTimeZone::utc());
+    if (!instant)
+        throw std::invalid_argument(text);
+    return *instant;
+}
+
+// GoogleTest prints the records of the model as their JSON form.
+
+template <class T>
+void printAsJson(const T& value, std::ostream* out)
+{
+    *out << JsonEncoder::timeTracker().encode(value).toStdString();
+}
+
+inline void PrintTo(const Assignment& value, std::ostream* out)
+{
+    printAsJson(value, out);
+}
+
+inline void PrintTo(const TimeEntrySegment& value, std::ostream* out)
+{
+    printAsJson(value, out);
+}
+
+inline void PrintTo(const WorkItem& value, std::ostream* out)
+{
+    printAsJson(value, out);
+}
+
+inline void PrintTo(const TimeEntry& value, std::ostream* out)
+{
+    printAsJson(value, out);
+    *out << (value.hasUnresolvedSourceTimestamps ? " (unresolved)" : "");
+}
+
+inline void PrintTo(const Instant& value, std::ostream* out)
+{
+    *out << TimeTrackerDateCodec::encode(value).toStdString() << " (+" << value.nanoseconds() << " ns)";
+}
+
+} // namespace tallyfern
