@@ -1,0 +1,104 @@
+#include "AppPreferences.h"
+
+#include "Json.h"
+#include "ServerConfiguration.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+
+namespace tallyfern {
+
+namespace {
+
+std::optional<QUrl> urlMember(const JsonReader& reader, const char* key)
+{
+    const std::optional<QString> text = reader.optional<QString>(key);
+    if (!text)
+        return std::nullopt;
+    const QUrl url(*text, QUrl::StrictMode);
+    if (text->isEmpty() || !url.isValid())
+        throw DecodingError::dataCorrupted(QStringLiteral("Invalid URL string.")).within(QLatin1String(key));
+    return url;
+}
+
+QString urlText(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+AppPreferences::AppPreferences()
+    : webBaseURL(defaultWebBaseURL())
+{ }
+
+AppPreferences::AppPreferences(bool launchAtLogin, qint64 idleThresholdSeconds, qint64 longTimerMinutes,
+    qint64 idleCheckIntervalSeconds, ShortcutBinding globalShortcut, bool showTimerSeconds, QUrl webBaseURL,
+    std::optional<QUrl> updateFeedURL)
+    : launchAtLogin(launchAtLogin)
+    , longTimerMinutes(clampedLongTimerMinutes(longTimerMinutes))
+    , idleThresholdSeconds(clampedIdleThresholdSeconds(idleThresholdSeconds))
+    , idleCheckIntervalSeconds(clampedIdleCheckIntervalSeconds(idleCheckIntervalSeconds))
+    , globalShortcut(globalShortcut)
+    , showTimerSeconds(showTimerSeconds)
+    , webBaseURL(std::move(webBaseURL))
+    , updateFeedURL(std::move(updateFeedURL))
+{ }
+
+QUrl AppPreferences::defaultWebBaseURL()
+{
+    return ServerConfiguration::runtime().baseURL();
+}
+
+qint64 AppPreferences::clampedLongTimerMinutes(qint64 minutes)
+{
+    return std::clamp<qint64>(minutes, 0, maximumLongTimerMinutes);
+}
+
+qint64 AppPreferences::clampedIdleThresholdSeconds(qint64 seconds)
+{
+    return std::max(seconds, minimumIdleThresholdSeconds);
+}
+
+qint64 AppPreferences::clampedIdleCheckIntervalSeconds(qint64 seconds)
+{
+    return std::max(seconds, minimumIdleCheckIntervalSeconds);
+}
+
+AppPreferences AppPreferences::fromJson(const JsonReader& reader)
+{
+    const bool launchAtLogin = reader.optional<bool>("launchAtLogin").value_or(false);
+    const qint64 longTimerMinutes = reader.optional<qint64>("longTimerMinutes").value_or(120);
+    const qint64 idleThresholdSeconds = reader.optional<qint64>("idleThresholdSeconds").value_or(300);
+    const qint64 idleCheckIntervalSeconds = reader.optional<qint64>("idleCheckIntervalSeconds").value_or(30);
+    const ShortcutBinding globalShortcut
+        = reader.optional<ShortcutBinding>("globalShortcut").value_or(ShortcutBinding::defaultBinding());
+    const bool showTimerSeconds = reader.optional<bool>("showTimerSeconds").value_or(false);
+    std::optional<QUrl> webBaseURL = urlMember(reader, "webBaseURL");
+    std::optional<QUrl> updateFeedURL = urlMember(reader, "updateFeedURL");
+    return AppPreferences(launchAtLogin, idleThresholdSeconds, longTimerMinutes, idleCheckIntervalSeconds,
+        globalShortcut, showTimerSeconds, webBaseURL ? *webBaseURL : defaultWebBaseURL(), std::move(updateFeedURL));
+}
+
+void AppPreferences::toJson(JsonWriter& writer) const
+{
+    writer.put("launchAtLogin", launchAtLogin);
+    writer.put("longTimerMinutes", longTimerMinutes);
+    writer.put("idleThresholdSeconds", idleThresholdSeconds);
+    writer.put("idleCheckIntervalSeconds", idleCheckIntervalSeconds);
+    writer.put("globalShortcut", globalShortcut);
+    writer.put("showTimerSeconds", showTimerSeconds);
+    writer.put("webBaseURL", urlText(webBaseURL));
+    if (updateFeedURL)
+        writer.put("updateFeedURL", urlText(*updateFeedURL));
+}
+
+size_t qHash(const AppPreferences& preferences, size_t seed)
+{
+    return qHashMulti(seed, preferences.launchAtLogin, preferences.longTimerMinutes, preferences.idleThresholdSeconds,
+        preferences.idleCheckIntervalSeconds, preferences.globalShortcut, preferences.showTimerSeconds,
+        preferences.webBaseURL, preferences.updateFeedURL.has_value(), preferences.updateFeedURL.value_or(QUrl()));
+}
+
+} // namespace tallyfern
