@@ -1,0 +1,52 @@
+#include "PrivateFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace tallyfern {
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool isDirectory(const QByteArray& path)
+{
+    struct stat info { };
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+bool PrivateFile::createFolder(const QString& path)
+{
+    const QString cleaned = QDir::cleanPath(QDir(path).absolutePath());
+    const QStringList components = cleaned.split(u'/', Qt::SkipEmptyParts);
+    QString current;
+    for (const QString& component : components) {
+        current += u'/' + component;
+        const QByteArray native = QFile::encodeName(current);
+        if (::mkdir(native.constData(), 0700) == 0)
+            continue;
+        if (errno != EEXIST || !isDirectory(native))
+            return false;
+    }
+    return true;
+}
+
+bool PrivateFile::write(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    // The temporary file is narrowed before anything is written: QSaveFile gives a new file the
+    // umask's permissions and an existing one's permissions to its replacement.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerReadWrite))
+        return false;
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace tallyfern
