@@ -1,19 +1,12 @@
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
-#include "ModelTestSupport.h"
+#include "RequestTestSupport.h"
 
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
 #include <limits>
-
-namespace tallyfern {
-inline void PrintTo(const IdlePrompt& value, std::ostream* out)
-{
-    printAsJson(value, out);
-}
-} // namespace tallyfern
 
 using namespace tallyfern;
 
@@ -138,7 +131,7 @@ TEST(IdlePrompt, JsonKeepsStoredValuesThroughEveryCoder)
 {
     IdlePrompt stored = prompt();
     stored.idleSeconds = -45;
-    stored.observedFrom = instantAt("2024-03-05T10:09:30.5Z");
+    stored.observedFrom = instantAt("2024-03-05T10:09:30.123Z");
     stored.returnedAt = instantAt("2024-03-05T10:21:00Z");
     stored.timerVersion = "v7";
     const std::pair<JsonEncoder, JsonDecoder> coders[]{

@@ -1,5 +1,5 @@
 #include "QueueConflict.h"
-#include "ModelTestSupport.h"
+#include "RequestTestSupport.h"
 
 #include <QJsonObject>
 
@@ -13,7 +13,7 @@ QueueConflict conflict()
 {
     const QueuedAction refused{.id = QUuid::fromString(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301")),
                                .kind = ActionKind::deleteEntry,
-                               .createdAt = instantAt("2024-03-05T09:30:00.125Z"),
+                               .createdAt = instantAt("2024-03-05T09:30:00.123Z"),
                                .requestData = R"({"entryId":"e1"})",
                                .expectedEntryID = "e1",
                                .ownerUserID = std::nullopt,

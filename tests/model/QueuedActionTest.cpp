@@ -1,16 +1,9 @@
 #include "QueuedAction.h"
-#include "ModelTestSupport.h"
+#include "RequestTestSupport.h"
 
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
-
-namespace tallyfern {
-inline void PrintTo(const QueuedAction& value, std::ostream* out)
-{
-    printAsJson(value, out);
-}
-} // namespace tallyfern
 
 using namespace tallyfern;
 
@@ -22,7 +15,7 @@ QueuedAction action()
 {
     return QueuedAction{.id = kId,
                         .kind = ActionKind::manualEdit,
-                        .createdAt = Instant::fromUnix(1'709'631'000, 250'000'000),
+                        .createdAt = Instant::fromUnix(1'709'631'000, 123'000'000),
                         .requestData = R"({"projectId":"p1","note":null})",
                         .expectedEntryID = "e1",
                         .ownerUserID = "workspace:v1:3:abc:3:u42",
@@ -68,12 +61,12 @@ TEST(QueuedAction, WritesTheRequestAsBase64AndInstantsInTheCodersForm)
                                          "requestData"}));
     EXPECT_EQ(plain["id"], "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
     EXPECT_EQ(plain["kind"], "manualEdit");
-    EXPECT_EQ(plain["createdAt"], "2024-03-05T09:30:00.250Z");
+    EXPECT_EQ(plain["createdAt"], "2024-03-05T09:30:00.123Z");
     EXPECT_EQ(plain["requestData"], "eyJwcm9qZWN0SWQiOiJwMSIsIm5vdGUiOm51bGx9");
     EXPECT_EQ(plain["attempts"], 2);
 
     const QJsonObject sealed = JsonEncoder::platformDefault().encodeValue(action()).toObject();
-    EXPECT_DOUBLE_EQ(sealed["createdAt"].toDouble(), 1'709'631'000.25 - 978'307'200);
+    EXPECT_DOUBLE_EQ(sealed["createdAt"].toDouble(), 1'709'631'000.123 - 978'307'200);
 
     QueuedAction bare = action();
     bare.expectedEntryID.reset();
@@ -135,4 +128,33 @@ TEST(QueuedAction, ReadsAbsentOptionalsAndRefusesBadRecords)
         SCOPED_TRACE(head.constData());
         EXPECT_THROW(JsonDecoder::timeTracker().decode<QueuedAction>(head + rest + "}"), DecodingError);
     }
+}
+
+TEST(QueuedAction, StoredRequestsReadBackAfterTheSealedQueue)
+{
+    const OrganizationTimeSettings plusEight("Etc/GMT-8", 0);
+    const auto encoder = JsonEncoder::timeTracker(plusEight);
+    const auto decoder = JsonDecoder::timeTracker(plusEight);
+    const Instant day = instantAt("2024-03-10T16:00:00Z");
+    const StartTimerRequest start(
+        {.projectID = "p", .note = "n", .startedAt = instantAt("2024-03-11T01:02:03.456Z"), .workDate = day});
+    const ManualEntryRequest manual({.projectID = "p", .durationSeconds = 5400, .workDate = day});
+    const TimeEntryPatchRequest edit({.projectID = "p", .isBillable = true, .durationSeconds = 60, .workDate = day});
+    IdleResolutionRequest idle("e1", 600, IdleResolution::keep);
+    idle.idleStartedAt = instantAt("2024-03-11T01:00:00Z");
+
+    const auto throughQueue = [&](ActionKind kind, const QByteArray& body) {
+        QueuedAction recorded = action();
+        recorded.kind = kind;
+        recorded.requestData = body;
+        const auto back =
+            JsonDecoder::platformDefault().decode<QueuedAction>(JsonEncoder::platformDefault().encode(recorded));
+        EXPECT_EQ(back, recorded);
+        return back.requestData;
+    };
+    EXPECT_EQ(decoder.decode<StartTimerRequest>(throughQueue(ActionKind::start, encoder.encode(start))), start);
+    EXPECT_EQ(decoder.decode<ManualEntryRequest>(throughQueue(ActionKind::manual, encoder.encode(manual))), manual);
+    EXPECT_EQ(decoder.decode<TimeEntryPatchRequest>(throughQueue(ActionKind::manualEdit, encoder.encode(edit))), edit);
+    EXPECT_EQ(decoder.decode<IdleResolutionRequest>(throughQueue(ActionKind::idleResolution, encoder.encode(idle))),
+              idle);
 }
