@@ -78,8 +78,13 @@ Instant JsonCodec<Instant>::read(const QJsonValue& value, const JsonContext& con
         return TimeTrackerDateCodec::decode(value, context);
     if (!value.isDouble())
         throw DecodingError::typeMismatch("a number of seconds");
-    if (auto instant = Instant::fromReferenceSeconds(value.toDouble()))
-        return *instant;
+    // A double of seconds since 2001 is exact to about a tenth of a microsecond for present-day
+    // dates, so the nearest microsecond gives back what was written (a millisecond-exact server
+    // time included) instead of an instant some nanoseconds off.
+    if (auto instant = Instant::fromReferenceSeconds(value.toDouble())) {
+        const qint64 microseconds = (instant->nanoseconds() + 500) / 1000;
+        return Instant::fromUnix(instant->seconds(), microseconds * 1000);
+    }
     throw DecodingError::dataCorrupted(QStringLiteral("The date is out of range."));
 }
 

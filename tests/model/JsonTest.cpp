@@ -82,3 +82,16 @@ TEST(Json, BytesTravelAsBase64)
     EXPECT_EQ(JsonDecoder::timeTracker().decode<QByteArray>(bytes), raw);
     EXPECT_THROW(JsonDecoder::timeTracker().decode<QByteArray>("\"@@@\""), DecodingError);
 }
+
+TEST(Json, PlatformFormGivesBackMicrosecondExactInstants)
+{
+    const auto encoder = JsonEncoder::platformDefault();
+    const auto decoder = JsonDecoder::platformDefault();
+    for (qint64 nanoseconds : {0LL, 1'000'000LL, 123'000'000LL, 123'456'000LL, 999'999'000LL}) {
+        for (qint64 seconds : {-1'000'000'000LL, 0LL, 1'709'631'000LL, 4'102'444'800LL}) {
+            const Instant instant = Instant::fromUnix(seconds, nanoseconds);
+            SCOPED_TRACE(encoder.encode(instant).toStdString());
+            EXPECT_EQ(decoder.decodeValue<Instant>(encoder.encodeValue(instant)), instant);
+        }
+    }
+}
