@@ -1,0 +1,173 @@
+#pragma once
+
+#include "APIError.h"
+#include "CancelToken.h"
+#include "DiagnosticHistory.h"
+#include "EmptyBody.h"
+#include "Instant.h"
+#include "JsonCoders.h"
+#include "OrganizationTimeSettings.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class QNetworkReply;
+
+namespace tallyfern {
+
+struct HTTPClientTimeouts {
+    std::chrono::milliseconds standard{60'000};
+    // The offline upload and the tracker state answer quickly or not at all.
+    std::chrono::milliseconds offlineAndState{15'000};
+};
+
+// What the client is given besides its address; empty functions take the system's.
+struct HTTPClientDependencies {
+    std::function<Instant()> now;
+    std::function<QUuid()> makeRequestID;
+    HTTPClientTimeouts timeouts;
+};
+
+// The one client of the service's JSON API. Every operation goes through `send`, which builds the
+// request, maps the answer to its record or to an APIError and reports the outcome to the
+// diagnostic history. Runs on the main thread's event loop: code between two awaits runs alone,
+// so several requests can be in flight while each keeps its own values.
+class HTTPTimeTrackerAPI : public QObject {
+    Q_OBJECT
+
+public:
+    using Timeouts = HTTPClientTimeouts;
+    using Dependencies = HTTPClientDependencies;
+
+    // Without `session` the client builds its own manager: no redirects followed, no cookies, no
+    // cache, and the local test proxy when TALLYFERN_TEST_PROXY_PORT names one.
+    HTTPTimeTrackerAPI(const QUrl& baseURL, const std::optional<QString>& accessToken,
+                       QNetworkAccessManager* session, bool allowLegacyFallback, Dependencies dependencies = {},
+                       QObject* parent = nullptr);
+    ~HTTPTimeTrackerAPI() override;
+
+    const QUrl& baseURL() const { return m_baseURL; }
+    bool legacyFallbackEnabled() const { return m_legacyFallbackEnabled; }
+    const std::optional<QString>& accessToken() const { return m_accessToken; }
+    const std::shared_ptr<DiagnosticHistory>& diagnosticHistory() const { return m_diagnosticHistory; }
+    const std::optional<QString>& diagnosticOwner() const { return m_diagnosticOwner; }
+    QNetworkAccessManager* session() const { return m_session; }
+    const OrganizationTimeSettings& organizationTimeSettings() const { return m_organizationTimeSettings; }
+    void setOrganizationTimeSettings(const OrganizationTimeSettings& settings) { m_organizationTimeSettings = settings; }
+
+    // The session's token, history and owner change together; a request already built keeps the
+    // token it was built with and reports to the history it started with.
+    void setAccessToken(const std::optional<QString>& token, std::shared_ptr<DiagnosticHistory> history,
+                        const std::optional<QString>& owner);
+    void setAccessToken(const std::optional<QString>& token);
+
+    // The port of the local test proxy named by TALLYFERN_TEST_PROXY_PORT: a decimal integer from
+    // 1024 to 65535, optionally signed; anything else names none.
+    static std::optional<quint16> testProxyPort(const QByteArray& value);
+
+    // The request pipeline. `path` is absolute on the server and may carry a query. Throws APIError,
+    // or Cancelled when `token` is cancelled while the request is under way (never recorded).
+    template <class Answer, class Body = EmptyBody>
+    QCoro::Task<Answer> send(QString path, QByteArray method, std::optional<Body> body,
+                             std::optional<QString> idempotencyKey, bool allowEmptyResponse, CancelToken token = {})
+    {
+        std::optional<QByteArray> bytes;
+        if (body)
+            bytes = JsonEncoder::timeTracker(m_organizationTimeSettings).encode(*body);
+        Exchange exchange = beginExchange(path);
+        co_await transfer(exchange, method, bytes, idempotencyKey, token);
+        // transfer() throws when the client went away meanwhile, so `this` is still alive here.
+        co_return decodeAnswer<Answer>(exchange, allowEmptyResponse);
+    }
+
+    // The same request, repeated once on its older path after a 404 when the fallback is enabled;
+    // the second answer, success or failure, is final. Each call is recorded on its own.
+    template <class Answer, class Body = EmptyBody>
+    QCoro::Task<Answer> sendWithLegacyFallback(QString path, QString legacyPath, QByteArray method,
+                                               std::optional<Body> body, std::optional<QString> idempotencyKey,
+                                               bool allowEmptyResponse, CancelToken token = {})
+    {
+        QPointer<HTTPTimeTrackerAPI> self(this);
+        bool fallBack = false;
+        try {
+            co_return co_await send<Answer, Body>(path, method, body, idempotencyKey, allowEmptyResponse, token);
+        } catch (const APIError& error) {
+            if (!self || !m_legacyFallbackEnabled || !error.isNotFound())
+                throw;
+            fallBack = true;
+        }
+        Q_ASSERT(fallBack);
+        co_return co_await send<Answer, Body>(legacyPath, method, body, idempotencyKey, allowEmptyResponse, token);
+    }
+
+private:
+    // What one request carries from its start to its end.
+    struct Exchange {
+        std::shared_ptr<DiagnosticHistory> history;
+        std::optional<QString> owner;
+        QString path;
+        QString requestID;
+        std::optional<qint64> status;
+        std::optional<QString> serverRequestID;
+        QByteArray body;
+    };
+
+    Exchange beginExchange(const QString& path);
+    // Sends the request and waits for the whole answer. Returns only for a 2xx answer (with the
+    // status and body in `exchange`); every other outcome is recorded and thrown here.
+    QCoro::Task<void> transfer(Exchange& exchange, QByteArray method, std::optional<QByteArray> body,
+                               std::optional<QString> idempotencyKey, CancelToken token);
+    [[noreturn]] void fail(const Exchange& exchange, const std::exception& error);
+    void recordSuccess(const Exchange& exchange);
+    // Takes the organisation's settings an answer carries, before its record is decoded.
+    void peekOrganizationTimeSettings(const QByteArray& body);
+
+    template <class Answer>
+    Answer decodeAnswer(const Exchange& exchange, bool allowEmptyResponse)
+    {
+        if (exchange.body.isEmpty()) {
+            if constexpr (std::is_same_v<Answer, EmptyBody>) {
+                if (allowEmptyResponse) {
+                    recordSuccess(exchange);
+                    return EmptyBody{};
+                }
+            }
+            fail(exchange, APIError::malformedResponse());
+        }
+        peekOrganizationTimeSettings(exchange.body);
+        std::optional<Answer> answer;
+        try {
+            answer.emplace(JsonDecoder::timeTracker(m_organizationTimeSettings).decode<Answer>(exchange.body));
+        } catch (const DecodingError&) {
+        }
+        if (!answer)
+            fail(exchange, APIError::malformedResponse());
+        recordSuccess(exchange);
+        return std::move(*answer);
+    }
+
+    std::chrono::milliseconds timeoutFor(const QString& path) const;
+
+    const QUrl m_baseURL;
+    const bool m_legacyFallbackEnabled;
+    std::optional<QString> m_accessToken;
+    std::shared_ptr<DiagnosticHistory> m_diagnosticHistory;
+    std::optional<QString> m_diagnosticOwner;
+    QPointer<QNetworkAccessManager> m_session;
+    OrganizationTimeSettings m_organizationTimeSettings = OrganizationTimeSettings::serverDefault();
+    Dependencies m_dependencies;
+};
+
+} // namespace tallyfern

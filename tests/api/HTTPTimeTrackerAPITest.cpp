@@ -1,0 +1,316 @@
+#include "FakeService.h"
+#include "HTTPTimeTrackerAPI.h"
+#include "RunTask.h"
+#include "TimeTrackerDateCodec.h"
+
+#include <QCoroTask>
+#include <QNetworkProxy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tallyfern;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kOwner = QStringLiteral("user-42");
+const Instant kNow = Instant::fromUnix(1'700'000'000);
+
+// An answer record with a zone-less timestamp, so the organisation's zone shows in what it reads.
+struct Probe {
+    QString value;
+    std::optional<Instant> at;
+    static Probe fromJson(const JsonReader& reader)
+    {
+        return {reader.required<QString>("value"), reader.optional<Instant>("at")};
+    }
+};
+
+// A body whose work date is written in the organisation's zone of the encoder.
+struct DayBody {
+    Instant day;
+    void toJson(JsonWriter& writer) const
+    {
+        writer.put("workDate",
+                   TimeTrackerDateCodec::workDateString(day, TimeTrackerDateCodec::organizationTimeZone(writer.context())));
+    }
+};
+
+class HTTPTimeTrackerAPITest : public ::testing::Test {
+protected:
+    std::unique_ptr<HTTPTimeTrackerAPI> makeClient(std::optional<QString> token = QStringLiteral("secret-token"),
+                                                   HTTPClientTimeouts timeouts = {})
+    {
+        auto client = std::make_unique<HTTPTimeTrackerAPI>(
+            service.baseUrl(), token, nullptr, false,
+            HTTPClientDependencies{[] { return kNow; }, [] { return QUuid(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}")); }, timeouts});
+        client->setAccessToken(token, history, kOwner);
+        return client;
+    }
+
+    template <class Answer, class Body = EmptyBody>
+    Answer send(HTTPTimeTrackerAPI& client, const QString& path, const QByteArray& method, std::optional<Body> body = {},
+                std::optional<QString> key = {}, bool allowEmpty = false, CancelToken token = {})
+    {
+        return runTask(client.template send<Answer, Body>(path, method, body, key, allowEmpty, token));
+    }
+
+    APIError failure(HTTPTimeTrackerAPI& client, const QString& path)
+    {
+        try {
+            send<Probe>(client, path, "GET");
+        } catch (const APIError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "expected an APIError for " << path.toStdString();
+        return APIError::malformedResponse();
+    }
+
+    std::vector<DiagnosticEvent> networkEvents() const
+    {
+        std::vector<DiagnosticEvent> events;
+        for (const DiagnosticEvent& event : history->events()) {
+            if (event.owner)
+                events.push_back(event);
+        }
+        return events;
+    }
+
+    FakeService service;
+    std::shared_ptr<DiagnosticHistory> history = std::make_shared<DiagnosticHistory>(
+        std::nullopt, DiagnosticHistory::applicationMaxEvents, DiagnosticHistory::applicationMaxBytes,
+        DiagnosticHistory::applicationRetention, [] { return kNow; });
+};
+
+} // namespace
+
+TEST_F(HTTPTimeTrackerAPITest, SendsTheDocumentedHeadersAndBody)
+{
+    service.on("POST", "/api/v1/timers/start").reply(200, R"({"value":"ok"})");
+    service.on("GET", "/api/v1/time/state", FakeService::Query::Any).reply(200, R"({"value":"ok"})");
+    auto client = makeClient();
+
+    send<Probe, DayBody>(*client, QStringLiteral("/api/v1/timers/start"), "POST", DayBody{kNow}, QStringLiteral("K-1"));
+    const auto post = service.lastRequest();
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.header("Accept"), "application/json");
+    EXPECT_EQ(post.header("Content-Type"), "application/json");
+    EXPECT_EQ(post.header("Authorization"), "Bearer secret-token");
+    EXPECT_EQ(post.header("Idempotency-Key"), "K-1");
+    EXPECT_EQ(post.body, R"({"workDate":"2023-11-15"})");
+    EXPECT_FALSE(post.hasHeader("Cookie"));
+
+    client->setAccessToken(QString(), history, kOwner);
+    send<Probe>(*client, QStringLiteral("/api/v1/time/state?offline=true"), "GET", {}, QStringLiteral("bad\r\nX-Evil: 1"));
+    const auto get = service.lastRequest();
+    EXPECT_EQ(get.target, "/api/v1/time/state?offline=true");
+    EXPECT_FALSE(get.hasHeader("Content-Type"));
+    EXPECT_FALSE(get.hasHeader("Authorization"));
+    EXPECT_FALSE(get.hasHeader("Idempotency-Key"));
+    EXPECT_FALSE(get.hasHeader("X-Evil"));
+    EXPECT_TRUE(get.body.isEmpty());
+}
+
+TEST_F(HTTPTimeTrackerAPITest, MapsAnswersToErrors)
+{
+    struct Case {
+        const char* path;
+        FakeService::Answer answer;
+        APIError expected;
+    };
+    const QString rejected = QStringLiteral("The server rejected the request.");
+    const std::vector<Case> cases = {
+        {"/unauthorized", FakeService::Answer::json(401, R"({"message":"no"})"), APIError::unauthorized()},
+        {"/in-progress", FakeService::Answer::json(409, R"({"error":{"code":"request_in_progress"}})"), APIError::rateLimited(2.0)},
+        {"/conflict", FakeService::Answer::json(409, R"({"message":"Changed elsewhere"})"), APIError::conflict(QStringLiteral("Changed elsewhere"))},
+        {"/busy", FakeService::Answer::json(429, "{}").withHeader("Retry-After", "3"), APIError::rateLimited(3.0)},
+        {"/maintenance", FakeService::Answer::text(503, "Maintenance"), APIError::rateLimited()},
+        {"/invalid", FakeService::Answer::json(422, R"({"error":{"message":"Too long"}})"), APIError::validation(QStringLiteral("Too long"))},
+        {"/blank", FakeService::Answer::text(500, "  \n"), APIError::server(500, rejected)},
+        {"/missing", FakeService::Answer::empty(404), APIError::server(404, rejected)},
+        {"/login-redirect", FakeService::Answer::redirect(302, "/login"), APIError::unauthorized()},
+        {"/absolute-login", FakeService::Answer::redirect(302, "http://127.0.0.1/login?next=%2F"), APIError::unauthorized()},
+        {"/foreign-login", FakeService::Answer::redirect(302, "https://elsewhere.example/login"), APIError::server(302, rejected)},
+        {"/moved", FakeService::Answer::redirect(301, "/elsewhere"), APIError::server(301, rejected)},
+        {"/empty", FakeService::Answer::empty(200), APIError::malformedResponse()},
+        {"/not-the-record", FakeService::Answer::json(200, R"({"other":1})"), APIError::malformedResponse()},
+        {"/not-json", FakeService::Answer::text(200, "hello"), APIError::malformedResponse()},
+    };
+    auto client = makeClient();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path);
+        service.on("GET", test.path).reply(test.answer);
+        EXPECT_EQ(failure(*client, QString::fromLatin1(test.path)), test.expected);
+    }
+    // Redirects are answers of their own, never followed.
+    EXPECT_EQ(service.requestCount(), qsizetype(cases.size()));
+    // Each failure was recorded once (alike ones coalesce), with its status.
+    const auto events = networkEvents();
+    qint64 occurrences = 0;
+    for (const DiagnosticEvent& event : events)
+        occurrences += event.occurrences;
+    EXPECT_EQ(occurrences, qint64(cases.size()));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().status, 401);
+    EXPECT_EQ(events.front().category, QStringLiteral("unauthorized"));
+    EXPECT_EQ(events.front().requestID, QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+}
+
+TEST_F(HTTPTimeTrackerAPITest, EmptyAnswersAreAcceptedOnlyWhereAllowed)
+{
+    service.on("DELETE", "/api/v1/time-entries/e1").reply(FakeService::Answer::empty(204));
+    auto client = makeClient();
+    EXPECT_EQ(send<EmptyBody>(*client, QStringLiteral("/api/v1/time-entries/e1"), "DELETE", {}, {}, true), EmptyBody{});
+    EXPECT_THROW(send<EmptyBody>(*client, QStringLiteral("/api/v1/time-entries/e1"), "DELETE", {}, {}, false), APIError);
+    // Any JSON reads as the empty record.
+    service.on("GET", "/any").reply(200, "[1,2]");
+    EXPECT_EQ(send<EmptyBody>(*client, QStringLiteral("/any"), "GET"), EmptyBody{});
+}
+
+TEST_F(HTTPTimeTrackerAPITest, SettingsInAnAnswerApplyAtOnceAndStay)
+{
+    service.on("GET", "/settled").reply(
+        200, R"({"settings":{"timezone":"Etc/GMT-8"},"value":"v","at":"2024-03-05T08:00:00"})");
+    service.on("GET", "/broken").reply(200, R"({"organizationSettings":{"timezone":"UTC","weekStartsOn":0}})");
+    service.on("POST", "/day").reply(200, R"({"value":"ok"})");
+    auto client = makeClient();
+
+    const Probe probe = send<Probe>(*client, QStringLiteral("/settled"), "GET");
+    EXPECT_EQ(probe.at, Instant::fromUnix(1709596800)); // 2024-03-05T00:00:00Z
+    EXPECT_EQ(client->organizationTimeSettings(), OrganizationTimeSettings(QStringLiteral("Etc/GMT-8"), 1));
+
+    // Kept even though the record itself does not read.
+    EXPECT_EQ(failure(*client, QStringLiteral("/broken")), APIError::malformedResponse());
+    EXPECT_EQ(client->organizationTimeSettings(), OrganizationTimeSettings(QStringLiteral("UTC"), 0));
+
+    // 23:30 UTC is the same day in UTC and the next day in Singapore.
+    send<Probe, DayBody>(*client, QStringLiteral("/day"), "POST", DayBody{Instant::fromUnix(1709681400)});
+    EXPECT_EQ(service.lastRequest().body, R"({"workDate":"2024-03-05"})");
+}
+
+TEST_F(HTTPTimeTrackerAPITest, TimeoutsAreOfflineAndRecordedCancellationsAreNeither)
+{
+    service.on("GET", "/api/v1/time/state", FakeService::Query::Any).reply(FakeService::Answer::never());
+    service.on("GET", "/api/v1/time-entries", FakeService::Query::Any).reply(FakeService::Answer::never());
+
+    // The state path takes the short time-out, everything else the long one.
+    auto stateTimesOut = makeClient(QStringLiteral("t"), HTTPClientTimeouts{60s, 50ms});
+    EXPECT_EQ(failure(*stateTimesOut, QStringLiteral("/api/v1/time/state?offline=true")), APIError::offline());
+    auto entriesTimeOut = makeClient(QStringLiteral("t"), HTTPClientTimeouts{50ms, 60s});
+    EXPECT_EQ(failure(*entriesTimeOut, QStringLiteral("/api/v1/time-entries?from=1")), APIError::offline());
+
+    auto events = networkEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].status, std::nullopt);
+    EXPECT_EQ(events[0].category, QStringLiteral("url-error--1001"));
+    EXPECT_EQ(events[0].route, QStringLiteral("/api/v1/time/state"));
+
+    // A cancellation is passed on as such and leaves no trace.
+    auto client = makeClient();
+    CancelToken token = CancelToken::create();
+    QTimer::singleShot(20ms, [token] { token.cancel(); });
+    EXPECT_THROW(send<Probe>(*client, QStringLiteral("/api/v1/time-entries"), "GET", {}, {}, false, token), Cancelled);
+    EXPECT_EQ(networkEvents().size(), 2u);
+    // A token cancelled before the request never sends it.
+    const auto before = service.requestCount();
+    EXPECT_THROW(send<Probe>(*client, QStringLiteral("/api/v1/time-entries"), "GET", {}, {}, false, token), Cancelled);
+    EXPECT_EQ(service.requestCount(), before);
+}
+
+TEST_F(HTTPTimeTrackerAPITest, UnreachableServerIsOfflineWithoutStatus)
+{
+    quint16 closedPort = 0;
+    {
+        FakeService gone;
+        closedPort = gone.port();
+    }
+    HTTPTimeTrackerAPI client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), QStringLiteral("t"), nullptr,
+                              false, HTTPClientDependencies{[] { return kNow; }, {}, {}});
+    client.setAccessToken(QStringLiteral("t"), history, kOwner);
+    EXPECT_EQ(failure(client, QStringLiteral("/api/v1/me")), APIError::offline());
+    const auto events = networkEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].status, std::nullopt);
+    EXPECT_EQ(events[0].category, QStringLiteral("url-error--1004"));
+}
+
+TEST_F(HTTPTimeTrackerAPITest, RecoveryIsRecordedAndNothingWithoutOwner)
+{
+    service.on("GET", "/api/v1/me").reply(500).reply(200, R"({"value":"back"})");
+    auto client = makeClient();
+    EXPECT_EQ(failure(*client, QStringLiteral("/api/v1/me")), APIError::server(500, QStringLiteral("The server rejected the request.")));
+    EXPECT_EQ(send<Probe>(*client, QStringLiteral("/api/v1/me"), "GET").value, QStringLiteral("back"));
+    const auto events = networkEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, DiagnosticKind::networkRecovered);
+
+    client->setAccessToken(QStringLiteral("t"), history, std::nullopt);
+    service.on("GET", "/api/v1/other").reply(500);
+    failure(*client, QStringLiteral("/api/v1/other"));
+    EXPECT_EQ(networkEvents().size(), 2u);
+    for (const DiagnosticEvent& event : history->events()) {
+        EXPECT_NE(event.owner, kOwner);
+        EXPECT_NE(event.route, QStringLiteral("/api/v1/other"));
+    }
+}
+
+TEST_F(HTTPTimeTrackerAPITest, LegacyPathOnlyAfterA404AndOnlyWhenEnabled)
+{
+    service.on("POST", "/api/v1/timers/start").reply(FakeService::Answer::json(404, R"({"message":"gone"})"));
+    service.on("POST", "/api/timers/start").reply(200, R"({"value":"legacy"})");
+    service.on("POST", "/api/v1/timers/stop").reply(409);
+
+    HTTPTimeTrackerAPI withFallback(service.baseUrl(), QStringLiteral("t"), nullptr, true);
+    const auto viaLegacy = runTask(withFallback.sendWithLegacyFallback<Probe, DayBody>(
+        QStringLiteral("/api/v1/timers/start"), QStringLiteral("/api/timers/start"), "POST", DayBody{kNow},
+        QStringLiteral("K"), false));
+    EXPECT_EQ(viaLegacy.value, QStringLiteral("legacy"));
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].header("Idempotency-Key"), "K");
+    EXPECT_EQ(requests[1].body, requests[0].body);
+
+    // Another failure is final at once.
+    EXPECT_THROW(runTask(withFallback.sendWithLegacyFallback<Probe>(QStringLiteral("/api/v1/timers/stop"),
+                     QStringLiteral("/api/timers/stop"), "POST", std::optional<EmptyBody>{}, {}, false)),
+        APIError);
+    EXPECT_EQ(service.requestCount(), 3);
+
+    auto withoutFallback = makeClient();
+    try {
+        runTask(withoutFallback->sendWithLegacyFallback<Probe, DayBody>(QStringLiteral("/api/v1/timers/start"),
+            QStringLiteral("/api/timers/start"), "POST", DayBody{kNow}, QStringLiteral("K"), false));
+        FAIL() << "expected the 404";
+    } catch (const APIError& error) {
+        EXPECT_EQ(error, APIError::server(404, QStringLiteral("gone")));
+    }
+    EXPECT_EQ(service.requestCount(), 4);
+}
+
+TEST(HTTPTimeTrackerAPIProxy, OnlyPortsFrom1024To65535NameAProxy)
+{
+    struct Case {
+        const char* value;
+        std::optional<quint16> expected;
+    };
+    const Case cases[] = {{"8080", 8080}, {"+8080", 8080}, {"1024", 1024}, {"65535", 65535}, {"80", std::nullopt},
+                          {"65536", std::nullopt}, {"-8080", std::nullopt}, {"", std::nullopt}, {"port", std::nullopt},
+                          {" 8080", std::nullopt}, {"99999999999999999999", std::nullopt}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.value);
+        EXPECT_EQ(HTTPTimeTrackerAPI::testProxyPort(test.value), test.expected);
+    }
+}
+
+TEST(HTTPTimeTrackerAPIProxy, RoutesRequestsThroughTheLocalProxy)
+{
+    FakeService proxy;
+    proxy.on("GET", "http://app.tallyfern.example/api/v1/me").reply(200, R"({"value":"proxied"})");
+    qputenv("TALLYFERN_TEST_PROXY_PORT", QByteArray::number(proxy.port()));
+    HTTPTimeTrackerAPI client(QUrl(QStringLiteral("http://app.tallyfern.example")), QStringLiteral("t"), nullptr, false);
+    qunsetenv("TALLYFERN_TEST_PROXY_PORT");
+    EXPECT_EQ(client.session()->proxy().type(), QNetworkProxy::HttpProxy);
+    const Probe probe = runTask(client.send<Probe>(QStringLiteral("/api/v1/me"), "GET", std::optional<EmptyBody>{}, {}, false));
+    EXPECT_EQ(probe.value, QStringLiteral("proxied"));
+}
