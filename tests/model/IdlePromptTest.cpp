@@ -1,6 +1,6 @@
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
-#include "RequestTestSupport.h"
+#include "ModelTestSupport.h"
 
 #include <QJsonObject>
 

@@ -1,5 +1,5 @@
 #include "IdleRequestInterval.h"
-#include "RequestTestSupport.h"
+#include "ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "IdleResolutionRequest.h"
-#include "RequestTestSupport.h"
+#include "ModelTestSupport.h"
 
 #include <QJsonObject>
 

@@ -1,5 +1,5 @@
 #include "ManualEntryRequest.h"
-#include "RequestTestSupport.h"
+#include "ModelTestSupport.h"
 
 #include <QJsonObject>
 

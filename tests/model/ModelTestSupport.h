@@ -27,17 +27,10 @@ void printAsJson(const T& value, std::ostream* out)
     *out << JsonEncoder::timeTracker().encode(value).toStdString();
 }
 
-inline void PrintTo(const Assignment& value, std::ostream* out)
-{
-    printAsJson(value, out);
-}
-
-inline void PrintTo(const TimeEntrySegment& value, std::ostream* out)
-{
-    printAsJson(value, out);
-}
-
-inline void PrintTo(const WorkItem& value, std::ostream* out)
+// Every record with a JSON form prints as it; one template here so that every test file sees the
+// same printer (GoogleTest's printer templates must not differ between files).
+template <JsonWritable T>
+void PrintTo(const T& value, std::ostream* out)
 {
     printAsJson(value, out);
 }

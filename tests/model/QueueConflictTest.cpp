@@ -1,5 +1,5 @@
 #include "QueueConflict.h"
-#include "RequestTestSupport.h"
+#include "ModelTestSupport.h"
 
 #include <QJsonObject>
 

@@ -1,5 +1,9 @@
 #include "QueuedAction.h"
-#include "RequestTestSupport.h"
+#include "IdleResolutionRequest.h"
+#include "ManualEntryRequest.h"
+#include "ModelTestSupport.h"
+#include "StartTimerRequest.h"
+#include "TimeEntryPatchRequest.h"
 
 #include <QJsonObject>
 

@@ -1,5 +1,5 @@
 #include "StartTimerRequest.h"
-#include "RequestTestSupport.h"
+#include "ModelTestSupport.h"
 
 #include <QJsonObject>
 

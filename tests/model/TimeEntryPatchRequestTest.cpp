@@ -1,5 +1,5 @@
 #include "TimeEntryPatchRequest.h"
-#include "RequestTestSupport.h"
+#include "ModelTestSupport.h"
 
 #include <QJsonObject>
 
