@@ -100,15 +100,13 @@ public:
                                                bool allowEmptyResponse, CancelToken token = {})
     {
         QPointer<HTTPTimeTrackerAPI> self(this);
-        bool fallBack = false;
+        // A coroutine cannot await inside a handler: the second call follows the try block.
         try {
             co_return co_await send<Answer, Body>(path, method, body, idempotencyKey, allowEmptyResponse, token);
         } catch (const APIError& error) {
             if (!self || !m_legacyFallbackEnabled || !error.isNotFound())
                 throw;
-            fallBack = true;
         }
-        Q_ASSERT(fallBack);
         co_return co_await send<Answer, Body>(legacyPath, method, body, idempotencyKey, allowEmptyResponse, token);
     }
 

@@ -9,26 +9,6 @@
 
 namespace tallyfern {
 
-namespace {
-
-std::optional<QUrl> urlMember(const JsonReader& reader, const char* key)
-{
-    const std::optional<QString> text = reader.optional<QString>(key);
-    if (!text)
-        return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (text->isEmpty() || !url.isValid())
-        throw DecodingError::dataCorrupted(QStringLiteral("Invalid URL string.")).within(QLatin1String(key));
-    return url;
-}
-
-QString urlText(const QUrl& url)
-{
-    return url.toString(QUrl::FullyEncoded);
-}
-
-} // namespace
-
 AppPreferences::AppPreferences()
     : webBaseURL(defaultWebBaseURL())
 { }
@@ -75,8 +55,8 @@ AppPreferences AppPreferences::fromJson(const JsonReader& reader)
     const ShortcutBinding globalShortcut
         = reader.optional<ShortcutBinding>("globalShortcut").value_or(ShortcutBinding::defaultBinding());
     const bool showTimerSeconds = reader.optional<bool>("showTimerSeconds").value_or(false);
-    std::optional<QUrl> webBaseURL = urlMember(reader, "webBaseURL");
-    std::optional<QUrl> updateFeedURL = urlMember(reader, "updateFeedURL");
+    std::optional<QUrl> webBaseURL = reader.optional<QUrl>("webBaseURL");
+    std::optional<QUrl> updateFeedURL = reader.optional<QUrl>("updateFeedURL");
     return AppPreferences(launchAtLogin, idleThresholdSeconds, longTimerMinutes, idleCheckIntervalSeconds,
         globalShortcut, showTimerSeconds, webBaseURL ? *webBaseURL : defaultWebBaseURL(), std::move(updateFeedURL));
 }
@@ -89,9 +69,8 @@ void AppPreferences::toJson(JsonWriter& writer) const
     writer.put("idleCheckIntervalSeconds", idleCheckIntervalSeconds);
     writer.put("globalShortcut", globalShortcut);
     writer.put("showTimerSeconds", showTimerSeconds);
-    writer.put("webBaseURL", urlText(webBaseURL));
-    if (updateFeedURL)
-        writer.put("updateFeedURL", urlText(*updateFeedURL));
+    writer.put("webBaseURL", webBaseURL);
+    writer.putIfPresent("updateFeedURL", updateFeedURL);
 }
 
 size_t qHash(const AppPreferences& preferences, size_t seed)

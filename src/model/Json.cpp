@@ -110,6 +110,17 @@ QJsonValue JsonCodec<QByteArray>::write(const QByteArray& value, const JsonConte
     return QString::fromLatin1(value.toBase64());
 }
 
+QUrl JsonCodec<QUrl>::read(const QJsonValue& value, const JsonContext&)
+{
+    if (!value.isString())
+        throw DecodingError::typeMismatch("a text");
+    const QString text = value.toString();
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid())
+        throw DecodingError::dataCorrupted(QStringLiteral("Invalid URL string."));
+    return url;
+}
+
 QJsonObject JsonCodec<QJsonObject>::read(const QJsonValue& value, const JsonContext&)
 {
     if (!value.isObject())

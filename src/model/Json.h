@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QUrl>
 
 #include <concepts>
 #include <initializer_list>
@@ -85,6 +86,14 @@ template <>
 struct JsonCodec<QByteArray> {
     static QByteArray read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(const QByteArray& value, const JsonContext&);
+};
+
+// An address as the platform's URL reader takes it: a non-empty text with no character that is
+// not allowed in an address and no broken percent escape; written fully encoded.
+template <>
+struct JsonCodec<QUrl> {
+    static QUrl read(const QJsonValue& value, const JsonContext&);
+    static QJsonValue write(const QUrl& value, const JsonContext&) { return value.toString(QUrl::FullyEncoded); }
 };
 
 template <>

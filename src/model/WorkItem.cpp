@@ -4,20 +4,6 @@
 
 namespace tallyfern {
 
-namespace {
-
-// What the platform's URL reader accepts: a non-empty text with no character that is not allowed
-// in an address (a blank, for example) and no broken percent escape.
-std::optional<QUrl> urlFromText(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid())
-        return std::nullopt;
-    return url;
-}
-
-} // namespace
-
 QString WorkItem::providerName() const
 {
     switch (provider) {
@@ -55,11 +41,7 @@ WorkItem WorkItem::fromJson(const JsonReader& reader)
     WorkItem item;
     item.provider = reader.required<Provider>("provider");
     item.id = reader.required<QString>("id");
-    const QString url = reader.required<QString>("url");
-    const auto parsed = urlFromText(url);
-    if (!parsed)
-        throw DecodingError::dataCorrupted(QStringLiteral("Invalid URL string.")).within(QStringLiteral("url"));
-    item.url = *parsed;
+    item.url = reader.required<QUrl>("url");
     item.title = reader.optional<QString>("title");
     return item;
 }
@@ -68,7 +50,7 @@ void WorkItem::toJson(JsonWriter& writer) const
 {
     writer.put("provider", provider);
     writer.put("id", id);
-    writer.put("url", url.toString(QUrl::FullyEncoded));
+    writer.put("url", url);
     writer.putIfPresent("title", title);
 }
 
