@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <QCoroNetworkReply>
@@ -169,8 +170,13 @@ QCoro::Task<void> HTTPTimeTrackerAPI::transfer(Exchange& exchange, QByteArray me
         request.setRawHeader("Content-Type", "application/json");
     if (m_accessToken && !m_accessToken->isEmpty() && isSafeHeaderValue(*m_accessToken))
         request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
-    if (idempotencyKey && isSafeHeaderValue(*idempotencyKey))
-        request.setRawHeader("Idempotency-Key", idempotencyKey->toUtf8());
+    if (idempotencyKey && isSafeHeaderValue(*idempotencyKey)) {
+        // Qt drops a header whose value is a null byte array; an empty key must still be sent.
+        QByteArray key = idempotencyKey->toUtf8();
+        if (key.isNull())
+            key = QByteArray("", 0);
+        request.setRawHeader("Idempotency-Key", key);
+    }
 
     QPointer<HTTPTimeTrackerAPI> self(this);
     // Always with a (possibly empty) payload: Qt refuses a POST or PUT without one.

@@ -5,6 +5,8 @@
 
 #include <QCoroTask>
 #include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,27 @@ TEST_F(HTTPTimeTrackerAPITest, SendsTheDocumentedHeadersAndBody)
     EXPECT_FALSE(get.hasHeader("Idempotency-Key"));
     EXPECT_FALSE(get.hasHeader("X-Evil"));
     EXPECT_TRUE(get.body.isEmpty());
+}
+
+// An empty key is a key and is still sent. The fake service's parser drops empty header values,
+// so this reads the request head off a bare socket.
+TEST_F(HTTPTimeTrackerAPITest, AnEmptyIdempotencyKeyIsStillSent)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QByteArray head;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [&head, socket] {
+            head += socket->readAll();
+            if (head.contains("\r\n\r\n"))
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 14\r\nConnection: close\r\n\r\n{\"value\":\"ok\"}");
+        });
+    });
+    HTTPTimeTrackerAPI client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), std::nullopt,
+                              nullptr, false);
+    send<Probe>(client, QStringLiteral("/api/v1/timers/stop"), "POST", std::optional<EmptyBody>{}, QString());
+    EXPECT_TRUE(head.contains("\r\nIdempotency-Key: \r\n")) << head.toStdString();
 }
 
 TEST_F(HTTPTimeTrackerAPITest, MapsAnswersToErrors)
