@@ -163,6 +163,9 @@ QCoro::Task<void> HTTPTimeTrackerAPI::transfer(Exchange& exchange, QByteArray me
     const QUrl url = m_baseURL.resolved(relative);
     if (!exchange.path.startsWith(QLatin1Char('/')) || !relative.isValid() || !url.isValid() || !m_session)
         fail(exchange, APIError::malformedResponse());
+    // The bearer token goes only to the configured server ("//host/..." would resolve elsewhere).
+    if (url.scheme() != m_baseURL.scheme() || url.host() != m_baseURL.host() || url.port() != m_baseURL.port())
+        fail(exchange, APIError::malformedResponse());
 
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");

@@ -180,6 +180,16 @@ TEST_F(HTTPTimeTrackerAPITest, MapsAnswersToErrors)
     EXPECT_EQ(events.front().requestID, QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
 }
 
+TEST_F(HTTPTimeTrackerAPITest, PathsThatLeaveTheServerAreRefusedBeforeSending)
+{
+    auto client = makeClient();
+    for (const char* path : {"//elsewhere.example/api/v1/me", "api/v1/me", "/api/v1/%zz"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(failure(*client, QString::fromLatin1(path)), APIError::malformedResponse());
+    }
+    EXPECT_EQ(service.requestCount(), 0);
+}
+
 TEST_F(HTTPTimeTrackerAPITest, EmptyAnswersAreAcceptedOnlyWhereAllowed)
 {
     service.on("DELETE", "/api/v1/time-entries/e1").reply(FakeService::Answer::empty(204));
