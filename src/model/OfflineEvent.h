@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Instant.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tallyfern {
+
+class JsonReader;
+class JsonWriter;
+
+// One timer command recorded while the server may be out of reach: a start, a stop or a resume
+// of an entry at a moment on the server's clock. Designated initialisers build it; `id` left out
+// is a fresh random UUID text.
+struct OfflineEvent {
+    // A fresh random UUID in its upper-case canonical text.
+    static QString freshID();
+
+    QString id = freshID();
+    // "start", "stop" or "resume"; any text is kept as it is.
+    QString kind {};
+    Instant at {};
+    // The new entry's id for a start, else the entry's timer id when it has one, else its id.
+    QString entryId {};
+    std::optional<QString> projectId {};
+    std::optional<QString> taskId {};
+    std::optional<QString> note {};
+    std::optional<bool> billable {};
+    // The entry's version as the server last reported it.
+    std::optional<QString> expectedVersion {};
+
+    // "id", "kind", "at" and "entryId" are required (also "id"); the rest may be missing or null
+    // and are written only when present. `at` takes the coder's date form.
+    static OfflineEvent fromJson(const JsonReader& reader);
+    void toJson(JsonWriter& writer) const;
+
+    friend bool operator==(const OfflineEvent&, const OfflineEvent&) = default;
+};
+
+size_t qHash(const OfflineEvent& value, size_t seed = 0);
+
+} // namespace tallyfern
