@@ -1,0 +1,20 @@
+#include "ServerCurrent.h"
+
+#include "Json.h"
+
+namespace tallyfern {
+
+ServerCurrent ServerCurrent::fromJson(const JsonReader& reader)
+{
+    // A timer needs a start time; without one the timer reading could only fail.
+    if (reader.contains("startedAt")) {
+        try {
+            return { ServerTimer::fromJson(reader) };
+        } catch (const DecodingError&) {
+            // Read again as an entry below.
+        }
+    }
+    return { ServerEntry::fromJson(reader) };
+}
+
+} // namespace tallyfern
