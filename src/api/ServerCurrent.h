@@ -17,6 +17,9 @@ struct ServerCurrent {
     // failure is the one reported.
     static ServerCurrent fromJson(const JsonReader& reader);
 
+    // The timer's or the entry's domain entry.
+    TimeEntry domainEntry() const;
+
     friend bool operator==(const ServerCurrent&, const ServerCurrent&) = default;
 };
 

@@ -3,11 +3,22 @@
 #include "Json.h"
 #include "ServerPeriod.h"
 
+#include <algorithm>
+
 namespace tallyfern {
 
 namespace {
 
 using ServerEntries = std::vector<ServerEntry>;
+
+std::vector<TimeEntry> domainEntries(const ServerEntries& entries)
+{
+    std::vector<TimeEntry> result;
+    result.reserve(entries.size());
+    for (const ServerEntry& entry : entries)
+        result.push_back(entry.domainEntry());
+    return result;
+}
 
 } // namespace
 
@@ -15,12 +26,12 @@ ServerSnapshot ServerSnapshot::fromJson(const JsonReader& reader)
 {
     ServerSnapshot snapshot;
     snapshot.offlineRevision = reader.optional<QString>("offlineRevision");
-    snapshot.current = reader.firstOf<ServerCurrent>({ "current", "timer" });
+    snapshot.current = reader.firstOf<ServerCurrent>({"current", "timer"});
 
     auto dayPeriod = reader.optional<ServerPeriod>("today");
     auto weekPeriod = reader.optional<ServerPeriod>("week");
-    auto dayList = reader.firstOf<ServerEntries>({ "todayEntries", "today_entries" });
-    auto weekList = reader.firstOf<ServerEntries>({ "weekEntries", "week_entries" });
+    auto dayList = reader.firstOf<ServerEntries>({"todayEntries", "today_entries"});
+    auto weekList = reader.firstOf<ServerEntries>({"weekEntries", "week_entries"});
     auto offlineList = reader.optional<ServerEntries>("offlineEntries");
 
     if (dayPeriod)
@@ -50,22 +61,47 @@ ServerSnapshot ServerSnapshot::fromJson(const JsonReader& reader)
     // The keys are looked at only when the period gives no value.
     snapshot.todayWorkDate = dayPeriod ? dayPeriod->date : std::nullopt;
     if (!snapshot.todayWorkDate)
-        snapshot.todayWorkDate = reader.firstOf<QString>({ "todayDate", "today_work_date" });
+        snapshot.todayWorkDate = reader.firstOf<QString>({"todayDate", "today_work_date"});
     snapshot.weekStartWorkDate = weekPeriod ? weekPeriod->from : std::nullopt;
     if (!snapshot.weekStartWorkDate)
-        snapshot.weekStartWorkDate = reader.firstOf<QString>({ "weekStart", "week_start" });
+        snapshot.weekStartWorkDate = reader.firstOf<QString>({"weekStart", "week_start"});
     snapshot.weekEndWorkDate = weekPeriod ? weekPeriod->to : std::nullopt;
     if (!snapshot.weekEndWorkDate)
-        snapshot.weekEndWorkDate = reader.firstOf<QString>({ "weekEnd", "week_end" });
+        snapshot.weekEndWorkDate = reader.firstOf<QString>({"weekEnd", "week_end"});
 
     snapshot.organizationTimeSettings = decodeOrganizationTimeSettings(reader);
-    snapshot.serverDate = reader.firstOf<Instant>({ "serverDate", "server_date" });
+    snapshot.serverDate = reader.firstOf<Instant>({"serverDate", "server_date"});
+    return snapshot;
+}
+
+TrackerSnapshot ServerSnapshot::domainSnapshot(Instant now) const
+{
+    TrackerSnapshot snapshot;
+    snapshot.offlineRevision = offlineRevision;
+    if (current)
+        snapshot.current = current->domainEntry();
+    snapshot.todayEntries = domainEntries(todayEntries);
+    snapshot.weekEntries = domainEntries(weekEntries);
+    snapshot.assignments = assignments;
+    std::stable_sort(snapshot.assignments.begin(), snapshot.assignments.end(), &Assignment::sort);
+    snapshot.today = today ? *today : TimeSummary::from(snapshot.todayEntries, now);
+    if (week)
+        snapshot.week = *week;
+    else if (weekSummaryEntries)
+        snapshot.week = TimeSummary::from(domainEntries(*weekSummaryEntries), now);
+    else
+        snapshot.week = TimeSummary::from(snapshot.weekEntries, now);
+    snapshot.serverDate = serverDate.value_or(now);
+    snapshot.todayWorkDate = todayWorkDate;
+    snapshot.weekStartWorkDate = weekStartWorkDate;
+    snapshot.weekEndWorkDate = weekEndWorkDate;
+    snapshot.organizationTimeSettings = organizationTimeSettings;
     return snapshot;
 }
 
 std::optional<OrganizationTimeSettings> ServerSnapshot::decodeOrganizationTimeSettings(const JsonReader& reader)
 {
-    for (const char* key : { "organizationSettings", "organization_settings", "settings" }) {
+    for (const char* key : {"organizationSettings", "organization_settings", "settings"}) {
         if (reader.object().contains(QLatin1String(key)))
             return reader.optional<OrganizationTimeSettings>(key);
     }
