@@ -6,7 +6,12 @@
 #include "EmptyBody.h"
 #include "Instant.h"
 #include "JsonCoders.h"
+#include "OfflineSyncTransport.h"
 #include "OrganizationTimeSettings.h"
+#include "SharedTrackingPreferencesResponse.h"
+#include "SharedTrackingPreferencesUpdate.h"
+#include "TimerReminderClaim.h"
+#include "TimerReminderState.h"
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
@@ -44,7 +49,7 @@ struct HTTPClientDependencies {
 // request, maps the answer to its record or to an APIError and reports the outcome to the
 // diagnostic history. Runs on the main thread's event loop: code between two awaits runs alone,
 // so several requests can be in flight while each keeps its own values.
-class HTTPTimeTrackerAPI : public QObject {
+class HTTPTimeTrackerAPI : public QObject, public OfflineSyncTransport {
     Q_OBJECT
 
 public:
@@ -72,6 +77,38 @@ public:
     void setAccessToken(const std::optional<QString>& token, std::shared_ptr<DiagnosticHistory> history,
                         const std::optional<QString>& owner);
     void setAccessToken(const std::optional<QString>& token);
+
+    // The tracking operations. Identifiers fill one path segment; each operation falls back to its
+    // older path after a 404 only when the legacy fallback is enabled.
+    QCoro::Task<TrackerSnapshot> snapshot(CancelToken token = {}) override;
+    QCoro::Task<std::vector<Assignment>> searchAssignments(QString query, CancelToken token = {}) override;
+    QCoro::Task<TimeEntry> start(StartTimerRequest request, QString idempotencyKey, CancelToken token = {}) override;
+    QCoro::Task<TimeEntry> stop(QString entryID, QString idempotencyKey, CancelToken token = {}) override;
+    QCoro::Task<TimeEntry> restart(QString entryID, QString idempotencyKey, CancelToken token = {}) override;
+    QCoro::Task<TimeEntry> createManual(ManualEntryRequest request, QString idempotencyKey,
+                                        CancelToken token = {}) override;
+    QCoro::Task<TimeEntry> updateManual(QString entryID, TimeEntryPatchRequest request, QString idempotencyKey,
+                                        CancelToken token = {}) override;
+    QCoro::Task<void> deleteEntry(QString entryID, QString idempotencyKey, CancelToken token = {}) override;
+    // A 2xx answer with neither entry nor timer fails as the server error 501; it is no transient
+    // failure, and isNoIdleResolutionResult() tells it apart so that it is never replayed.
+    QCoro::Task<TimeEntry> resolveIdle(IdleResolutionRequest request, QString idempotencyKey,
+                                       CancelToken token = {}) override;
+    static const QString& noIdleResolutionResultMessage();
+    static bool isNoIdleResolutionResult(const APIError& error);
+
+    // The upload of the offline batch; its id is the idempotency key.
+    QCoro::Task<OfflineReceipt> reconcileOffline(OfflineBatch batch, CancelToken token = {}) override;
+    // The saved entry with this id, or none when the id is no UUID or the server knows no such entry.
+    QCoro::Task<std::optional<TimeEntry>> reviewEntry(QString id, CancelToken token = {});
+    QCoro::Task<std::vector<TimeEntry>> reviewEntries(QString from, QString to, QString userID,
+                                                      CancelToken token = {});
+    // Whether this client may remind of the timer's current stretch.
+    QCoro::Task<bool> claimTimerReminder(QString timerID, TimerReminderClaim claim, CancelToken token = {});
+    QCoro::Task<TimerReminderState> timerReminderState(QString timerID, CancelToken token = {});
+    QCoro::Task<SharedTrackingPreferencesResponse> trackingPreferences(CancelToken token = {});
+    QCoro::Task<SharedTrackingPreferencesResponse> updateTrackingPreferences(SharedTrackingPreferencesUpdate update,
+                                                                             CancelToken token = {});
 
     // The port of the local test proxy named by TALLYFERN_TEST_PROXY_PORT: a decimal integer from
     // 1024 to 65535, optionally signed; anything else names none.
@@ -157,6 +194,7 @@ private:
     }
 
     std::chrono::milliseconds timeoutFor(const QString& path) const;
+    QCoro::Task<TimeEntry> restartRepairing(QString entryID, QString idempotencyKey, bool mayRepair, CancelToken token);
 
     const QUrl m_baseURL;
     const bool m_legacyFallbackEnabled;
