@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SanitizerDefaults.inc"
+
 // Tests run on a Qt event loop of their own, as the application does.
 int main(int argc, char* argv[])
 {
