@@ -1,5 +1,6 @@
 #include "DiagnosticHistory.h"
 
+#include "BundleInfo.h"
 #include "JsonCoders.h"
 #include "PrivateFile.h"
 
@@ -300,6 +301,44 @@ void DiagnosticHistory::compact()
     prune(now);
     if (m_state.events.size() != count)
         persist(now);
+}
+
+DiagnosticReport DiagnosticHistory::report(const std::optional<QString>& owner, const QUrl& server,
+    qint64 pendingActions, qint64 pendingIdleReviews, const ApplicationBundle& bundle,
+    const DiagnosticReportEnvironment& environment)
+{
+    const std::optional<QString> ownerKey = DiagnosticReductions::ownerKey(owner);
+
+    const std::lock_guard lock(m_lock);
+    const Instant now = m_now();
+    const size_t count = m_state.events.size();
+    prune(now);
+    if (m_state.events.size() != count)
+        persist(now);
+
+    Report report;
+    for (const Event& event : m_state.events) {
+        if (event.owner && event.owner != ownerKey)
+            continue;
+        Event copy = event;
+        copy.owner.reset();
+        report.history.push_back(std::move(copy));
+    }
+    report.generatedAt = now;
+    report.appVersion = DiagnosticReductions::version(bundle.info.value(QStringLiteral("CFBundleShortVersionString")));
+    report.build = DiagnosticReductions::version(bundle.info.value(QStringLiteral("CFBundleVersion")));
+    report.macOS = environment.operatingSystem;
+    report.architecture = environment.architecture;
+    report.server = DiagnosticReductions::serverLabel(server, environment.knownServiceHosts);
+    report.persistenceAvailable = m_persistenceAvailable;
+    report.pendingActions = std::max<qint64>(0, pendingActions);
+    report.pendingIdleReviews = std::max<qint64>(0, pendingIdleReviews);
+    return report;
+}
+
+QString DiagnosticHistory::serverLabel(const QUrl& url)
+{
+    return DiagnosticReductions::serverLabel(url, BundleInfo::compiledIn().knownServiceHosts());
 }
 
 std::vector<DiagnosticEvent> DiagnosticHistory::events() const

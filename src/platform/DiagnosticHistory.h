@@ -2,9 +2,12 @@
 
 #include "DiagnosticEvent.h"
 #include "DiagnosticReductions.h"
+#include "DiagnosticReport.h"
+#include "DiagnosticReportEnvironment.h"
 #include "DiagnosticState.h"
 
 #include <QSet>
+#include <QUrl>
 #include <QString>
 
 #include <exception>
@@ -14,6 +17,8 @@
 #include <vector>
 
 namespace tallyfern {
+
+struct ApplicationBundle;
 
 // The program's only log: a small, bounded, privacy-reduced record of what went wrong and when,
 // kept across launches in one JSON file so that a user can export it for support.
@@ -26,6 +31,7 @@ class DiagnosticHistory {
 public:
     using Kind = DiagnosticKind;
     using Event = DiagnosticEvent;
+    using Report = DiagnosticReport;
     using Clock = std::function<Instant()>;
 
     // What the application keeps: 256 events, 128 KiB, seven days.
@@ -66,6 +72,12 @@ public:
     void recordUpdateMarker(Kind kind);
     // Drops what is past the retention window; writes only when something was dropped.
     void compact();
+    // The support report for the storage owner id `owner` (its events and the ownerless ones)
+    // and the server at `server`; the versions come from the bundle's information. Drops what
+    // is past the retention window first, from the file too. Negative counts count as 0.
+    Report report(const std::optional<QString>& owner, const QUrl& server, qint64 pendingActions,
+        qint64 pendingIdleReviews, const ApplicationBundle& bundle,
+        const DiagnosticReportEnvironment& environment = DiagnosticReportEnvironment::current());
 
     std::vector<Event> events() const;
     bool isSessionOpen() const;
@@ -88,6 +100,13 @@ public:
     static std::optional<QString> correlation(const std::optional<QString>& id)
     {
         return DiagnosticReductions::correlation(id);
+    }
+    // The name under which a server may appear outside the machine; `knownServiceHosts` are
+    // the compiled-in hosts unless given.
+    static QString serverLabel(const QUrl& url);
+    static QString serverLabel(const QUrl& url, const QStringList& knownServiceHosts)
+    {
+        return DiagnosticReductions::serverLabel(url, knownServiceHosts);
     }
 
 private:

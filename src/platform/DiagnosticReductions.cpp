@@ -161,6 +161,24 @@ std::optional<QString> DiagnosticReductions::correlation(const std::optional<QSt
     return std::nullopt;
 }
 
+QString DiagnosticReductions::serverLabel(const QUrl& url, const QStringList& knownServiceHosts)
+{
+    const QString host = url.host(QUrl::FullyEncoded).toLower();
+    const bool known = !host.isEmpty()
+        && std::ranges::any_of(knownServiceHosts, [&](const QString& known) { return known.toLower() == host; });
+    if (known && url.scheme() == QLatin1String("https"))
+        return QStringLiteral("https://") + host;
+    return QStringLiteral("custom-server-") + ownerKey(host)->left(12);
+}
+
+QString DiagnosticReductions::version(const QVariant& value)
+{
+    thread_local const QRegularExpression pattern = wholeText("[0-9.]{1,32}");
+    if (value.typeId() == QMetaType::QString && matches(pattern, value.toString()))
+        return value.toString();
+    return QStringLiteral("unknown");
+}
+
 std::optional<DiagnosticEvent> DiagnosticReductions::sanitized(DiagnosticEvent event)
 {
     if (event.owner) {

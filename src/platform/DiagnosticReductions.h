@@ -3,6 +3,9 @@
 #include "DiagnosticEvent.h"
 
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
 
 #include <exception>
 #include <optional>
@@ -23,6 +26,12 @@ struct DiagnosticReductions {
     static bool isKnownCategory(const QString& category);
     // A UUID in lower case, a short "req-" token unchanged; anything else is dropped.
     static std::optional<QString> correlation(const std::optional<QString>& id);
+    // "https://" and the host for the service's own hosts over https; for any other server
+    // "custom-server-" and the first 12 hex digits of its lower-case host's key, so that no
+    // other host is named. Port, path and scheme do not enter the hash.
+    static QString serverLabel(const QUrl& url, const QStringList& knownServiceHosts);
+    // A bundle version value when it is a text of 1 to 32 digits and dots, else "unknown".
+    static QString version(const QVariant& value);
     // A loaded event brought back within the rules, or nothing when it cannot be kept.
     static std::optional<DiagnosticEvent> sanitized(DiagnosticEvent event);
 };

@@ -1,0 +1,18 @@
+#include "DiagnosticReportEnvironment.h"
+
+#include "BundleInfo.h"
+
+#include <QSysInfo>
+
+namespace tallyfern {
+
+DiagnosticReportEnvironment DiagnosticReportEnvironment::current()
+{
+    return {
+        QSysInfo::prettyProductName() + QStringLiteral("; kernel ") + QSysInfo::kernelVersion(),
+        QSysInfo::buildCpuArchitecture(),
+        BundleInfo::compiledIn().knownServiceHosts(),
+    };
+}
+
+} // namespace tallyfern
