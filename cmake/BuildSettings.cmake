@@ -16,3 +16,9 @@ set(TALLYFERN_PACKAGE_TYPE "APPL" CACHE STRING "Package type of the application"
 set(TALLYFERN_UPDATE_FEED_URL "" CACHE STRING "Signed update feed address (empty: no updater)")
 set(TALLYFERN_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key of the update feed")
 option(TALLYFERN_DEVELOPMENT_BUILD "A development build: a missing server address falls back to production" ON)
+# The hosts under which a server may be named in a diagnostics report (every other host is
+# hashed): the service's production and staging hosts and its public-customer hosts.
+set(TALLYFERN_DIAGNOSTIC_SERVICE_HOSTS
+  "${TALLYFERN_PRODUCTION_HOST};${TALLYFERN_SECOND_PUBLIC_HOST};${TALLYFERN_STAGING_HOST}"
+  CACHE STRING "Service hosts named in diagnostics reports (a CMake list)")
+string(REPLACE ";" "," TALLYFERN_DIAGNOSTIC_SERVICE_HOSTS_TEXT "${TALLYFERN_DIAGNOSTIC_SERVICE_HOSTS}")

@@ -26,11 +26,13 @@ struct BundleInfo {
     QString stagingAppIdentifier;
     QString offlineKeyService;
     bool developmentBuild = false;
+    // The hosts a diagnostics report may name; every other server is hashed.
+    QStringList diagnosticServiceHosts;
 
     // The values compiled into this binary.
     static const BundleInfo& compiledIn();
 
-    // The three hosts of the service, in the order production, second public, staging.
+    // The three hosts a server configuration may name, in the order production, second public, staging.
     QStringList knownServiceHosts() const;
     bool isPublicEdition() const { return bundleIdentifier == publicEditionIdentifier; }
 };

@@ -338,7 +338,7 @@ DiagnosticReport DiagnosticHistory::report(const std::optional<QString>& owner, 
 
 QString DiagnosticHistory::serverLabel(const QUrl& url)
 {
-    return DiagnosticReductions::serverLabel(url, BundleInfo::compiledIn().knownServiceHosts());
+    return DiagnosticReductions::serverLabel(url, BundleInfo::compiledIn().diagnosticServiceHosts);
 }
 
 std::vector<DiagnosticEvent> DiagnosticHistory::events() const

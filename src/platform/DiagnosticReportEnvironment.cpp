@@ -11,7 +11,7 @@ DiagnosticReportEnvironment DiagnosticReportEnvironment::current()
     return {
         QSysInfo::prettyProductName() + QStringLiteral("; kernel ") + QSysInfo::kernelVersion(),
         QSysInfo::buildCpuArchitecture(),
-        BundleInfo::compiledIn().knownServiceHosts(),
+        BundleInfo::compiledIn().diagnosticServiceHosts,
     };
 }
 

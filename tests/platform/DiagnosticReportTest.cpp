@@ -315,5 +315,5 @@ TEST(DiagnosticReportEnvironment, DescribesThisSystemAndBuild)
     EXPECT_EQ(current.architecture, QSysInfo::buildCpuArchitecture());
     EXPECT_TRUE(current.operatingSystem.startsWith(QSysInfo::prettyProductName()));
     EXPECT_TRUE(current.operatingSystem.endsWith(QSysInfo::kernelVersion()));
-    EXPECT_EQ(current.knownServiceHosts, BundleInfo::compiledIn().knownServiceHosts());
+    EXPECT_EQ(current.knownServiceHosts, BundleInfo::compiledIn().diagnosticServiceHosts);
 }
