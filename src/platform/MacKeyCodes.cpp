@@ -1,0 +1,165 @@
+#include "MacKeyCodes.h"
+
+#include "ShortcutBinding.h"
+
+#include <X11/keysym.h>
+
+#include <array>
+
+namespace tallyfern {
+
+namespace {
+
+struct KeyPair {
+    quint16 macKeyCode;
+    quint32 keysym;
+};
+
+constexpr std::array keyTable {
+    // Letters
+    KeyPair { 0, XK_a },
+    KeyPair { 1, XK_s },
+    KeyPair { 2, XK_d },
+    KeyPair { 3, XK_f },
+    KeyPair { 4, XK_h },
+    KeyPair { 5, XK_g },
+    KeyPair { 6, XK_z },
+    KeyPair { 7, XK_x },
+    KeyPair { 8, XK_c },
+    KeyPair { 9, XK_v },
+    KeyPair { 11, XK_b },
+    KeyPair { 12, XK_q },
+    KeyPair { 13, XK_w },
+    KeyPair { 14, XK_e },
+    KeyPair { 15, XK_r },
+    KeyPair { 16, XK_y },
+    KeyPair { 17, XK_t },
+    KeyPair { 31, XK_o },
+    KeyPair { 32, XK_u },
+    KeyPair { 34, XK_i },
+    KeyPair { 35, XK_p },
+    KeyPair { 37, XK_l },
+    KeyPair { 38, XK_j },
+    KeyPair { 40, XK_k },
+    KeyPair { 45, XK_n },
+    KeyPair { 46, XK_m },
+    // Digits
+    KeyPair { 18, XK_1 },
+    KeyPair { 19, XK_2 },
+    KeyPair { 20, XK_3 },
+    KeyPair { 21, XK_4 },
+    KeyPair { 22, XK_6 },
+    KeyPair { 23, XK_5 },
+    KeyPair { 25, XK_9 },
+    KeyPair { 26, XK_7 },
+    KeyPair { 28, XK_8 },
+    KeyPair { 29, XK_0 },
+    // Punctuation
+    KeyPair { 24, XK_equal },
+    KeyPair { 27, XK_minus },
+    KeyPair { 30, XK_bracketright },
+    KeyPair { 33, XK_bracketleft },
+    KeyPair { 39, XK_apostrophe },
+    KeyPair { 41, XK_semicolon },
+    KeyPair { 42, XK_backslash },
+    KeyPair { 43, XK_comma },
+    KeyPair { 44, XK_slash },
+    KeyPair { 47, XK_period },
+    KeyPair { 50, XK_grave },
+    // Whitespace and editing
+    KeyPair { 36, XK_Return },
+    KeyPair { 48, XK_Tab },
+    KeyPair { 49, XK_space },
+    KeyPair { 51, XK_BackSpace },
+    KeyPair { 53, XK_Escape },
+    KeyPair { 114, XK_Insert },
+    KeyPair { 115, XK_Home },
+    KeyPair { 116, XK_Prior },
+    KeyPair { 117, XK_Delete },
+    KeyPair { 119, XK_End },
+    KeyPair { 121, XK_Next },
+    // Arrows
+    KeyPair { 123, XK_Left },
+    KeyPair { 124, XK_Right },
+    KeyPair { 125, XK_Down },
+    KeyPair { 126, XK_Up },
+    // Function keys
+    KeyPair { 122, XK_F1 },
+    KeyPair { 120, XK_F2 },
+    KeyPair { 99, XK_F3 },
+    KeyPair { 118, XK_F4 },
+    KeyPair { 96, XK_F5 },
+    KeyPair { 97, XK_F6 },
+    KeyPair { 98, XK_F7 },
+    KeyPair { 100, XK_F8 },
+    KeyPair { 101, XK_F9 },
+    KeyPair { 109, XK_F10 },
+    KeyPair { 103, XK_F11 },
+    KeyPair { 111, XK_F12 },
+    KeyPair { 105, XK_F13 },
+    KeyPair { 107, XK_F14 },
+    KeyPair { 113, XK_F15 },
+    KeyPair { 106, XK_F16 },
+    KeyPair { 64, XK_F17 },
+    KeyPair { 79, XK_F18 },
+    KeyPair { 80, XK_F19 },
+    KeyPair { 90, XK_F20 },
+};
+
+struct ModifierPair {
+    quint32 flag;
+    quint16 xMask;
+};
+
+constexpr std::array modifierTable {
+    ModifierPair { ShortcutBinding::commandFlag, MacKeyCodes::xControl },
+    ModifierPair { ShortcutBinding::controlFlag, MacKeyCodes::xSuper },
+    ModifierPair { ShortcutBinding::optionFlag, MacKeyCodes::xAlt },
+    ModifierPair { ShortcutBinding::shiftFlag, MacKeyCodes::xShift },
+};
+
+} // namespace
+
+std::optional<quint32> MacKeyCodes::keysym(quint32 macKeyCode)
+{
+    for (const KeyPair& pair : keyTable) {
+        if (pair.macKeyCode == macKeyCode)
+            return pair.keysym;
+    }
+    return std::nullopt;
+}
+
+std::optional<quint16> MacKeyCodes::macKeyCode(quint32 keysym)
+{
+    if (keysym >= XK_A && keysym <= XK_Z)
+        keysym += XK_a - XK_A;
+    for (const KeyPair& pair : keyTable) {
+        if (pair.keysym == keysym)
+            return pair.macKeyCode;
+    }
+    return std::nullopt;
+}
+
+quint64 MacKeyCodes::modifierFlags(quint16 xState)
+{
+    quint64 flags = (xState & xLock) ? capsLockFlag : 0;
+    for (const ModifierPair& pair : modifierTable) {
+        if (xState & pair.xMask)
+            flags |= pair.flag;
+    }
+    return flags;
+}
+
+std::optional<quint16> MacKeyCodes::xModifiers(quint32 modifiers)
+{
+    if (modifiers == 0 || (modifiers & ~ShortcutBinding::modifierMask) != 0)
+        return std::nullopt;
+    quint16 state = 0;
+    for (const ModifierPair& pair : modifierTable) {
+        if (modifiers & pair.flag)
+            state |= pair.xMask;
+    }
+    return state;
+}
+
+} // namespace tallyfern
