@@ -19,6 +19,10 @@ ApplicationBundle ApplicationBundle::fromBundleInfo(const BundleInfo& bundleInfo
     info.insert(QStringLiteral("CFBundleIdentifier"), bundleInfo.bundleIdentifier);
     info.insert(QStringLiteral("CFBundleShortVersionString"), bundleInfo.version);
     info.insert(QStringLiteral("CFBundleVersion"), bundleInfo.build);
+    if (!bundleInfo.updateFeedURL.isEmpty())
+        info.insert(QStringLiteral("SUFeedURL"), bundleInfo.updateFeedURL);
+    if (!bundleInfo.updatePublicKey.isEmpty())
+        info.insert(QStringLiteral("SUPublicEDKey"), bundleInfo.updatePublicKey);
     if (!bundleInfo.developmentBuild && !bundleInfo.packageType.isEmpty())
         info.insert(QStringLiteral("CFBundlePackageType"), bundleInfo.packageType);
     return {location, info};
