@@ -9,7 +9,7 @@ namespace tallyfern {
 
 // The answer of the assignment search, in the server's order.
 struct AssignmentResponse {
-    std::vector<Assignment> assignments{};
+    std::vector<Assignment> assignments {};
 
     // The object form: "assignments", else "data", else none.
     static AssignmentResponse fromJson(const JsonReader& reader);

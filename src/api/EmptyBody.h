@@ -9,8 +9,7 @@ struct EmptyBody {
     friend bool operator==(const EmptyBody&, const EmptyBody&) = default;
 };
 
-template <>
-struct JsonCodec<EmptyBody> {
+template <> struct JsonCodec<EmptyBody> {
     static EmptyBody read(const QJsonValue&, const JsonContext&) { return {}; }
     static QJsonValue write(const EmptyBody&, const JsonContext&) { return QJsonObject(); }
 };

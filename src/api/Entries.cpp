@@ -6,7 +6,7 @@ namespace tallyfern {
 
 Entries Entries::fromJson(const JsonReader& reader)
 {
-    return {reader.required<std::vector<ServerEntry>>("entries")};
+    return { reader.required<std::vector<ServerEntry>>("entries") };
 }
 
 } // namespace tallyfern

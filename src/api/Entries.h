@@ -10,7 +10,7 @@ class JsonReader;
 
 // The answer of the review of a period's entries: "entries" is required, and may be empty.
 struct Entries {
-    std::vector<ServerEntry> entries{};
+    std::vector<ServerEntry> entries {};
 
     static Entries fromJson(const JsonReader& reader);
 

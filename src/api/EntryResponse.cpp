@@ -6,7 +6,7 @@ namespace tallyfern {
 
 EntryResponse EntryResponse::fromJson(const JsonReader& reader)
 {
-    return {reader.required<ServerEntry>("entry")};
+    return { reader.required<ServerEntry>("entry") };
 }
 
 } // namespace tallyfern

@@ -8,7 +8,7 @@ class JsonReader;
 
 // The answer of a manual entry, an entry edit and the review of one entry: "entry" is required.
 struct EntryResponse {
-    ServerEntry entry{};
+    ServerEntry entry {};
 
     static EntryResponse fromJson(const JsonReader& reader);
 

@@ -63,8 +63,7 @@ struct TransferFlags {
 } // namespace
 
 HTTPTimeTrackerAPI::HTTPTimeTrackerAPI(const QUrl& baseURL, const std::optional<QString>& accessToken,
-                                       QNetworkAccessManager* session, bool allowLegacyFallback,
-                                       Dependencies dependencies, QObject* parent)
+    QNetworkAccessManager* session, bool allowLegacyFallback, Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_baseURL(baseURL)
     , m_legacyFallbackEnabled(allowLegacyFallback)
@@ -90,7 +89,7 @@ HTTPTimeTrackerAPI::HTTPTimeTrackerAPI(const QUrl& baseURL, const std::optional<
 HTTPTimeTrackerAPI::~HTTPTimeTrackerAPI() = default;
 
 void HTTPTimeTrackerAPI::setAccessToken(const std::optional<QString>& token, std::shared_ptr<DiagnosticHistory> history,
-                                        const std::optional<QString>& owner)
+    const std::optional<QString>& owner)
 {
     m_accessToken = token;
     m_diagnosticHistory = std::move(history);
@@ -135,7 +134,7 @@ void HTTPTimeTrackerAPI::fail(const Exchange& exchange, const std::exception& er
 {
     if (exchange.history)
         exchange.history->network(exchange.owner, exchange.path, exchange.status, &error, exchange.requestID,
-                                  exchange.serverRequestID, false);
+            exchange.serverRequestID, false);
     if (const auto* apiError = dynamic_cast<const APIError*>(&error))
         throw *apiError;
     // A transport failure is recorded with its own code and reaches the caller as `offline`.
@@ -146,7 +145,7 @@ void HTTPTimeTrackerAPI::recordSuccess(const Exchange& exchange)
 {
     if (exchange.history)
         exchange.history->network(exchange.owner, exchange.path, exchange.status, nullptr, exchange.requestID,
-                                  exchange.serverRequestID, true);
+            exchange.serverRequestID, true);
 }
 
 void HTTPTimeTrackerAPI::peekOrganizationTimeSettings(const QByteArray& body)
@@ -156,7 +155,7 @@ void HTTPTimeTrackerAPI::peekOrganizationTimeSettings(const QByteArray& body)
 }
 
 QCoro::Task<void> HTTPTimeTrackerAPI::transfer(Exchange& exchange, QByteArray method, std::optional<QByteArray> body,
-                                               std::optional<QString> idempotencyKey, CancelToken token)
+    std::optional<QString> idempotencyKey, CancelToken token)
 {
     token.throwIfCancelled();
     const QUrl relative(exchange.path, QUrl::StrictMode);
@@ -246,7 +245,8 @@ QCoro::Task<void> HTTPTimeTrackerAPI::transfer(Exchange& exchange, QByteArray me
         fail(exchange, APIError::unauthorized());
     if (*exchange.status < 200 || *exchange.status > 299)
         fail(exchange,
-             ResponseReaders::errorForStatus(int(*exchange.status), answer, header("Retry-After"), m_dependencies.now()));
+            ResponseReaders::errorForStatus(
+                int(*exchange.status), answer, header("Retry-After"), m_dependencies.now()));
     exchange.body = answer;
 }
 

@@ -33,9 +33,9 @@ class QNetworkReply;
 namespace tallyfern {
 
 struct HTTPClientTimeouts {
-    std::chrono::milliseconds standard{60'000};
+    std::chrono::milliseconds standard { 60'000 };
     // The offline upload and the tracker state answer quickly or not at all.
-    std::chrono::milliseconds offlineAndState{15'000};
+    std::chrono::milliseconds offlineAndState { 15'000 };
 };
 
 // What the client is given besides its address; empty functions take the system's.
@@ -58,9 +58,8 @@ public:
 
     // Without `session` the client builds its own manager: no redirects followed, no cookies, no
     // cache, and the local test proxy when TALLYFERN_TEST_PROXY_PORT names one.
-    HTTPTimeTrackerAPI(const QUrl& baseURL, const std::optional<QString>& accessToken,
-                       QNetworkAccessManager* session, bool allowLegacyFallback, Dependencies dependencies = {},
-                       QObject* parent = nullptr);
+    HTTPTimeTrackerAPI(const QUrl& baseURL, const std::optional<QString>& accessToken, QNetworkAccessManager* session,
+        bool allowLegacyFallback, Dependencies dependencies = {}, QObject* parent = nullptr);
     ~HTTPTimeTrackerAPI() override;
 
     const QUrl& baseURL() const { return m_baseURL; }
@@ -70,12 +69,15 @@ public:
     const std::optional<QString>& diagnosticOwner() const { return m_diagnosticOwner; }
     QNetworkAccessManager* session() const { return m_session; }
     const OrganizationTimeSettings& organizationTimeSettings() const { return m_organizationTimeSettings; }
-    void setOrganizationTimeSettings(const OrganizationTimeSettings& settings) { m_organizationTimeSettings = settings; }
+    void setOrganizationTimeSettings(const OrganizationTimeSettings& settings)
+    {
+        m_organizationTimeSettings = settings;
+    }
 
     // The session's token, history and owner change together; a request already built keeps the
     // token it was built with and reports to the history it started with.
     void setAccessToken(const std::optional<QString>& token, std::shared_ptr<DiagnosticHistory> history,
-                        const std::optional<QString>& owner);
+        const std::optional<QString>& owner);
     void setAccessToken(const std::optional<QString>& token);
 
     // The tracking operations. Identifiers fill one path segment; each operation falls back to its
@@ -85,15 +87,15 @@ public:
     QCoro::Task<TimeEntry> start(StartTimerRequest request, QString idempotencyKey, CancelToken token = {}) override;
     QCoro::Task<TimeEntry> stop(QString entryID, QString idempotencyKey, CancelToken token = {}) override;
     QCoro::Task<TimeEntry> restart(QString entryID, QString idempotencyKey, CancelToken token = {}) override;
-    QCoro::Task<TimeEntry> createManual(ManualEntryRequest request, QString idempotencyKey,
-                                        CancelToken token = {}) override;
-    QCoro::Task<TimeEntry> updateManual(QString entryID, TimeEntryPatchRequest request, QString idempotencyKey,
-                                        CancelToken token = {}) override;
+    QCoro::Task<TimeEntry> createManual(
+        ManualEntryRequest request, QString idempotencyKey, CancelToken token = {}) override;
+    QCoro::Task<TimeEntry> updateManual(
+        QString entryID, TimeEntryPatchRequest request, QString idempotencyKey, CancelToken token = {}) override;
     QCoro::Task<void> deleteEntry(QString entryID, QString idempotencyKey, CancelToken token = {}) override;
     // A 2xx answer with neither entry nor timer fails as the server error 501; it is no transient
     // failure, and isNoIdleResolutionResult() tells it apart so that it is never replayed.
-    QCoro::Task<TimeEntry> resolveIdle(IdleResolutionRequest request, QString idempotencyKey,
-                                       CancelToken token = {}) override;
+    QCoro::Task<TimeEntry> resolveIdle(
+        IdleResolutionRequest request, QString idempotencyKey, CancelToken token = {}) override;
     static const QString& noIdleResolutionResultMessage();
     static bool isNoIdleResolutionResult(const APIError& error);
 
@@ -101,14 +103,13 @@ public:
     QCoro::Task<OfflineReceipt> reconcileOffline(OfflineBatch batch, CancelToken token = {}) override;
     // The saved entry with this id, or none when the id is no UUID or the server knows no such entry.
     QCoro::Task<std::optional<TimeEntry>> reviewEntry(QString id, CancelToken token = {});
-    QCoro::Task<std::vector<TimeEntry>> reviewEntries(QString from, QString to, QString userID,
-                                                      CancelToken token = {});
+    QCoro::Task<std::vector<TimeEntry>> reviewEntries(QString from, QString to, QString userID, CancelToken token = {});
     // Whether this client may remind of the timer's current stretch.
     QCoro::Task<bool> claimTimerReminder(QString timerID, TimerReminderClaim claim, CancelToken token = {});
     QCoro::Task<TimerReminderState> timerReminderState(QString timerID, CancelToken token = {});
     QCoro::Task<SharedTrackingPreferencesResponse> trackingPreferences(CancelToken token = {});
-    QCoro::Task<SharedTrackingPreferencesResponse> updateTrackingPreferences(SharedTrackingPreferencesUpdate update,
-                                                                             CancelToken token = {});
+    QCoro::Task<SharedTrackingPreferencesResponse> updateTrackingPreferences(
+        SharedTrackingPreferencesUpdate update, CancelToken token = {});
 
     // The port of the local test proxy named by TALLYFERN_TEST_PROXY_PORT: a decimal integer from
     // 1024 to 65535, optionally signed; anything else names none.
@@ -118,7 +119,7 @@ public:
     // or Cancelled when `token` is cancelled while the request is under way (never recorded).
     template <class Answer, class Body = EmptyBody>
     QCoro::Task<Answer> send(QString path, QByteArray method, std::optional<Body> body,
-                             std::optional<QString> idempotencyKey, bool allowEmptyResponse, CancelToken token = {})
+        std::optional<QString> idempotencyKey, bool allowEmptyResponse, CancelToken token = {})
     {
         std::optional<QByteArray> bytes;
         if (body)
@@ -133,8 +134,8 @@ public:
     // the second answer, success or failure, is final. Each call is recorded on its own.
     template <class Answer, class Body = EmptyBody>
     QCoro::Task<Answer> sendWithLegacyFallback(QString path, QString legacyPath, QByteArray method,
-                                               std::optional<Body> body, std::optional<QString> idempotencyKey,
-                                               bool allowEmptyResponse, CancelToken token = {})
+        std::optional<Body> body, std::optional<QString> idempotencyKey, bool allowEmptyResponse,
+        CancelToken token = {})
     {
         QPointer<HTTPTimeTrackerAPI> self(this);
         // A coroutine cannot await inside a handler: the second call follows the try block.
@@ -163,20 +164,19 @@ private:
     // Sends the request and waits for the whole answer. Returns only for a 2xx answer (with the
     // status and body in `exchange`); every other outcome is recorded and thrown here.
     QCoro::Task<void> transfer(Exchange& exchange, QByteArray method, std::optional<QByteArray> body,
-                               std::optional<QString> idempotencyKey, CancelToken token);
+        std::optional<QString> idempotencyKey, CancelToken token);
     [[noreturn]] void fail(const Exchange& exchange, const std::exception& error);
     void recordSuccess(const Exchange& exchange);
     // Takes the organisation's settings an answer carries, before its record is decoded.
     void peekOrganizationTimeSettings(const QByteArray& body);
 
-    template <class Answer>
-    Answer decodeAnswer(const Exchange& exchange, bool allowEmptyResponse)
+    template <class Answer> Answer decodeAnswer(const Exchange& exchange, bool allowEmptyResponse)
     {
         if (exchange.body.isEmpty()) {
             if constexpr (std::is_same_v<Answer, EmptyBody>) {
                 if (allowEmptyResponse) {
                     recordSuccess(exchange);
-                    return EmptyBody{};
+                    return EmptyBody {};
                 }
             }
             fail(exchange, APIError::malformedResponse());
@@ -185,8 +185,7 @@ private:
         std::optional<Answer> answer;
         try {
             answer.emplace(JsonDecoder::timeTracker(m_organizationTimeSettings).decode<Answer>(exchange.body));
-        } catch (const DecodingError&) {
-        }
+        } catch (const DecodingError&) { }
         if (!answer)
             fail(exchange, APIError::malformedResponse());
         recordSuccess(exchange);

@@ -46,9 +46,9 @@ bool HTTPTimeTrackerAPI::isNoIdleResolutionResult(const APIError& error)
 
 QCoro::Task<TrackerSnapshot> HTTPTimeTrackerAPI::snapshot(CancelToken token)
 {
-    const ServerSnapshot answer = co_await sendWithLegacyFallback<ServerSnapshot>(
-        kVersioned + QStringLiteral("/time/state?offline=true"), kLegacy + QStringLiteral("/time/state"), "GET",
-        std::optional<EmptyBody>{}, std::nullopt, false, token);
+    const ServerSnapshot answer
+        = co_await sendWithLegacyFallback<ServerSnapshot>(kVersioned + QStringLiteral("/time/state?offline=true"),
+            kLegacy + QStringLiteral("/time/state"), "GET", std::optional<EmptyBody> {}, std::nullopt, false, token);
     TrackerSnapshot converted = answer.domainSnapshot(m_dependencies.now());
     if (converted.organizationTimeSettings)
         m_organizationTimeSettings = *converted.organizationTimeSettings;
@@ -60,7 +60,7 @@ QCoro::Task<std::vector<Assignment>> HTTPTimeTrackerAPI::searchAssignments(QStri
     const QString encoded = urlQueryEncoded(query);
     AssignmentResponse answer = co_await sendWithLegacyFallback<AssignmentResponse>(
         kVersioned + QStringLiteral("/assignments?query=") + encoded,
-        kLegacy + QStringLiteral("/assignments?query=") + encoded, "GET", std::optional<EmptyBody>{}, std::nullopt,
+        kLegacy + QStringLiteral("/assignments?query=") + encoded, "GET", std::optional<EmptyBody> {}, std::nullopt,
         false, token);
     std::stable_sort(answer.assignments.begin(), answer.assignments.end(), &Assignment::sort);
     co_return std::move(answer.assignments);
@@ -79,7 +79,7 @@ QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::stop(QString entryID, QString idempot
     const QString segment = pathSegment(entryID);
     const StopResponse answer = co_await sendWithLegacyFallback<StopResponse, EmptyBody>(
         kVersioned + QStringLiteral("/timers/") + segment + QStringLiteral("/stop"),
-        kLegacy + QStringLiteral("/timers/") + segment + QStringLiteral("/stop"), "POST", EmptyBody{},
+        kLegacy + QStringLiteral("/timers/") + segment + QStringLiteral("/stop"), "POST", EmptyBody {},
         std::move(idempotencyKey), false, token);
     if (answer.entry)
         co_return answer.entry->domainEntry();
@@ -94,13 +94,13 @@ QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::restart(QString entryID, QString idem
 // A server that answers a resume with a running timer but no new segment has not really resumed
 // the entry: it is stopped and resumed again, once. A second such answer is taken as it is, so a
 // server that keeps answering that way cannot make the client loop.
-QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::restartRepairing(QString entryID, QString idempotencyKey, bool mayRepair,
-                                                           CancelToken token)
+QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::restartRepairing(
+    QString entryID, QString idempotencyKey, bool mayRepair, CancelToken token)
 {
     const QString segment = pathSegment(entryID);
     const TimerResponse answer = co_await sendWithLegacyFallback<TimerResponse, EmptyBody>(
         kVersioned + QStringLiteral("/time-entries/") + segment + QStringLiteral("/restart"),
-        kLegacy + QStringLiteral("/time-entries/") + segment + QStringLiteral("/restart"), "POST", EmptyBody{},
+        kLegacy + QStringLiteral("/time-entries/") + segment + QStringLiteral("/restart"), "POST", EmptyBody {},
         idempotencyKey, false, token);
     if (mayRepair && !answer.segment && answer.timer.status == QLatin1String("running")) {
         co_await stop(entryID, idempotencyKey + QStringLiteral("-stop"), token);
@@ -109,8 +109,8 @@ QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::restartRepairing(QString entryID, QSt
     co_return answer.timer.domainEntry(answer.segment);
 }
 
-QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::createManual(ManualEntryRequest request, QString idempotencyKey,
-                                                        CancelToken token)
+QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::createManual(
+    ManualEntryRequest request, QString idempotencyKey, CancelToken token)
 {
     ManualEntryPayload payload(request, m_organizationTimeSettings, m_dependencies.now());
     const EntryResponse answer = co_await sendWithLegacyFallback<EntryResponse, ManualEntryPayload>(
@@ -119,8 +119,8 @@ QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::createManual(ManualEntryRequest reque
     co_return answer.entry.domainEntry();
 }
 
-QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::updateManual(QString entryID, TimeEntryPatchRequest request,
-                                                        QString idempotencyKey, CancelToken token)
+QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::updateManual(
+    QString entryID, TimeEntryPatchRequest request, QString idempotencyKey, CancelToken token)
 {
     const QString segment = pathSegment(entryID);
     TimeEntryPatchPayload payload(request, m_organizationTimeSettings);
@@ -134,19 +134,19 @@ QCoro::Task<void> HTTPTimeTrackerAPI::deleteEntry(QString entryID, QString idemp
 {
     const QString segment = pathSegment(entryID);
     co_await sendWithLegacyFallback<EmptyBody>(kVersioned + QStringLiteral("/time-entries/") + segment,
-                                               kLegacy + QStringLiteral("/time-entries/") + segment, "DELETE",
-                                               std::optional<EmptyBody>{}, std::move(idempotencyKey), true, token);
+        kLegacy + QStringLiteral("/time-entries/") + segment, "DELETE", std::optional<EmptyBody> {},
+        std::move(idempotencyKey), true, token);
 }
 
-QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::resolveIdle(IdleResolutionRequest request, QString idempotencyKey,
-                                                       CancelToken token)
+QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::resolveIdle(
+    IdleResolutionRequest request, QString idempotencyKey, CancelToken token)
 {
     const QString segment = pathSegment(request.entryID);
     const QString versioned = request.expectedVersion
         ? kVersioned + QStringLiteral("/timers/") + segment + QStringLiteral("/idle-resolution")
         : kVersioned + QStringLiteral("/time-entries/") + segment + QStringLiteral("/idle-resolution");
-    const IdleResponse answer = co_await sendWithLegacyFallback<IdleResponse, IdleResolutionRequest>(
-        versioned, kLegacy + QStringLiteral("/time-entries/") + segment + QStringLiteral("/idle-resolution"), "POST",
+    const IdleResponse answer = co_await sendWithLegacyFallback<IdleResponse, IdleResolutionRequest>(versioned,
+        kLegacy + QStringLiteral("/time-entries/") + segment + QStringLiteral("/idle-resolution"), "POST",
         std::move(request), std::move(idempotencyKey), false, token);
     if (answer.entry)
         co_return answer.entry->domainEntry();
@@ -159,8 +159,8 @@ QCoro::Task<OfflineReceipt> HTTPTimeTrackerAPI::reconcileOffline(OfflineBatch ba
 {
     const QString path = kVersioned + QStringLiteral("/time/offline");
     const QString key = batch.id;
-    co_return co_await sendWithLegacyFallback<OfflineReceipt, OfflineBatch>(path, path, "POST", std::move(batch), key,
-                                                                            false, token);
+    co_return co_await sendWithLegacyFallback<OfflineReceipt, OfflineBatch>(
+        path, path, "POST", std::move(batch), key, false, token);
 }
 
 QCoro::Task<std::optional<TimeEntry>> HTTPTimeTrackerAPI::reviewEntry(QString id, CancelToken token)
@@ -170,8 +170,8 @@ QCoro::Task<std::optional<TimeEntry>> HTTPTimeTrackerAPI::reviewEntry(QString id
     const QString path = kVersioned + QStringLiteral("/time-entries/") + id;
     std::optional<EntryResponse> answer;
     try {
-        answer = co_await sendWithLegacyFallback<EntryResponse>(path, path, "GET", std::optional<EmptyBody>{},
-                                                                std::nullopt, false, token);
+        answer = co_await sendWithLegacyFallback<EntryResponse>(
+            path, path, "GET", std::optional<EmptyBody> {}, std::nullopt, false, token);
     } catch (const APIError& error) {
         if (!error.isNotFound())
             throw;
@@ -181,13 +181,13 @@ QCoro::Task<std::optional<TimeEntry>> HTTPTimeTrackerAPI::reviewEntry(QString id
     co_return answer->entry.domainEntry();
 }
 
-QCoro::Task<std::vector<TimeEntry>> HTTPTimeTrackerAPI::reviewEntries(QString from, QString to, QString userID,
-                                                                      CancelToken token)
+QCoro::Task<std::vector<TimeEntry>> HTTPTimeTrackerAPI::reviewEntries(
+    QString from, QString to, QString userID, CancelToken token)
 {
     const QString path = kVersioned + QStringLiteral("/time-entries?from=") + urlQueryEncoded(from)
         + QStringLiteral("&to=") + urlQueryEncoded(to) + QStringLiteral("&userId=") + urlQueryEncoded(userID);
     const Entries answer = co_await sendWithLegacyFallback<Entries>(
-        path, path, "GET", std::optional<EmptyBody>{}, std::nullopt, false, token);
+        path, path, "GET", std::optional<EmptyBody> {}, std::nullopt, false, token);
     std::vector<TimeEntry> entries;
     entries.reserve(answer.entries.size());
     for (const ServerEntry& entry : answer.entries)
@@ -207,18 +207,17 @@ QCoro::Task<TimerReminderState> HTTPTimeTrackerAPI::timerReminderState(QString t
 {
     co_return co_await send<TimerReminderState>(
         kVersioned + QStringLiteral("/timers/") + pathSegment(timerID) + QStringLiteral("/reminders"), "GET",
-        std::optional<EmptyBody>{}, std::nullopt, false, token);
+        std::optional<EmptyBody> {}, std::nullopt, false, token);
 }
 
 QCoro::Task<SharedTrackingPreferencesResponse> HTTPTimeTrackerAPI::trackingPreferences(CancelToken token)
 {
     co_return co_await send<SharedTrackingPreferencesResponse>(kVersioned + QStringLiteral("/me/tracking-preferences"),
-                                                               "GET", std::optional<EmptyBody>{}, std::nullopt, false,
-                                                               token);
+        "GET", std::optional<EmptyBody> {}, std::nullopt, false, token);
 }
 
-QCoro::Task<SharedTrackingPreferencesResponse>
-HTTPTimeTrackerAPI::updateTrackingPreferences(SharedTrackingPreferencesUpdate update, CancelToken token)
+QCoro::Task<SharedTrackingPreferencesResponse> HTTPTimeTrackerAPI::updateTrackingPreferences(
+    SharedTrackingPreferencesUpdate update, CancelToken token)
 {
     co_return co_await send<SharedTrackingPreferencesResponse, SharedTrackingPreferencesUpdate>(
         kVersioned + QStringLiteral("/me/tracking-preferences"), "PUT", std::move(update), std::nullopt, false, token);

@@ -8,7 +8,7 @@ IdleResponse IdleResponse::fromJson(const JsonReader& reader)
 {
     auto entry = reader.optional<ServerEntry>("entry");
     auto timer = reader.optional<ServerTimer>("timer");
-    return {std::move(entry), std::move(timer)};
+    return { std::move(entry), std::move(timer) };
 }
 
 } // namespace tallyfern

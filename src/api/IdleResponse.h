@@ -11,8 +11,8 @@ class JsonReader;
 
 // The answer of an idle resolution; it may hold neither member.
 struct IdleResponse {
-    std::optional<ServerEntry> entry{};
-    std::optional<ServerTimer> timer{};
+    std::optional<ServerEntry> entry {};
+    std::optional<ServerTimer> timer {};
 
     static IdleResponse fromJson(const JsonReader& reader);
 

@@ -7,15 +7,15 @@
 
 namespace tallyfern {
 
-ManualEntryPayload::ManualEntryPayload(const ManualEntryRequest& request,
-                                       const OrganizationTimeSettings& organizationTimeSettings, Instant now)
+ManualEntryPayload::ManualEntryPayload(
+    const ManualEntryRequest& request, const OrganizationTimeSettings& organizationTimeSettings, Instant now)
     : projectId(request.projectID)
     , taskId(request.taskID)
     , title(request.title)
     , note(request.note.isEmpty() ? std::nullopt : std::optional<QString>(request.note))
     , billable(request.isBillable)
-    , workDate(TimeTrackerDateCodec::workDateString(request.resolvedWorkDate(now, organizationTimeSettings),
-                                                    organizationTimeSettings.timeZone()))
+    , workDate(TimeTrackerDateCodec::workDateString(
+          request.resolvedWorkDate(now, organizationTimeSettings), organizationTimeSettings.timeZone()))
     , durationSeconds(request.durationSeconds)
 { }
 

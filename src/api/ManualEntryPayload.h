@@ -17,8 +17,8 @@ struct ManualEntryRequest;
 struct ManualEntryPayload {
     // `now` stands in for the work day when the request has none: its day in the organisation's
     // calendar. A zone the settings name but the zone database does not know is Asia/Singapore.
-    ManualEntryPayload(const ManualEntryRequest& request, const OrganizationTimeSettings& organizationTimeSettings,
-                       Instant now);
+    ManualEntryPayload(
+        const ManualEntryRequest& request, const OrganizationTimeSettings& organizationTimeSettings, Instant now);
 
     // This client never names another user.
     std::optional<QString> userId;

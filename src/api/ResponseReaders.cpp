@@ -13,7 +13,7 @@ namespace {
 
 std::optional<QJsonObject> jsonObject(const QByteArray& body)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
@@ -53,14 +53,13 @@ std::optional<OrganizationTimeSettings> ResponseReaders::organizationTimeSetting
     if (!object)
         return std::nullopt;
     const JsonDecoder decoder = JsonDecoder::platformDefault();
-    for (const char* key : {"organizationSettings", "organization_settings", "settings"}) {
+    for (const char* key : { "organizationSettings", "organization_settings", "settings" }) {
         const QJsonValue value = object->value(QLatin1String(key));
         if (!value.isObject())
             continue;
         try {
             return decoder.decodeValue<OrganizationTimeSettings>(value);
-        } catch (const DecodingError&) {
-        }
+        } catch (const DecodingError&) { }
     }
     return std::nullopt;
 }
@@ -87,7 +86,7 @@ std::optional<QString> ResponseReaders::conflictCode(const QByteArray& body)
 }
 
 bool ResponseReaders::isWebLoginAnswer(const QUrl& baseURL, const QUrl& requestURL, const QUrl& finalURL, int status,
-                                       const std::optional<QString>& location)
+    const std::optional<QString>& location)
 {
     if (isLoginOnHost(finalURL, baseURL))
         return true;
@@ -96,8 +95,8 @@ bool ResponseReaders::isWebLoginAnswer(const QUrl& baseURL, const QUrl& requestU
     return isLoginOnHost(requestURL.resolved(QUrl(*location)), baseURL);
 }
 
-APIError ResponseReaders::errorForStatus(int status, const QByteArray& body, const std::optional<QString>& retryAfter,
-                                         Instant now)
+APIError ResponseReaders::errorForStatus(
+    int status, const QByteArray& body, const std::optional<QString>& retryAfter, Instant now)
 {
     const QString message = serverMessage(body).value_or(rejectedMessage());
     switch (status) {

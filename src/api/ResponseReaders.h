@@ -29,11 +29,11 @@ struct ResponseReaders {
     // Whether an answer is the server's web sign-in page: its final address, or the "Location" of
     // a 3xx answer resolved against the request's address, is "/login" on the server's own host.
     static bool isWebLoginAnswer(const QUrl& baseURL, const QUrl& requestURL, const QUrl& finalURL, int status,
-                                 const std::optional<QString>& location);
+        const std::optional<QString>& location);
 
     // The error of a non-2xx answer that is no sign-in page.
-    static APIError errorForStatus(int status, const QByteArray& body, const std::optional<QString>& retryAfter,
-                                   Instant now);
+    static APIError errorForStatus(
+        int status, const QByteArray& body, const std::optional<QString>& retryAfter, Instant now);
 };
 
 } // namespace tallyfern

@@ -13,10 +13,10 @@ namespace {
 
 std::optional<int> monthNumber(const QString& name)
 {
-    static const QString months[] = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"),
-                                     QStringLiteral("apr"), QStringLiteral("may"), QStringLiteral("jun"),
-                                     QStringLiteral("jul"), QStringLiteral("aug"), QStringLiteral("sep"),
-                                     QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
+    static const QString months[]
+        = { QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
+              QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
+              QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec") };
     for (int index = 0; index < 12; ++index) {
         if (name.compare(months[index], Qt::CaseInsensitive) == 0)
             return index + 1;
@@ -26,9 +26,8 @@ std::optional<int> monthNumber(const QString& name)
 
 bool isWeekday(const QString& name, bool full)
 {
-    static const QString days[] = {QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
-                                   QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday"),
-                                   QStringLiteral("Sunday")};
+    static const QString days[] = { QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
+        QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday"), QStringLiteral("Sunday") };
     for (const QString& day : days) {
         if (name.compare(full ? day : day.left(3), Qt::CaseInsensitive) == 0)
             return true;
@@ -60,17 +59,17 @@ std::optional<Instant> httpDate(const QString& text)
 
     if (const auto match = imfFixdate.match(text); match.hasMatch() && isWeekday(match.captured(1), false))
         return gmtInstant(match.captured(4).toLongLong(), monthNumber(match.captured(3)), match.captured(2).toInt(),
-                          match.captured(5).toInt(), match.captured(6).toInt(), match.captured(7).toInt());
+            match.captured(5).toInt(), match.captured(6).toInt(), match.captured(7).toInt());
     if (const auto match = rfc850.match(text); match.hasMatch() && isWeekday(match.captured(1), true)) {
         // Two-digit years fall in 1950...2049.
         const int shortYear = match.captured(4).toInt();
         const int year = shortYear >= 50 ? 1900 + shortYear : 2000 + shortYear;
         return gmtInstant(year, monthNumber(match.captured(3)), match.captured(2).toInt(), match.captured(5).toInt(),
-                          match.captured(6).toInt(), match.captured(7).toInt());
+            match.captured(6).toInt(), match.captured(7).toInt());
     }
     if (const auto match = asctime.match(text); match.hasMatch() && isWeekday(match.captured(1), false))
         return gmtInstant(match.captured(7).toLongLong(), monthNumber(match.captured(2)), match.captured(3).toInt(),
-                          match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+            match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
     return std::nullopt;
 }
 

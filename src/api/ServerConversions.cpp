@@ -19,7 +19,7 @@ Instant clampedToSupportedRange(qint64 seconds, qint64 nanoseconds)
 } // namespace
 
 DomainNames domainNames(const std::optional<QString>& taskID, const std::optional<ServerReference>& project,
-                        const std::optional<ServerReference>& client, const std::optional<ServerReference>& task)
+    const std::optional<ServerReference>& client, const std::optional<ServerReference>& task)
 {
     DomainNames names;
     names.projectName = project ? project->name : QStringLiteral("Project");

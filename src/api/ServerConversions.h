@@ -24,7 +24,7 @@ struct DomainNames {
 // The task id is `taskID`, else the task reference's id, else empty; missing names take fixed
 // defaults ("General work" for an entry without a task, "Task" for one whose task is unnamed).
 DomainNames domainNames(const std::optional<QString>& taskID, const std::optional<ServerReference>& project,
-                        const std::optional<ServerReference>& client, const std::optional<ServerReference>& task);
+    const std::optional<ServerReference>& client, const std::optional<ServerReference>& task);
 
 // The note, else the title, else empty.
 QString domainNote(const std::optional<QString>& note, const std::optional<QString>& title);

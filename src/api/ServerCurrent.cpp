@@ -9,12 +9,12 @@ ServerCurrent ServerCurrent::fromJson(const JsonReader& reader)
     // A timer needs a start time; without one the timer reading could only fail.
     if (reader.contains("startedAt")) {
         try {
-            return {ServerTimer::fromJson(reader)};
+            return { ServerTimer::fromJson(reader) };
         } catch (const DecodingError&) {
             // Read again as an entry below.
         }
     }
-    return {ServerEntry::fromJson(reader)};
+    return { ServerEntry::fromJson(reader) };
 }
 
 TimeEntry ServerCurrent::domainEntry() const

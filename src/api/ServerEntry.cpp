@@ -12,12 +12,12 @@ ServerEntry ServerEntry::fromJson(const JsonReader& reader)
 {
     ServerEntry entry;
     entry.id = reader.required<QString>("id");
-    entry.timerID = reader.firstOf<QString>({"timerId", "timer_id"});
-    entry.projectID = reader.requiredFirstOf<QString>({"projectId", "project_id"});
-    entry.taskID = reader.firstOf<QString>({"taskId", "task_id"});
-    entry.workDate = reader.requiredFirstOf<Instant>({"workDate", "work_date"});
-    entry.sourceStartedAt = reader.firstOf<QString>({"sourceStartedAt", "source_started_at"});
-    entry.sourceEndedAt = reader.firstOf<QString>({"sourceEndedAt", "source_ended_at"});
+    entry.timerID = reader.firstOf<QString>({ "timerId", "timer_id" });
+    entry.projectID = reader.requiredFirstOf<QString>({ "projectId", "project_id" });
+    entry.taskID = reader.firstOf<QString>({ "taskId", "task_id" });
+    entry.workDate = reader.requiredFirstOf<Instant>({ "workDate", "work_date" });
+    entry.sourceStartedAt = reader.firstOf<QString>({ "sourceStartedAt", "source_started_at" });
+    entry.sourceEndedAt = reader.firstOf<QString>({ "sourceEndedAt", "source_ended_at" });
 
     // Source times without a zone are local times of the organisation; most entries have none.
     std::optional<Instant> sourceStart;
@@ -40,17 +40,17 @@ ServerEntry ServerEntry::fromJson(const JsonReader& reader)
     if (!entry.endedAt)
         entry.endedAt = sourceEnd;
 
-    entry.durationSeconds = reader.firstOf<qint64>({"durationSeconds", "duration_seconds"}).value_or(0);
+    entry.durationSeconds = reader.firstOf<qint64>({ "durationSeconds", "duration_seconds" }).value_or(0);
     entry.title = reader.optional<QString>("title");
     entry.note = reader.optional<QString>("note");
-    entry.billable = reader.firstOf<bool>({"billable", "isBillable"}).value_or(true);
+    entry.billable = reader.firstOf<bool>({ "billable", "isBillable" }).value_or(true);
     entry.project = reader.optional<ServerReference>("project");
     entry.client = reader.optional<ServerReference>("client");
     entry.task = reader.optional<ServerReference>("task");
     entry.workItem = optionalIgnoringFailure<WorkItem>(reader, "workItem");
 
     auto timing = reader.optional<ServerEntryTiming>("timing");
-    auto listed = reader.firstOf<std::vector<ServerSegment>>({"timerSegments", "segments"});
+    auto listed = reader.firstOf<std::vector<ServerSegment>>({ "timerSegments", "segments" });
     if (timing && timing->segments)
         entry.segments = std::move(*timing->segments);
     else if (listed)
@@ -68,25 +68,25 @@ TimeEntry ServerEntry::domainEntry() const
     std::optional<Instant> end = endedAt;
     if (!end && !timerID)
         end = laterBySeconds(start, durationSeconds);
-    return TimeEntry({.id = id,
-                      .timerID = timerID,
-                      .projectID = projectID,
-                      .projectName = std::move(names.projectName),
-                      .clientName = std::move(names.clientName),
-                      .taskID = std::move(names.taskID),
-                      .taskName = std::move(names.taskName),
-                      .note = domainNote(note, title),
-                      .isBillable = billable,
-                      .startedAt = start,
-                      .endedAt = end,
-                      .durationSeconds = durationSeconds,
-                      .workDate = workDate,
-                      .segments = domainSegments(segments),
-                      .sourceStartedAt = sourceStartedAt,
-                      .sourceEndedAt = sourceEndedAt,
-                      .hasUnresolvedSourceTimestamps = hasUnresolvedSourceTimestamps,
-                      .workItem = workItem,
-                      .offlineVersion = std::nullopt});
+    return TimeEntry({ .id = id,
+        .timerID = timerID,
+        .projectID = projectID,
+        .projectName = std::move(names.projectName),
+        .clientName = std::move(names.clientName),
+        .taskID = std::move(names.taskID),
+        .taskName = std::move(names.taskName),
+        .note = domainNote(note, title),
+        .isBillable = billable,
+        .startedAt = start,
+        .endedAt = end,
+        .durationSeconds = durationSeconds,
+        .workDate = workDate,
+        .segments = domainSegments(segments),
+        .sourceStartedAt = sourceStartedAt,
+        .sourceEndedAt = sourceEndedAt,
+        .hasUnresolvedSourceTimestamps = hasUnresolvedSourceTimestamps,
+        .workItem = workItem,
+        .offlineVersion = std::nullopt });
 }
 
 } // namespace tallyfern

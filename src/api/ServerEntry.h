@@ -17,27 +17,27 @@ class JsonReader;
 
 // A time entry as the service describes it. Only read, never written.
 struct ServerEntry {
-    QString id{};
-    std::optional<QString> timerID{};
-    QString projectID{};
-    std::optional<QString> taskID{};
-    Instant workDate{};
-    std::optional<Instant> startedAt{};
-    std::optional<Instant> endedAt{};
+    QString id {};
+    std::optional<QString> timerID {};
+    QString projectID {};
+    std::optional<QString> taskID {};
+    Instant workDate {};
+    std::optional<Instant> startedAt {};
+    std::optional<Instant> endedAt {};
     qint64 durationSeconds = 0;
-    std::optional<QString> title{};
-    std::optional<QString> note{};
+    std::optional<QString> title {};
+    std::optional<QString> note {};
     bool billable = true;
-    std::optional<ServerReference> project{};
-    std::optional<ServerReference> client{};
-    std::optional<ServerReference> task{};
-    std::vector<ServerSegment> segments{};
+    std::optional<ServerReference> project {};
+    std::optional<ServerReference> client {};
+    std::optional<ServerReference> task {};
+    std::vector<ServerSegment> segments {};
     // The times as the source system wrote them, unparsed.
-    std::optional<QString> sourceStartedAt{};
-    std::optional<QString> sourceEndedAt{};
+    std::optional<QString> sourceStartedAt {};
+    std::optional<QString> sourceEndedAt {};
     // A source time is present that does not read, in the organisation's zone.
     bool hasUnresolvedSourceTimestamps = false;
-    std::optional<WorkItem> workItem{};
+    std::optional<WorkItem> workItem {};
 
     // camelCase first, then the snake_case spelling. The start and end come from "startedAt",
     // "started_at" or the source time (and likewise for the end), passing over values that do not

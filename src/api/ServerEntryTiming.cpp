@@ -6,7 +6,7 @@ namespace tallyfern {
 
 ServerEntryTiming ServerEntryTiming::fromJson(const JsonReader& reader)
 {
-    return {reader.optional<std::vector<ServerSegment>>("segments")};
+    return { reader.optional<std::vector<ServerSegment>>("segments") };
 }
 
 } // namespace tallyfern

@@ -11,7 +11,7 @@ class JsonReader;
 
 // The "timing" block of a server entry; when it holds segments they win over the entry's others.
 struct ServerEntryTiming {
-    std::optional<std::vector<ServerSegment>> segments{};
+    std::optional<std::vector<ServerSegment>> segments {};
 
     static ServerEntryTiming fromJson(const JsonReader& reader);
 

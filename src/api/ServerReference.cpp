@@ -8,7 +8,7 @@ ServerReference ServerReference::fromJson(const JsonReader& reader)
 {
     QString id = reader.required<QString>("id");
     QString name = reader.required<QString>("name");
-    return {std::move(id), std::move(name)};
+    return { std::move(id), std::move(name) };
 }
 
 } // namespace tallyfern

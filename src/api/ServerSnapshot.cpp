@@ -26,12 +26,12 @@ ServerSnapshot ServerSnapshot::fromJson(const JsonReader& reader)
 {
     ServerSnapshot snapshot;
     snapshot.offlineRevision = reader.optional<QString>("offlineRevision");
-    snapshot.current = reader.firstOf<ServerCurrent>({"current", "timer"});
+    snapshot.current = reader.firstOf<ServerCurrent>({ "current", "timer" });
 
     auto dayPeriod = reader.optional<ServerPeriod>("today");
     auto weekPeriod = reader.optional<ServerPeriod>("week");
-    auto dayList = reader.firstOf<ServerEntries>({"todayEntries", "today_entries"});
-    auto weekList = reader.firstOf<ServerEntries>({"weekEntries", "week_entries"});
+    auto dayList = reader.firstOf<ServerEntries>({ "todayEntries", "today_entries" });
+    auto weekList = reader.firstOf<ServerEntries>({ "weekEntries", "week_entries" });
     auto offlineList = reader.optional<ServerEntries>("offlineEntries");
 
     if (dayPeriod)
@@ -61,16 +61,16 @@ ServerSnapshot ServerSnapshot::fromJson(const JsonReader& reader)
     // The keys are looked at only when the period gives no value.
     snapshot.todayWorkDate = dayPeriod ? dayPeriod->date : std::nullopt;
     if (!snapshot.todayWorkDate)
-        snapshot.todayWorkDate = reader.firstOf<QString>({"todayDate", "today_work_date"});
+        snapshot.todayWorkDate = reader.firstOf<QString>({ "todayDate", "today_work_date" });
     snapshot.weekStartWorkDate = weekPeriod ? weekPeriod->from : std::nullopt;
     if (!snapshot.weekStartWorkDate)
-        snapshot.weekStartWorkDate = reader.firstOf<QString>({"weekStart", "week_start"});
+        snapshot.weekStartWorkDate = reader.firstOf<QString>({ "weekStart", "week_start" });
     snapshot.weekEndWorkDate = weekPeriod ? weekPeriod->to : std::nullopt;
     if (!snapshot.weekEndWorkDate)
-        snapshot.weekEndWorkDate = reader.firstOf<QString>({"weekEnd", "week_end"});
+        snapshot.weekEndWorkDate = reader.firstOf<QString>({ "weekEnd", "week_end" });
 
     snapshot.organizationTimeSettings = decodeOrganizationTimeSettings(reader);
-    snapshot.serverDate = reader.firstOf<Instant>({"serverDate", "server_date"});
+    snapshot.serverDate = reader.firstOf<Instant>({ "serverDate", "server_date" });
     return snapshot;
 }
 
@@ -101,7 +101,7 @@ TrackerSnapshot ServerSnapshot::domainSnapshot(Instant now) const
 
 std::optional<OrganizationTimeSettings> ServerSnapshot::decodeOrganizationTimeSettings(const JsonReader& reader)
 {
-    for (const char* key : {"organizationSettings", "organization_settings", "settings"}) {
+    for (const char* key : { "organizationSettings", "organization_settings", "settings" }) {
         if (reader.object().contains(QLatin1String(key)))
             return reader.optional<OrganizationTimeSettings>(key);
     }

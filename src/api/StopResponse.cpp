@@ -8,7 +8,7 @@ StopResponse StopResponse::fromJson(const JsonReader& reader)
 {
     ServerTimer timer = reader.required<ServerTimer>("timer");
     auto entry = reader.optional<ServerEntry>("entry");
-    return {std::move(timer), std::move(entry)};
+    return { std::move(timer), std::move(entry) };
 }
 
 } // namespace tallyfern

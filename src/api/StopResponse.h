@@ -11,8 +11,8 @@ class JsonReader;
 
 // The answer of a timer stop: "timer" is required.
 struct StopResponse {
-    ServerTimer timer{};
-    std::optional<ServerEntry> entry{};
+    ServerTimer timer {};
+    std::optional<ServerEntry> entry {};
 
     static StopResponse fromJson(const JsonReader& reader);
 

@@ -7,8 +7,8 @@
 
 namespace tallyfern {
 
-TimeEntryPatchPayload::TimeEntryPatchPayload(const TimeEntryPatchRequest& request,
-                                             const OrganizationTimeSettings& organizationTimeSettings)
+TimeEntryPatchPayload::TimeEntryPatchPayload(
+    const TimeEntryPatchRequest& request, const OrganizationTimeSettings& organizationTimeSettings)
     : projectId(request.projectID)
     , taskId(request.taskID)
     , note(request.note)

@@ -14,8 +14,8 @@ struct TimeEntryPatchRequest;
 // is written under its own name; absent ones are left out, never null.
 struct TimeEntryPatchPayload {
     // A zone the settings name but the zone database does not know is Asia/Singapore.
-    TimeEntryPatchPayload(const TimeEntryPatchRequest& request,
-                          const OrganizationTimeSettings& organizationTimeSettings);
+    TimeEntryPatchPayload(
+        const TimeEntryPatchRequest& request, const OrganizationTimeSettings& organizationTimeSettings);
 
     QString projectId;
     std::optional<QString> taskId;

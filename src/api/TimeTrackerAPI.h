@@ -26,15 +26,15 @@ public:
     virtual QCoro::Task<TimeEntry> start(StartTimerRequest request, QString idempotencyKey, CancelToken token = {}) = 0;
     virtual QCoro::Task<TimeEntry> stop(QString entryID, QString idempotencyKey, CancelToken token = {}) = 0;
     virtual QCoro::Task<TimeEntry> restart(QString entryID, QString idempotencyKey, CancelToken token = {}) = 0;
-    virtual QCoro::Task<TimeEntry> createManual(ManualEntryRequest request, QString idempotencyKey,
-                                                CancelToken token = {})
+    virtual QCoro::Task<TimeEntry> createManual(
+        ManualEntryRequest request, QString idempotencyKey, CancelToken token = {})
         = 0;
-    virtual QCoro::Task<TimeEntry> updateManual(QString entryID, TimeEntryPatchRequest request,
-                                                QString idempotencyKey, CancelToken token = {})
+    virtual QCoro::Task<TimeEntry> updateManual(
+        QString entryID, TimeEntryPatchRequest request, QString idempotencyKey, CancelToken token = {})
         = 0;
     virtual QCoro::Task<void> deleteEntry(QString entryID, QString idempotencyKey, CancelToken token = {}) = 0;
-    virtual QCoro::Task<TimeEntry> resolveIdle(IdleResolutionRequest request, QString idempotencyKey,
-                                               CancelToken token = {})
+    virtual QCoro::Task<TimeEntry> resolveIdle(
+        IdleResolutionRequest request, QString idempotencyKey, CancelToken token = {})
         = 0;
 };
 

@@ -12,10 +12,10 @@ class JsonReader;
 
 // The answer of a timer start and of the resume of an entry: "timer" is required.
 struct TimerResponse {
-    ServerTimer timer{};
+    ServerTimer timer {};
     // The stretch a resume opened, when the server returns it beside the timer.
-    std::optional<ServerSegment> segment{};
-    std::optional<ServerEntry> entry{};
+    std::optional<ServerSegment> segment {};
+    std::optional<ServerEntry> entry {};
 
     static TimerResponse fromJson(const JsonReader& reader);
 

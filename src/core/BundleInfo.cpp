@@ -7,7 +7,7 @@ namespace tallyfern {
 
 QStringList BundleInfo::knownServiceHosts() const
 {
-    return {productionHost, secondPublicHost, stagingHost};
+    return { productionHost, secondPublicHost, stagingHost };
 }
 
 ApplicationBundle ApplicationBundle::fromBundleInfo(const BundleInfo& bundleInfo, const QString& location)
@@ -25,7 +25,7 @@ ApplicationBundle ApplicationBundle::fromBundleInfo(const BundleInfo& bundleInfo
         info.insert(QStringLiteral("SUPublicEDKey"), bundleInfo.updatePublicKey);
     if (!bundleInfo.developmentBuild && !bundleInfo.packageType.isEmpty())
         info.insert(QStringLiteral("CFBundlePackageType"), bundleInfo.packageType);
-    return {location, info};
+    return { location, info };
 }
 
 ApplicationBundle ApplicationBundle::main()

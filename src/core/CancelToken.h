@@ -27,7 +27,9 @@ public:
     private:
         friend class CancelToken;
         using Callback = std::stop_callback<std::function<void()>>;
-        explicit Registration(std::unique_ptr<Callback> callback) : m_callback(std::move(callback)) {}
+        explicit Registration(std::unique_ptr<Callback> callback)
+            : m_callback(std::move(callback))
+        { }
 
         std::unique_ptr<Callback> m_callback;
     };
@@ -50,7 +52,9 @@ public:
     [[nodiscard]] Registration onCancel(std::function<void()> callback) const;
 
 private:
-    explicit CancelToken(std::stop_source source) : m_source(std::move(source)) {}
+    explicit CancelToken(std::stop_source source)
+        : m_source(std::move(source))
+    { }
 
     std::stop_source m_source { std::nostopstate };
 };

@@ -37,8 +37,7 @@ void CancellableWait::resumeLater(std::weak_ptr<State> weakState)
 CancellableWait::CancellableWait(CancelToken token)
     : m_token(std::move(token))
     , m_state(std::make_shared<State>())
-{
-}
+{ }
 
 CancellableWait::~CancellableWait() = default;
 

@@ -30,7 +30,9 @@ public:
 
     private:
         friend class CancellableWait;
-        explicit Completer(std::weak_ptr<State> state) : m_state(std::move(state)) {}
+        explicit Completer(std::weak_ptr<State> state)
+            : m_state(std::move(state))
+        { }
 
         std::weak_ptr<State> m_state;
     };
@@ -51,7 +53,9 @@ public:
 
     private:
         friend class CancellableWait;
-        explicit Awaiter(CancellableWait* wait) : m_wait(wait) {}
+        explicit Awaiter(CancellableWait* wait)
+            : m_wait(wait)
+        { }
 
         CancellableWait* m_wait;
     };

@@ -32,7 +32,7 @@ constexpr CivilDate civilFromDays(qint64 days)
     const qint64 mp = (5 * dayOfYear + 2) / 153;
     const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
     const int month = int(mp < 10 ? mp + 3 : mp - 9);
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+    return { yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day };
 }
 
 constexpr bool isLeapYear(qint64 year)
@@ -42,7 +42,7 @@ constexpr bool isLeapYear(qint64 year)
 
 constexpr int daysInMonth(qint64 year, int month)
 {
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    constexpr int lengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
 }
 

@@ -33,8 +33,7 @@ public:
 
     static constexpr std::chrono::nanoseconds clampedDelay(std::chrono::nanoseconds delay)
     {
-        return delay < std::chrono::nanoseconds::zero() ? std::chrono::nanoseconds::zero()
-                                                        : std::min(delay, kMaxDelay);
+        return delay < std::chrono::nanoseconds::zero() ? std::chrono::nanoseconds::zero() : std::min(delay, kMaxDelay);
     }
 
     // A delay from a number of seconds, clamped like clampedDelay(); not a number counts as 0.

@@ -53,7 +53,10 @@ public:
     friend constexpr bool operator==(const Instant&, const Instant&) = default;
 
 private:
-    constexpr Instant(qint64 seconds, qint64 nanoseconds) : m_seconds(seconds), m_nanoseconds(nanoseconds) {}
+    constexpr Instant(qint64 seconds, qint64 nanoseconds)
+        : m_seconds(seconds)
+        , m_nanoseconds(nanoseconds)
+    { }
 
     qint64 m_seconds = 0;
     qint64 m_nanoseconds = 0;

@@ -53,8 +53,8 @@ TaskHandle spawn(TaskBody body)
 {
     auto state = std::make_shared<TaskHandle::State>();
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [state, body = std::move(body)]() mutable { TaskHandle::run(state, std::move(body)); },
-        Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [state, body = std::move(body)]() mutable { TaskHandle::run(state, std::move(body)); }, Qt::QueuedConnection);
     return TaskHandle(state);
 }
 

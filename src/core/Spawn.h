@@ -29,7 +29,9 @@ public:
 private:
     struct State;
     friend TaskHandle spawn(TaskBody body);
-    explicit TaskHandle(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    explicit TaskHandle(std::shared_ptr<State> state)
+        : m_state(std::move(state))
+    { }
     static QCoro::Task<void> run(std::shared_ptr<State> state, TaskBody body);
 
     std::shared_ptr<State> m_state;

@@ -9,15 +9,15 @@ namespace tallyfern {
 
 namespace {
 
-constexpr std::array<std::pair<ActionKind, const char*>, 7> kTexts{{
-    {ActionKind::start, "start"},
-    {ActionKind::stop, "stop"},
-    {ActionKind::restart, "restart"},
-    {ActionKind::manual, "manual"},
-    {ActionKind::manualEdit, "manualEdit"},
-    {ActionKind::deleteEntry, "deleteEntry"},
-    {ActionKind::idleResolution, "idleResolution"},
-}};
+constexpr std::array<std::pair<ActionKind, const char*>, 7> kTexts { {
+    { ActionKind::start, "start" },
+    { ActionKind::stop, "stop" },
+    { ActionKind::restart, "restart" },
+    { ActionKind::manual, "manual" },
+    { ActionKind::manualEdit, "manualEdit" },
+    { ActionKind::deleteEntry, "deleteEntry" },
+    { ActionKind::idleResolution, "idleResolution" },
+} };
 
 } // namespace
 

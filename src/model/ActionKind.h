@@ -18,8 +18,7 @@ std::optional<ActionKind> actionKindFromText(const QString& text);
 // By its text, so that the hash does not depend on the order of the enumerators.
 size_t qHash(ActionKind kind, size_t seed = 0);
 
-template <>
-struct JsonCodec<ActionKind> {
+template <> struct JsonCodec<ActionKind> {
     static ActionKind read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(ActionKind value, const JsonContext&) { return actionKindText(value); }
 };

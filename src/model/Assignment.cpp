@@ -64,8 +64,8 @@ Assignment Assignment::fromJson(const JsonReader& reader)
     assignment.clientName = textOrRelated(reader, "clientName", client, &Related::name, QStringLiteral("Client"));
     assignment.taskID = textOrRelated(reader, "taskId", task, &Related::id, QString());
     assignment.taskName = textOrRelated(reader, "taskName", task, &Related::name, QStringLiteral("General work"));
-    assignment.isFavorite = reader.firstOf<bool>({"isFavorite", "favorite"}).value_or(false);
-    assignment.lastUsedAt = reader.firstOf<Instant>({"lastUsedAt", "lastUsed"});
+    assignment.isFavorite = reader.firstOf<bool>({ "isFavorite", "favorite" }).value_or(false);
+    assignment.lastUsedAt = reader.firstOf<Instant>({ "lastUsedAt", "lastUsed" });
     return assignment;
 }
 

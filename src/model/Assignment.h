@@ -13,15 +13,15 @@ class JsonWriter;
 
 // A project and one of its tasks that the user may track time on, with the names to show.
 struct Assignment {
-    QString id{};
-    QString projectID{};
-    QString projectName{};
-    QString clientName{};
+    QString id {};
+    QString projectID {};
+    QString projectName {};
+    QString clientName {};
     // Empty when the assignment names no task.
-    QString taskID{};
-    QString taskName{};
+    QString taskID {};
+    QString taskName {};
     bool isFavorite = false;
-    std::optional<Instant> lastUsedAt{};
+    std::optional<Instant> lastUsedAt {};
 
     // "Project · Task"; the client is not part of it.
     QString displayName() const;

@@ -36,22 +36,17 @@ public:
     using Value = std::variant<SignedIn, Failed, SignOutFailed, SignedOut, Authorizing>;
 
     AuthState()
-        : m_value(SignedOut{})
-    {
-    }
+        : m_value(SignedOut {})
+    { }
 
-    static AuthState signedIn(UserSession session) { return AuthState(SignedIn{std::move(session)}); }
-    static AuthState failed(QString message) { return AuthState(Failed{std::move(message)}); }
-    static AuthState signOutFailed(QString message) { return AuthState(SignOutFailed{std::move(message)}); }
-    static AuthState signedOut() { return AuthState(SignedOut{}); }
-    static AuthState authorizing() { return AuthState(Authorizing{}); }
+    static AuthState signedIn(UserSession session) { return AuthState(SignedIn { std::move(session) }); }
+    static AuthState failed(QString message) { return AuthState(Failed { std::move(message) }); }
+    static AuthState signOutFailed(QString message) { return AuthState(SignOutFailed { std::move(message) }); }
+    static AuthState signedOut() { return AuthState(SignedOut {}); }
+    static AuthState authorizing() { return AuthState(Authorizing {}); }
 
     const Value& value() const { return m_value; }
-    template <class Case>
-    bool is() const
-    {
-        return std::holds_alternative<Case>(m_value);
-    }
+    template <class Case> bool is() const { return std::holds_alternative<Case>(m_value); }
 
     // The session of `signedIn`; absent in every other case.
     std::optional<UserSession> session() const;
@@ -61,8 +56,7 @@ public:
 private:
     explicit AuthState(Value value)
         : m_value(std::move(value))
-    {
-    }
+    { }
 
     Value m_value;
 };

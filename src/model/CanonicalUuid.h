@@ -18,8 +18,7 @@ QString canonicalUuidText(const QUuid& uuid);
 std::optional<QUuid> uuidFromCanonicalText(const QString& text);
 
 // A UUID travels as its canonical text.
-template <>
-struct JsonCodec<QUuid> {
+template <> struct JsonCodec<QUuid> {
     static QUuid read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(const QUuid& value, const JsonContext&) { return canonicalUuidText(value); }
 };

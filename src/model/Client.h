@@ -9,8 +9,8 @@ class JsonWriter;
 
 // A customer of the organisation.
 struct Client {
-    QString id{};
-    QString name{};
+    QString id {};
+    QString name {};
     bool isArchived = false;
 
     // Every key is required; unknown keys are ignored.

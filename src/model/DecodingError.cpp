@@ -17,8 +17,7 @@ DecodingError::DecodingError(const QString& description, const QString& path)
     : std::runtime_error(message(description, path))
     , m_description(description)
     , m_path(path)
-{
-}
+{ }
 
 DecodingError DecodingError::missingKey(const QString& key)
 {

@@ -81,7 +81,7 @@ std::optional<qint64> parseClock(const QString& text)
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() < 2 || parts.size() > 3)
         return std::nullopt;
-    qint64 fields[3] = {0, 0, 0};
+    qint64 fields[3] = { 0, 0, 0 };
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const auto value = decimalInteger(parts[i]);
         if (!value)

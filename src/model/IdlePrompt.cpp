@@ -29,8 +29,7 @@ IdlePrompt::IdlePrompt(QUuid id, QString entryID, qint64 idleSeconds, Instant de
     , entryID(std::move(entryID))
     , idleSeconds(std::max<qint64>(idleSeconds, 0))
     , detectedAt(detectedAt)
-{
-}
+{ }
 
 Instant IdlePrompt::idleStart() const
 {

@@ -31,7 +31,6 @@ IdleRequestInterval::IdleRequestInterval(Instant start, Instant end)
     : start(throughWireForm(start))
     , end(throughWireForm(end))
     , seconds((roundedMilliseconds(this->end) - roundedMilliseconds(this->start)) / 1000)
-{
-}
+{ }
 
 } // namespace tallyfern

@@ -14,8 +14,7 @@ IdleResolutionRequest::IdleResolutionRequest(QString entryID, qint64 idleSeconds
     , resolution(resolution)
     , replacementProjectID(std::move(replacementProjectID))
     , replacementTaskID(std::move(replacementTaskID))
-{
-}
+{ }
 
 IdleResolutionRequest IdleResolutionRequest::fromJson(const JsonReader& reader)
 {

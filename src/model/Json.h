@@ -28,88 +28,80 @@ class JsonReader;
 class JsonWriter;
 
 template <class T>
-concept JsonReadable = requires(const JsonReader& reader) {
-    { T::fromJson(reader) } -> std::same_as<T>;
+concept JsonReadable = requires(const JsonReader& reader)
+{
+    {
+        T::fromJson(reader)
+        } -> std::same_as<T>;
 };
 
 template <class T>
-concept JsonWritable = requires(const T& value, JsonWriter& writer) { value.toJson(writer); };
+concept JsonWritable = requires(const T& value, JsonWriter& writer)
+{
+    value.toJson(writer);
+};
 
 // Specialised for scalars below; records use their own fromJson/toJson.
-template <class T>
-struct JsonCodec {
-    static T read(const QJsonValue& value, const JsonContext& context)
-        requires JsonReadable<T>;
-    static QJsonValue write(const T& value, const JsonContext& context)
-        requires JsonWritable<T>;
+template <class T> struct JsonCodec {
+    static T read(const QJsonValue& value, const JsonContext& context) requires JsonReadable<T>;
+    static QJsonValue write(const T& value, const JsonContext& context) requires JsonWritable<T>;
 };
 
-template <>
-struct JsonCodec<bool> {
+template <> struct JsonCodec<bool> {
     static bool read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(bool value, const JsonContext&) { return value; }
 };
 
-template <>
-struct JsonCodec<QString> {
+template <> struct JsonCodec<QString> {
     static QString read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(const QString& value, const JsonContext&) { return value; }
 };
 
-template <>
-struct JsonCodec<qint64> {
+template <> struct JsonCodec<qint64> {
     static qint64 read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(qint64 value, const JsonContext&) { return value; }
 };
 
-template <>
-struct JsonCodec<int> {
+template <> struct JsonCodec<int> {
     static int read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(int value, const JsonContext&) { return value; }
 };
 
-template <>
-struct JsonCodec<double> {
+template <> struct JsonCodec<double> {
     static double read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(double value, const JsonContext&) { return value; }
 };
 
 // Instants take the context's date form: the date codec's wire text, or seconds since 2001.
-template <>
-struct JsonCodec<Instant> {
+template <> struct JsonCodec<Instant> {
     static Instant read(const QJsonValue& value, const JsonContext& context);
     static QJsonValue write(Instant value, const JsonContext& context);
 };
 
 // Bytes travel as Base64 text, as the platform's coders write them.
-template <>
-struct JsonCodec<QByteArray> {
+template <> struct JsonCodec<QByteArray> {
     static QByteArray read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(const QByteArray& value, const JsonContext&);
 };
 
 // An address as the platform's URL reader takes it: a non-empty text with no character that is
 // not allowed in an address and no broken percent escape; written fully encoded.
-template <>
-struct JsonCodec<QUrl> {
+template <> struct JsonCodec<QUrl> {
     static QUrl read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(const QUrl& value, const JsonContext&) { return value.toString(QUrl::FullyEncoded); }
 };
 
-template <>
-struct JsonCodec<QJsonValue> {
+template <> struct JsonCodec<QJsonValue> {
     static QJsonValue read(const QJsonValue& value, const JsonContext&) { return value; }
     static QJsonValue write(const QJsonValue& value, const JsonContext&) { return value; }
 };
 
-template <>
-struct JsonCodec<QJsonObject> {
+template <> struct JsonCodec<QJsonObject> {
     static QJsonObject read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(const QJsonObject& value, const JsonContext&) { return value; }
 };
 
-template <class T>
-struct JsonCodec<std::vector<T>> {
+template <class T> struct JsonCodec<std::vector<T>> {
     static std::vector<T> read(const QJsonValue& value, const JsonContext& context)
     {
         if (!value.isArray())
@@ -136,8 +128,7 @@ struct JsonCodec<std::vector<T>> {
 };
 
 // A JSON object whose members all hold the same type.
-template <class T>
-struct JsonCodec<std::map<QString, T>> {
+template <class T> struct JsonCodec<std::map<QString, T>> {
     static std::map<QString, T> read(const QJsonValue& value, const JsonContext& context);
     static QJsonValue write(const std::map<QString, T>& values, const JsonContext& context);
 };
@@ -145,7 +136,10 @@ struct JsonCodec<std::map<QString, T>> {
 // Reads the members of one JSON object.
 class JsonReader {
 public:
-    JsonReader(const QJsonObject& object, const JsonContext& context) : m_object(object), m_context(context) {}
+    JsonReader(const QJsonObject& object, const JsonContext& context)
+        : m_object(object)
+        , m_context(context)
+    { }
 
     const QJsonObject& object() const { return m_object; }
     const JsonContext& context() const { return m_context; }
@@ -153,8 +147,7 @@ public:
     // Present and not null.
     bool contains(const char* key) const;
 
-    template <class T>
-    T required(const char* key) const
+    template <class T> T required(const char* key) const
     {
         const QJsonValue value = m_object.value(QLatin1String(key));
         if (value.isUndefined() || value.isNull())
@@ -162,8 +155,7 @@ public:
         return decodeMember<T>(key, value);
     }
 
-    template <class T>
-    std::optional<T> optional(const char* key) const
+    template <class T> std::optional<T> optional(const char* key) const
     {
         const QJsonValue value = m_object.value(QLatin1String(key));
         if (value.isUndefined() || value.isNull())
@@ -173,8 +165,7 @@ public:
 
     // The first key, in the order given, that holds a value other than null; a value of the
     // wrong type there fails the record rather than falling through.
-    template <class T>
-    std::optional<T> firstOf(std::initializer_list<const char*> keys) const
+    template <class T> std::optional<T> firstOf(std::initializer_list<const char*> keys) const
     {
         for (const char* key : keys) {
             if (auto value = optional<T>(key))
@@ -183,8 +174,7 @@ public:
         return std::nullopt;
     }
 
-    template <class T>
-    T requiredFirstOf(std::initializer_list<const char*> keys) const
+    template <class T> T requiredFirstOf(std::initializer_list<const char*> keys) const
     {
         if (auto value = firstOf<T>(keys))
             return std::move(*value);
@@ -192,8 +182,7 @@ public:
     }
 
 private:
-    template <class T>
-    T decodeMember(const char* key, const QJsonValue& value) const
+    template <class T> T decodeMember(const char* key, const QJsonValue& value) const
     {
         try {
             return JsonCodec<T>::read(value, m_context);
@@ -209,20 +198,20 @@ private:
 // Builds one JSON object.
 class JsonWriter {
 public:
-    explicit JsonWriter(const JsonContext& context) : m_context(context) {}
+    explicit JsonWriter(const JsonContext& context)
+        : m_context(context)
+    { }
 
     const JsonContext& context() const { return m_context; }
     const QJsonObject& object() const { return m_object; }
 
-    template <class T>
-    void put(const char* key, const T& value)
+    template <class T> void put(const char* key, const T& value)
     {
         m_object.insert(QLatin1String(key), JsonCodec<T>::write(value, m_context));
     }
 
     // Leaves the key out when the value is absent.
-    template <class T>
-    void putIfPresent(const char* key, const std::optional<T>& value)
+    template <class T> void putIfPresent(const char* key, const std::optional<T>& value)
     {
         if (value)
             put(key, *value);
@@ -235,18 +224,14 @@ private:
     const JsonContext& m_context;
 };
 
-template <class T>
-T JsonCodec<T>::read(const QJsonValue& value, const JsonContext& context)
-    requires JsonReadable<T>
+template <class T> T JsonCodec<T>::read(const QJsonValue& value, const JsonContext& context) requires JsonReadable<T>
 {
     if (!value.isObject())
         throw DecodingError::typeMismatch("an object");
     return T::fromJson(JsonReader(value.toObject(), context));
 }
 
-template <class T>
-QJsonValue JsonCodec<T>::write(const T& value, const JsonContext& context)
-    requires JsonWritable<T>
+template <class T> QJsonValue JsonCodec<T>::write(const T& value, const JsonContext& context) requires JsonWritable<T>
 {
     JsonWriter writer(context);
     value.toJson(writer);

@@ -12,13 +12,13 @@ QByteArray jsonBytes(const QJsonValue& value, bool prettyPrinted)
     if (value.isArray())
         return QJsonDocument(value.toArray()).toJson(format);
     // QJsonDocument holds only objects and arrays: write the scalar inside an array and take it out.
-    QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
 QJsonValue parseJson(const QByteArray& bytes)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error == QJsonParseError::NoError) {
         if (document.isObject())

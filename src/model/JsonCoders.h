@@ -17,61 +17,55 @@ QJsonValue parseJson(const QByteArray& bytes);
 class JsonEncoder {
 public:
     // The plain encoder: instants as the date codec's text, no organisation settings.
-    static JsonEncoder timeTracker() { return JsonEncoder(JsonContext{}); }
+    static JsonEncoder timeTracker() { return JsonEncoder(JsonContext {}); }
     // The same, carrying the organisation's settings to every nested record.
     static JsonEncoder timeTracker(const OrganizationTimeSettings& settings)
     {
-        return JsonEncoder(JsonContext{settings, JsonDateForm::WireText});
+        return JsonEncoder(JsonContext { settings, JsonDateForm::WireText });
     }
     // The platform's default coder: instants as seconds since 2001, no settings.
-    static JsonEncoder platformDefault() { return JsonEncoder(JsonContext{std::nullopt, JsonDateForm::ReferenceSeconds}); }
+    static JsonEncoder platformDefault()
+    {
+        return JsonEncoder(JsonContext { std::nullopt, JsonDateForm::ReferenceSeconds });
+    }
 
     const JsonContext& context() const { return m_context; }
     bool prettyPrinted = false;
 
-    template <class T>
-    QJsonValue encodeValue(const T& value) const
-    {
-        return JsonCodec<T>::write(value, m_context);
-    }
+    template <class T> QJsonValue encodeValue(const T& value) const { return JsonCodec<T>::write(value, m_context); }
 
-    template <class T>
-    QByteArray encode(const T& value) const
-    {
-        return jsonBytes(encodeValue(value), prettyPrinted);
-    }
+    template <class T> QByteArray encode(const T& value) const { return jsonBytes(encodeValue(value), prettyPrinted); }
 
 private:
-    explicit JsonEncoder(JsonContext context) : m_context(std::move(context)) {}
+    explicit JsonEncoder(JsonContext context)
+        : m_context(std::move(context))
+    { }
     JsonContext m_context;
 };
 
 // The decoder of the coder pair; every failure is a DecodingError.
 class JsonDecoder {
 public:
-    static JsonDecoder timeTracker() { return JsonDecoder(JsonContext{}); }
+    static JsonDecoder timeTracker() { return JsonDecoder(JsonContext {}); }
     static JsonDecoder timeTracker(const OrganizationTimeSettings& settings)
     {
-        return JsonDecoder(JsonContext{settings, JsonDateForm::WireText});
+        return JsonDecoder(JsonContext { settings, JsonDateForm::WireText });
     }
-    static JsonDecoder platformDefault() { return JsonDecoder(JsonContext{std::nullopt, JsonDateForm::ReferenceSeconds}); }
+    static JsonDecoder platformDefault()
+    {
+        return JsonDecoder(JsonContext { std::nullopt, JsonDateForm::ReferenceSeconds });
+    }
 
     const JsonContext& context() const { return m_context; }
 
-    template <class T>
-    T decodeValue(const QJsonValue& value) const
-    {
-        return JsonCodec<T>::read(value, m_context);
-    }
+    template <class T> T decodeValue(const QJsonValue& value) const { return JsonCodec<T>::read(value, m_context); }
 
-    template <class T>
-    T decode(const QByteArray& bytes) const
-    {
-        return decodeValue<T>(parseJson(bytes));
-    }
+    template <class T> T decode(const QByteArray& bytes) const { return decodeValue<T>(parseJson(bytes)); }
 
 private:
-    explicit JsonDecoder(JsonContext context) : m_context(std::move(context)) {}
+    explicit JsonDecoder(JsonContext context)
+        : m_context(std::move(context))
+    { }
     JsonContext m_context;
 };
 

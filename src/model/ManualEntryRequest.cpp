@@ -19,8 +19,7 @@ ManualEntryRequest::ManualEntryRequest(Fields fields)
     , durationSeconds(std::max<qint64>(fields.durationSeconds, 0))
     , workDate(fields.workDate)
     , title(std::move(fields.title))
-{
-}
+{ }
 
 Instant ManualEntryRequest::resolvedWorkDate(Instant now) const
 {

@@ -13,12 +13,12 @@ LocalDateTime OrganizationCalendar::localDateTime(Instant instant) const
     const qint64 days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
     const qint64 secondOfDay = local - days * 86400;
     const CivilDate civil = civilFromDays(days);
-    return {QDate(int(civil.year), civil.month, civil.day), int(secondOfDay / 3600), int(secondOfDay / 60 % 60),
-            int(secondOfDay % 60), instant.nanoseconds()};
+    return { QDate(int(civil.year), civil.month, civil.day), int(secondOfDay / 3600), int(secondOfDay / 60 % 60),
+        int(secondOfDay % 60), instant.nanoseconds() };
 }
 
-std::optional<Instant> OrganizationCalendar::instant(const QDate& date, int hour, int minute, int second,
-                                                     qint64 nanosecond) const
+std::optional<Instant> OrganizationCalendar::instant(
+    const QDate& date, int hour, int minute, int second, qint64 nanosecond) const
 {
     if (!date.isValid())
         return std::nullopt;

@@ -22,7 +22,10 @@ struct LocalDateTime {
 // Sunday and 7 is Saturday. The minimum number of days in the first week is always 1.
 class OrganizationCalendar {
 public:
-    OrganizationCalendar(const QTimeZone& zone, int firstWeekday) : m_zone(zone), m_firstWeekday(firstWeekday) {}
+    OrganizationCalendar(const QTimeZone& zone, int firstWeekday)
+        : m_zone(zone)
+        , m_firstWeekday(firstWeekday)
+    { }
 
     const QTimeZone& timeZone() const { return m_zone; }
     int firstWeekday() const { return m_firstWeekday; }

@@ -58,8 +58,8 @@ OrganizationCalendar OrganizationTimeSettings::calendar() const
 
 OrganizationTimeSettings OrganizationTimeSettings::fromJson(const JsonReader& reader)
 {
-    const QString timezone = reader.firstOf<QString>({"timezone", "timeZone"}).value_or(kDefaultZone);
-    const qint64 weekStartsOn = reader.firstOf<qint64>({"weekStartsOn", "week_starts_on"}).value_or(1);
+    const QString timezone = reader.firstOf<QString>({ "timezone", "timeZone" }).value_or(kDefaultZone);
+    const qint64 weekStartsOn = reader.firstOf<qint64>({ "weekStartsOn", "week_starts_on" }).value_or(1);
     return OrganizationTimeSettings(timezone, weekStartsOn);
 }
 

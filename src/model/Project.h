@@ -9,10 +9,10 @@ class JsonWriter;
 
 // A project of one of the organisation's clients.
 struct Project {
-    QString id{};
-    QString clientID{};
-    QString clientName{};
-    QString name{};
+    QString id {};
+    QString clientID {};
+    QString clientName {};
+    QString name {};
     bool isFavorite = false;
     bool isArchived = false;
 

@@ -8,7 +8,7 @@ namespace tallyfern {
 
 QueueConflict QueueConflict::fromJson(const JsonReader& reader)
 {
-    return QueueConflict{
+    return QueueConflict {
         .id = reader.required<QUuid>("id"),
         .action = reader.required<QueuedAction>("action"),
         .message = reader.required<QString>("message"),

@@ -13,7 +13,7 @@ QString QueuedAction::idempotencyKey() const
 
 QueuedAction QueuedAction::fromJson(const JsonReader& reader)
 {
-    return QueuedAction{
+    return QueuedAction {
         .id = reader.required<QUuid>("id"),
         .kind = reader.required<ActionKind>("kind"),
         .createdAt = reader.required<Instant>("createdAt"),

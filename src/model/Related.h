@@ -23,6 +23,6 @@ struct Related {
 // The text at `key` when it holds one, else `member` of the related object when there is one,
 // else `fallback`. A value of the wrong type at `key` fails the record.
 QString textOrRelated(const JsonReader& reader, const char* key, const std::optional<Related>& related,
-                      QString Related::*member, const QString& fallback);
+    QString Related::*member, const QString& fallback);
 
 } // namespace tallyfern

@@ -113,8 +113,8 @@ ServerConfiguration::ServerConfiguration(const QString& baseURLString, bool cust
     m_customerPilot = customerPilot && host == build.secondPublicHost;
     m_baseURL = base;
     m_apiBaseURL = appendingPathComponent(appendingPathComponent(base, QStringLiteral("api")), QStringLiteral("v1"));
-    m_authorizationURL = appendingPathComponent(appendingPathComponent(m_apiBaseURL, QStringLiteral("auth")),
-                                                QStringLiteral("authorize"));
+    m_authorizationURL = appendingPathComponent(
+        appendingPathComponent(m_apiBaseURL, QStringLiteral("auth")), QStringLiteral("authorize"));
     m_tokenURL
         = appendingPathComponent(appendingPathComponent(m_apiBaseURL, QStringLiteral("auth")), QStringLiteral("token"));
     m_logoutURL = appendingPathComponent(
@@ -125,8 +125,7 @@ ServerConfiguration::ServerConfiguration(const QString& baseURLString, bool cust
 
 ServerConfiguration::ServerConfiguration(const QUrl& baseURL)
     : ServerConfiguration(baseURL.toString(QUrl::FullyEncoded), false)
-{
-}
+{ }
 
 ServerConfiguration ServerConfiguration::fromBundle(const QVariantMap& info)
 {
@@ -148,8 +147,8 @@ ServerConfiguration ServerConfiguration::fromBundle(const ApplicationBundle& bun
 
 const ServerConfiguration& ServerConfiguration::production()
 {
-    static const ServerConfiguration configuration(QStringLiteral("https://") + BundleInfo::compiledIn().productionHost,
-                                                   false);
+    static const ServerConfiguration configuration(
+        QStringLiteral("https://") + BundleInfo::compiledIn().productionHost, false);
     return configuration;
 }
 

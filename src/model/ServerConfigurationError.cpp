@@ -7,8 +7,7 @@ namespace tallyfern {
 ServerConfigurationError::ServerConfigurationError(Code code)
     : m_code(code)
     , m_what(description().toStdString())
-{
-}
+{ }
 
 QString ServerConfigurationError::description() const
 {

@@ -32,7 +32,7 @@ struct ShortcutBinding {
     quint32 modifiers = 0;
 
     // ⌥⌘S: key code 1 with option and command.
-    static constexpr ShortcutBinding defaultBinding() { return {1, optionFlag | commandFlag}; }
+    static constexpr ShortcutBinding defaultBinding() { return { 1, optionFlag | commandFlag }; }
 
     // Nothing when none of the four modifiers is held.
     static std::optional<ShortcutBinding> from(const KeyEvent& event);

@@ -19,8 +19,7 @@ StartTimerRequest::StartTimerRequest(Fields fields)
     , durationSeconds(
           fields.durationSeconds ? std::optional(std::max<qint64>(*fields.durationSeconds, 0)) : std::nullopt)
     , continueExisting(fields.continueExisting)
-{
-}
+{ }
 
 StartTimerRequest StartTimerRequest::fromJson(const JsonReader& reader)
 {

@@ -9,9 +9,9 @@ class JsonWriter;
 
 // A task of a project.
 struct TaskOption {
-    QString id{};
-    QString projectID{};
-    QString name{};
+    QString id {};
+    QString projectID {};
+    QString name {};
     bool isFavorite = false;
     bool isArchived = false;
 

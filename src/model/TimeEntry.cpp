@@ -32,8 +32,7 @@ TimeEntry::TimeEntry(Fields fields)
     , hasUnresolvedSourceTimestamps(fields.hasUnresolvedSourceTimestamps)
     , workItem(std::move(fields.workItem))
     , offlineVersion(std::move(fields.offlineVersion))
-{
-}
+{ }
 
 qint64 TimeEntry::elapsed(Instant now) const
 {
@@ -56,14 +55,14 @@ bool TimeEntry::isMaterialization(const TimeEntry& other) const
 
 Assignment TimeEntry::assignment() const
 {
-    return Assignment{.id = projectID + QLatin1Char(':') + taskID,
-                      .projectID = projectID,
-                      .projectName = projectName,
-                      .clientName = clientName,
-                      .taskID = taskID,
-                      .taskName = taskName,
-                      .isFavorite = false,
-                      .lastUsedAt = std::nullopt};
+    return Assignment { .id = projectID + QLatin1Char(':') + taskID,
+        .projectID = projectID,
+        .projectName = projectName,
+        .clientName = clientName,
+        .taskID = taskID,
+        .taskName = taskName,
+        .isFavorite = false,
+        .lastUsedAt = std::nullopt };
 }
 
 std::optional<Instant> TimeEntry::idleSegmentStartedAt() const
@@ -108,17 +107,17 @@ Timing readTiming(const JsonReader& reader)
     Timing timing;
     // The source texts are local times in the organisation's zone unless they name a zone.
     const QTimeZone zone = TimeTrackerDateCodec::organizationTimeZone(reader.context());
-    timing.sourceStartedAt = reader.firstOf<QString>({"sourceStartedAt", "source_started_at"});
-    timing.sourceEndedAt = reader.firstOf<QString>({"sourceEndedAt", "source_ended_at"});
+    timing.sourceStartedAt = reader.firstOf<QString>({ "sourceStartedAt", "source_started_at" });
+    timing.sourceEndedAt = reader.firstOf<QString>({ "sourceEndedAt", "source_ended_at" });
     const auto parse = [&zone](const std::optional<QString>& raw) -> std::optional<Instant> {
         return raw ? TimeTrackerDateCodec::sourceTimestamp(*raw, zone) : std::nullopt;
     };
     const auto parsedStart = parse(timing.sourceStartedAt);
     const auto parsedEnd = parse(timing.sourceEndedAt);
     const auto explicitStart = reader.optional<Instant>("startedAt");
-    const auto explicitEnd = reader.firstOf<Instant>({"endedAt", "stoppedAt"});
+    const auto explicitEnd = reader.firstOf<Instant>({ "endedAt", "stoppedAt" });
     timing.durationSeconds
-        = std::max<qint64>(reader.firstOf<qint64>({"durationSeconds", "totalDurationSeconds"}).value_or(0), 0);
+        = std::max<qint64>(reader.firstOf<qint64>({ "durationSeconds", "totalDurationSeconds" }).value_or(0), 0);
 
     const auto start = explicitStart ? explicitStart : parsedStart;
     timing.endedAt = explicitEnd ? explicitEnd : parsedEnd;
@@ -161,7 +160,7 @@ TimeEntry TimeEntry::fromJson(const JsonReader& reader)
     }
     auto offlineVersion = reader.optional<QString>("offlineVersion");
     QString id = reader.required<QString>("id");
-    auto timerID = reader.firstOf<QString>({"timerId", "timer_id"});
+    auto timerID = reader.firstOf<QString>({ "timerId", "timer_id" });
     QString projectID = textOrRelated(reader, "projectId", project, &Related::id, QString());
     QString projectName = textOrRelated(reader, "projectName", project, &Related::name, QStringLiteral("Project"));
     QString clientName = textOrRelated(reader, "clientName", client, &Related::name, QStringLiteral("Client"));
@@ -174,25 +173,25 @@ TimeEntry TimeEntry::fromJson(const JsonReader& reader)
     auto segments
         = reader.optional<std::vector<TimeEntrySegment>>("segments").value_or(std::vector<TimeEntrySegment>());
 
-    return TimeEntry({.id = std::move(id),
-                      .timerID = std::move(timerID),
-                      .projectID = std::move(projectID),
-                      .projectName = std::move(projectName),
-                      .clientName = std::move(clientName),
-                      .taskID = std::move(taskID),
-                      .taskName = std::move(taskName),
-                      .note = std::move(note),
-                      .isBillable = isBillable,
-                      .startedAt = timing.startedAt,
-                      .endedAt = timing.endedAt,
-                      .durationSeconds = timing.durationSeconds,
-                      .workDate = timing.workDate,
-                      .segments = std::move(segments),
-                      .sourceStartedAt = std::move(timing.sourceStartedAt),
-                      .sourceEndedAt = std::move(timing.sourceEndedAt),
-                      .hasUnresolvedSourceTimestamps = timing.unresolved,
-                      .workItem = std::move(workItem),
-                      .offlineVersion = std::move(offlineVersion)});
+    return TimeEntry({ .id = std::move(id),
+        .timerID = std::move(timerID),
+        .projectID = std::move(projectID),
+        .projectName = std::move(projectName),
+        .clientName = std::move(clientName),
+        .taskID = std::move(taskID),
+        .taskName = std::move(taskName),
+        .note = std::move(note),
+        .isBillable = isBillable,
+        .startedAt = timing.startedAt,
+        .endedAt = timing.endedAt,
+        .durationSeconds = timing.durationSeconds,
+        .workDate = timing.workDate,
+        .segments = std::move(segments),
+        .sourceStartedAt = std::move(timing.sourceStartedAt),
+        .sourceEndedAt = std::move(timing.sourceEndedAt),
+        .hasUnresolvedSourceTimestamps = timing.unresolved,
+        .workItem = std::move(workItem),
+        .offlineVersion = std::move(offlineVersion) });
 }
 
 void TimeEntry::toJson(JsonWriter& writer) const

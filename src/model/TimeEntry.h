@@ -22,25 +22,25 @@ struct TimeEntry {
     // The values an entry is built from (designated initialisers name them); the absent ones may
     // be left out.
     struct Fields {
-        QString id{};
-        std::optional<QString> timerID{};
-        QString projectID{};
-        QString projectName{};
-        QString clientName{};
-        QString taskID{};
-        QString taskName{};
-        QString note{};
+        QString id {};
+        std::optional<QString> timerID {};
+        QString projectID {};
+        QString projectName {};
+        QString clientName {};
+        QString taskID {};
+        QString taskName {};
+        QString note {};
         bool isBillable = false;
-        Instant startedAt{};
-        std::optional<Instant> endedAt{};
+        Instant startedAt {};
+        std::optional<Instant> endedAt {};
         qint64 durationSeconds = 0;
-        std::optional<Instant> workDate{};
-        std::vector<TimeEntrySegment> segments{};
-        std::optional<QString> sourceStartedAt{};
-        std::optional<QString> sourceEndedAt{};
+        std::optional<Instant> workDate {};
+        std::vector<TimeEntrySegment> segments {};
+        std::optional<QString> sourceStartedAt {};
+        std::optional<QString> sourceEndedAt {};
         bool hasUnresolvedSourceTimestamps = false;
-        std::optional<WorkItem> workItem{};
-        std::optional<QString> offlineVersion{};
+        std::optional<WorkItem> workItem {};
+        std::optional<QString> offlineVersion {};
     };
 
     // Stores a negative duration as 0, and without a work date the start of `startedAt`'s day

@@ -16,8 +16,7 @@ TimeEntryPatchRequest::TimeEntryPatchRequest(Fields fields)
     , durationSeconds(
           fields.durationSeconds ? std::optional(std::max<qint64>(*fields.durationSeconds, 0)) : std::nullopt)
     , workDate(fields.workDate)
-{
-}
+{ }
 
 TimeEntryPatchRequest TimeEntryPatchRequest::fromJson(const JsonReader& reader)
 {

@@ -6,14 +6,13 @@
 
 namespace tallyfern {
 
-TimeEntrySegment::TimeEntrySegment(QString id, Instant startedAt, std::optional<Instant> endedAt,
-                                   std::optional<qint64> durationSeconds)
+TimeEntrySegment::TimeEntrySegment(
+    QString id, Instant startedAt, std::optional<Instant> endedAt, std::optional<qint64> durationSeconds)
     : id(std::move(id))
     , startedAt(startedAt)
     , endedAt(endedAt)
     , durationSeconds(durationSeconds && *durationSeconds > 0 ? durationSeconds : std::nullopt)
-{
-}
+{ }
 
 qint64 TimeEntrySegment::elapsed(Instant now) const
 {

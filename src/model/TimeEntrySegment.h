@@ -15,7 +15,7 @@ class JsonWriter;
 struct TimeEntrySegment {
     // Keeps `durationSeconds` only when it is above 0.
     TimeEntrySegment(QString id, Instant startedAt, std::optional<Instant> endedAt = std::nullopt,
-                     std::optional<qint64> durationSeconds = std::nullopt);
+        std::optional<qint64> durationSeconds = std::nullopt);
 
     QString id;
     Instant startedAt;

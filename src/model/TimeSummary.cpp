@@ -14,8 +14,7 @@ TimeSummary::TimeSummary(qint64 seconds, qint64 billableSeconds, qint64 entryCou
     : m_seconds(std::max<qint64>(seconds, 0))
     , m_billableSeconds(std::max<qint64>(billableSeconds, 0))
     , m_entryCount(std::max<qint64>(entryCount, 0))
-{
-}
+{ }
 
 qint64 TimeSummary::nonBillableSeconds() const
 {
@@ -43,10 +42,10 @@ TimeSummary TimeSummary::from(const std::vector<TimeEntry>& entries, Instant now
 
 TimeSummary TimeSummary::fromJson(const JsonReader& reader)
 {
-    const qint64 seconds = reader.firstOf<qint64>({"seconds", "durationSeconds"}).value_or(0);
+    const qint64 seconds = reader.firstOf<qint64>({ "seconds", "durationSeconds" }).value_or(0);
     const auto billableSeconds = reader.firstOf<qint64>(
-        {"billableSeconds", "billable_seconds", "billableDurationSeconds", "billable_duration_seconds"});
-    const qint64 entryCount = reader.firstOf<qint64>({"entryCount", "entry_count"}).value_or(0);
+        { "billableSeconds", "billable_seconds", "billableDurationSeconds", "billable_duration_seconds" });
+    const qint64 entryCount = reader.firstOf<qint64>({ "entryCount", "entry_count" }).value_or(0);
     return TimeSummary(seconds, billableSeconds.value_or(0), entryCount);
 }
 

@@ -69,7 +69,7 @@ std::optional<Instant> readZoneDesignated(QStringView text, bool withFraction)
     if (text.endsWith(QLatin1Char('Z'))) {
         zoneStart = text.size() - 1;
     } else {
-        for (qsizetype length : {6, 5}) {
+        for (qsizetype length : { 6, 5 }) {
             if (text.size() < length)
                 continue;
             const QStringView zone = text.right(length);
@@ -97,8 +97,8 @@ std::optional<Instant> readZoneDesignated(QStringView text, bool withFraction)
     const auto year = fixedDigits(body.mid(0, 4), 4);
     const auto month = fixedDigits(body.mid(5, 2), 2);
     const auto day = fixedDigits(body.mid(8, 2), 2);
-    const ClockFields clock{fixedDigits(body.mid(11, 2), 2).value_or(99), fixedDigits(body.mid(14, 2), 2).value_or(99),
-                            fixedDigits(body.mid(17, 2), 2).value_or(99)};
+    const ClockFields clock { fixedDigits(body.mid(11, 2), 2).value_or(99),
+        fixedDigits(body.mid(14, 2), 2).value_or(99), fixedDigits(body.mid(17, 2), 2).value_or(99) };
     if (!year || !month || !day || *year < 1 || *month < 1 || *month > 12 || *day < 1
         || *day > daysInMonth(*year, *month) || !clockInRange(clock))
         return std::nullopt;
@@ -163,7 +163,7 @@ std::optional<Instant> readZoneless(QStringView text, const QTimeZone& zone)
     const auto second = fixedDigits(clockPieces[2], 2);
     if (!year || !month || !day || !hour || !minute || !second)
         return std::nullopt;
-    const ClockFields clock{*hour, *minute, *second};
+    const ClockFields clock { *hour, *minute, *second };
     if (!clockInRange(clock))
         return std::nullopt;
     qint64 nanoseconds = 0;
@@ -257,8 +257,7 @@ QString TimeTrackerDateCodec::encode(Instant instant)
     const qint64 secondOfDay = seconds - days * 86400;
     const CivilDate civil = civilFromDays(days);
     return QString::asprintf("%04lld-%02d-%02dT%02lld:%02lld:%02lld.%03lldZ", civil.year, civil.month, civil.day,
-                             secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60,
-                             instant.nanoseconds() / 1'000'000);
+        secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, instant.nanoseconds() / 1'000'000);
 }
 
 std::optional<Instant> TimeTrackerDateCodec::sourceTimestamp(const QString& text, const QTimeZone& zone)

@@ -6,7 +6,7 @@ namespace tallyfern {
 
 TimerReminderClaim TimerReminderClaim::fromJson(const JsonReader& reader)
 {
-    return {reader.required<QString>("claimId"), reader.required<Instant>("stretchStartedAt")};
+    return { reader.required<QString>("claimId"), reader.required<Instant>("stretchStartedAt") };
 }
 
 void TimerReminderClaim::toJson(JsonWriter& writer) const

@@ -6,7 +6,7 @@ namespace tallyfern {
 
 TimerReminderClaimResponse TimerReminderClaimResponse::fromJson(const JsonReader& reader)
 {
-    return {reader.required<bool>("granted")};
+    return { reader.required<bool>("granted") };
 }
 
 void TimerReminderClaimResponse::toJson(JsonWriter& writer) const

@@ -6,7 +6,7 @@ namespace tallyfern {
 
 TimerReminderState TimerReminderState::fromJson(const JsonReader& reader)
 {
-    return {reader.optional<Instant>("reviewedThrough")};
+    return { reader.optional<Instant>("reviewedThrough") };
 }
 
 void TimerReminderState::toJson(JsonWriter& writer) const

@@ -22,20 +22,20 @@ class JsonWriter;
 struct TrackerSnapshot {
     // The revision the next batch of offline timer events is based on; absent when the server
     // gave none.
-    std::optional<QString> offlineRevision{};
+    std::optional<QString> offlineRevision {};
     // The running timer's entry.
-    std::optional<TimeEntry> current{};
-    std::vector<TimeEntry> todayEntries{};
-    std::vector<TimeEntry> weekEntries{};
-    std::vector<Assignment> assignments{};
-    TimeSummary today{};
-    TimeSummary week{};
+    std::optional<TimeEntry> current {};
+    std::vector<TimeEntry> todayEntries {};
+    std::vector<TimeEntry> weekEntries {};
+    std::vector<Assignment> assignments {};
+    TimeSummary today {};
+    TimeSummary week {};
     // The server's clock when it answered.
-    Instant serverDate{};
-    std::optional<QString> todayWorkDate{};
-    std::optional<QString> weekStartWorkDate{};
-    std::optional<QString> weekEndWorkDate{};
-    std::optional<OrganizationTimeSettings> organizationTimeSettings{};
+    Instant serverDate {};
+    std::optional<QString> todayWorkDate {};
+    std::optional<QString> weekStartWorkDate {};
+    std::optional<QString> weekEndWorkDate {};
+    std::optional<OrganizationTimeSettings> organizationTimeSettings {};
 
     // One key per field, named as the field; the lists, both totals and "serverDate" are
     // required, the rest may be missing or null and are written only when present. Instants take

@@ -43,11 +43,15 @@ QString UserSession::offlineStorageOwner(const ServerConfiguration& configuratio
 
 UserSession UserSession::fromJson(const JsonReader& reader)
 {
-    return UserSession{
-        reader.required<QString>("userID"),      reader.required<QString>("email"),
-        reader.required<QString>("displayName"), reader.required<QString>("accessToken"),
-        reader.required<Instant>("expiresAt"),   reader.optional<bool>("legacyWorkspaceStorage"),
-        reader.optional<QString>("workspaceID"), reader.optional<QString>("workspaceName"),
+    return UserSession {
+        reader.required<QString>("userID"),
+        reader.required<QString>("email"),
+        reader.required<QString>("displayName"),
+        reader.required<QString>("accessToken"),
+        reader.required<Instant>("expiresAt"),
+        reader.optional<bool>("legacyWorkspaceStorage"),
+        reader.optional<QString>("workspaceID"),
+        reader.optional<QString>("workspaceName"),
     };
 }
 
@@ -66,7 +70,7 @@ void UserSession::toJson(JsonWriter& writer) const
 size_t qHash(const UserSession& session, size_t seed)
 {
     seed = qHashMulti(seed, session.userID, session.email, session.displayName, session.accessToken,
-                      session.expiresAt.seconds(), session.expiresAt.nanoseconds());
+        session.expiresAt.seconds(), session.expiresAt.nanoseconds());
     seed = hashOptional(session.legacyWorkspaceStorage, seed);
     seed = hashOptional(session.workspaceID, seed);
     return hashOptional(session.workspaceName, seed);

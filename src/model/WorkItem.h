@@ -15,9 +15,9 @@ struct WorkItem {
 
     Provider provider = Provider::other;
     // The item's key in its tracker.
-    QString id{};
-    QUrl url{};
-    std::optional<QString> title{};
+    QString id {};
+    QUrl url {};
+    std::optional<QString> title {};
 
     // "Jira", "ClickUp", or for other trackers the host of the address ("Link" without one).
     QString providerName() const;
@@ -36,8 +36,7 @@ struct WorkItem {
 size_t qHash(const WorkItem& value, size_t seed = 0);
 
 // Any text other than "jira" and "clickup" (compared exactly) reads as `other`.
-template <>
-struct JsonCodec<WorkItem::Provider> {
+template <> struct JsonCodec<WorkItem::Provider> {
     static WorkItem::Provider read(const QJsonValue& value, const JsonContext&);
     static QJsonValue write(WorkItem::Provider value, const JsonContext&);
 };

@@ -7,8 +7,8 @@
 #include "DiagnosticState.h"
 
 #include <QSet>
-#include <QUrl>
 #include <QString>
+#include <QUrl>
 
 #include <exception>
 #include <functional>

@@ -70,8 +70,7 @@ struct Attributes {
     Attributes(const QString& service, const QString& account)
         : service(service.toUtf8())
         , account(account.toUtf8())
-    {
-    }
+    { }
     QByteArray service;
     QByteArray account;
 };

@@ -14,8 +14,7 @@ public:
     explicit SecretStoreError(const QString& message)
         : std::runtime_error(message.toStdString())
         , m_message(message)
-    {
-    }
+    { }
 
     const QString& message() const { return m_message; }
 

@@ -14,9 +14,8 @@ TEST(Entries, NeedsTheListOfEntries)
     ASSERT_EQ(two.entries.size(), 2u);
     EXPECT_EQ(two.entries[1].id, "e2");
 
-    for (const char* json :
-         {"{}", R"({"entries": null})", R"({"entries": {}})",
-          R"({"entries": [{"id": "e1", "projectId": "p1", "workDate": "2024-03-05"}, {"id": "e2"}]})", "[]"}) {
+    for (const char* json : { "{}", R"({"entries": null})", R"({"entries": {}})",
+             R"({"entries": [{"id": "e1", "projectId": "p1", "workDate": "2024-03-05"}, {"id": "e2"}]})", "[]" }) {
         SCOPED_TRACE(json);
         EXPECT_THROW(decodeServer<Entries>(json), DecodingError);
     }

@@ -1,5 +1,5 @@
-#include "FakeService.h"
 #include "HTTPTimeTrackerAPI.h"
+#include "FakeService.h"
 #include "RunTask.h"
 #include "TimeTrackerDateCodec.h"
 
@@ -25,7 +25,7 @@ struct Probe {
     std::optional<Instant> at;
     static Probe fromJson(const JsonReader& reader)
     {
-        return {reader.required<QString>("value"), reader.optional<Instant>("at")};
+        return { reader.required<QString>("value"), reader.optional<Instant>("at") };
     }
 };
 
@@ -35,25 +35,25 @@ struct DayBody {
     void toJson(JsonWriter& writer) const
     {
         writer.put("workDate",
-                   TimeTrackerDateCodec::workDateString(day, TimeTrackerDateCodec::organizationTimeZone(writer.context())));
+            TimeTrackerDateCodec::workDateString(day, TimeTrackerDateCodec::organizationTimeZone(writer.context())));
     }
 };
 
 class HTTPTimeTrackerAPITest : public ::testing::Test {
 protected:
-    std::unique_ptr<HTTPTimeTrackerAPI> makeClient(std::optional<QString> token = QStringLiteral("secret-token"),
-                                                   HTTPClientTimeouts timeouts = {})
+    std::unique_ptr<HTTPTimeTrackerAPI> makeClient(
+        std::optional<QString> token = QStringLiteral("secret-token"), HTTPClientTimeouts timeouts = {})
     {
-        auto client = std::make_unique<HTTPTimeTrackerAPI>(
-            service.baseUrl(), token, nullptr, false,
-            HTTPClientDependencies{[] { return kNow; }, [] { return QUuid(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}")); }, timeouts});
+        auto client = std::make_unique<HTTPTimeTrackerAPI>(service.baseUrl(), token, nullptr, false,
+            HTTPClientDependencies { [] { return kNow; },
+                [] { return QUuid(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}")); }, timeouts });
         client->setAccessToken(token, history, kOwner);
         return client;
     }
 
     template <class Answer, class Body = EmptyBody>
-    Answer send(HTTPTimeTrackerAPI& client, const QString& path, const QByteArray& method, std::optional<Body> body = {},
-                std::optional<QString> key = {}, bool allowEmpty = false, CancelToken token = {})
+    Answer send(HTTPTimeTrackerAPI& client, const QString& path, const QByteArray& method,
+        std::optional<Body> body = {}, std::optional<QString> key = {}, bool allowEmpty = false, CancelToken token = {})
     {
         return runTask(client.template send<Answer, Body>(path, method, body, key, allowEmpty, token));
     }
@@ -80,9 +80,9 @@ protected:
     }
 
     FakeService service;
-    std::shared_ptr<DiagnosticHistory> history = std::make_shared<DiagnosticHistory>(
-        std::nullopt, DiagnosticHistory::applicationMaxEvents, DiagnosticHistory::applicationMaxBytes,
-        DiagnosticHistory::applicationRetention, [] { return kNow; });
+    std::shared_ptr<DiagnosticHistory> history
+        = std::make_shared<DiagnosticHistory>(std::nullopt, DiagnosticHistory::applicationMaxEvents,
+            DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, [] { return kNow; });
 };
 
 } // namespace
@@ -93,7 +93,8 @@ TEST_F(HTTPTimeTrackerAPITest, SendsTheDocumentedHeadersAndBody)
     service.on("GET", "/api/v1/time/state", FakeService::Query::Any).reply(200, R"({"value":"ok"})");
     auto client = makeClient();
 
-    send<Probe, DayBody>(*client, QStringLiteral("/api/v1/timers/start"), "POST", DayBody{kNow}, QStringLiteral("K-1"));
+    send<Probe, DayBody>(
+        *client, QStringLiteral("/api/v1/timers/start"), "POST", DayBody { kNow }, QStringLiteral("K-1"));
     const auto post = service.lastRequest();
     EXPECT_EQ(post.method, "POST");
     EXPECT_EQ(post.header("Accept"), "application/json");
@@ -104,7 +105,8 @@ TEST_F(HTTPTimeTrackerAPITest, SendsTheDocumentedHeadersAndBody)
     EXPECT_FALSE(post.hasHeader("Cookie"));
 
     client->setAccessToken(QString(), history, kOwner);
-    send<Probe>(*client, QStringLiteral("/api/v1/time/state?offline=true"), "GET", {}, QStringLiteral("bad\r\nX-Evil: 1"));
+    send<Probe>(
+        *client, QStringLiteral("/api/v1/time/state?offline=true"), "GET", {}, QStringLiteral("bad\r\nX-Evil: 1"));
     const auto get = service.lastRequest();
     EXPECT_EQ(get.target, "/api/v1/time/state?offline=true");
     EXPECT_FALSE(get.hasHeader("Content-Type"));
@@ -129,9 +131,9 @@ TEST_F(HTTPTimeTrackerAPITest, AnEmptyIdempotencyKeyIsStillSent)
                 socket->write("HTTP/1.1 200 OK\r\nContent-Length: 14\r\nConnection: close\r\n\r\n{\"value\":\"ok\"}");
         });
     });
-    HTTPTimeTrackerAPI client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), std::nullopt,
-                              nullptr, false);
-    send<Probe>(client, QStringLiteral("/api/v1/timers/stop"), "POST", std::optional<EmptyBody>{}, QString());
+    HTTPTimeTrackerAPI client(
+        QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), std::nullopt, nullptr, false);
+    send<Probe>(client, QStringLiteral("/api/v1/timers/stop"), "POST", std::optional<EmptyBody> {}, QString());
     EXPECT_TRUE(head.contains("\r\nIdempotency-Key: \r\n")) << head.toStdString();
 }
 
@@ -144,21 +146,26 @@ TEST_F(HTTPTimeTrackerAPITest, MapsAnswersToErrors)
     };
     const QString rejected = QStringLiteral("The server rejected the request.");
     const std::vector<Case> cases = {
-        {"/unauthorized", FakeService::Answer::json(401, R"({"message":"no"})"), APIError::unauthorized()},
-        {"/in-progress", FakeService::Answer::json(409, R"({"error":{"code":"request_in_progress"}})"), APIError::rateLimited(2.0)},
-        {"/conflict", FakeService::Answer::json(409, R"({"message":"Changed elsewhere"})"), APIError::conflict(QStringLiteral("Changed elsewhere"))},
-        {"/busy", FakeService::Answer::json(429, "{}").withHeader("Retry-After", "3"), APIError::rateLimited(3.0)},
-        {"/maintenance", FakeService::Answer::text(503, "Maintenance"), APIError::rateLimited()},
-        {"/invalid", FakeService::Answer::json(422, R"({"error":{"message":"Too long"}})"), APIError::validation(QStringLiteral("Too long"))},
-        {"/blank", FakeService::Answer::text(500, "  \n"), APIError::server(500, rejected)},
-        {"/missing", FakeService::Answer::empty(404), APIError::server(404, rejected)},
-        {"/login-redirect", FakeService::Answer::redirect(302, "/login"), APIError::unauthorized()},
-        {"/absolute-login", FakeService::Answer::redirect(302, "http://127.0.0.1/login?next=%2F"), APIError::unauthorized()},
-        {"/foreign-login", FakeService::Answer::redirect(302, "https://elsewhere.example/login"), APIError::server(302, rejected)},
-        {"/moved", FakeService::Answer::redirect(301, "/elsewhere"), APIError::server(301, rejected)},
-        {"/empty", FakeService::Answer::empty(200), APIError::malformedResponse()},
-        {"/not-the-record", FakeService::Answer::json(200, R"({"other":1})"), APIError::malformedResponse()},
-        {"/not-json", FakeService::Answer::text(200, "hello"), APIError::malformedResponse()},
+        { "/unauthorized", FakeService::Answer::json(401, R"({"message":"no"})"), APIError::unauthorized() },
+        { "/in-progress", FakeService::Answer::json(409, R"({"error":{"code":"request_in_progress"}})"),
+            APIError::rateLimited(2.0) },
+        { "/conflict", FakeService::Answer::json(409, R"({"message":"Changed elsewhere"})"),
+            APIError::conflict(QStringLiteral("Changed elsewhere")) },
+        { "/busy", FakeService::Answer::json(429, "{}").withHeader("Retry-After", "3"), APIError::rateLimited(3.0) },
+        { "/maintenance", FakeService::Answer::text(503, "Maintenance"), APIError::rateLimited() },
+        { "/invalid", FakeService::Answer::json(422, R"({"error":{"message":"Too long"}})"),
+            APIError::validation(QStringLiteral("Too long")) },
+        { "/blank", FakeService::Answer::text(500, "  \n"), APIError::server(500, rejected) },
+        { "/missing", FakeService::Answer::empty(404), APIError::server(404, rejected) },
+        { "/login-redirect", FakeService::Answer::redirect(302, "/login"), APIError::unauthorized() },
+        { "/absolute-login", FakeService::Answer::redirect(302, "http://127.0.0.1/login?next=%2F"),
+            APIError::unauthorized() },
+        { "/foreign-login", FakeService::Answer::redirect(302, "https://elsewhere.example/login"),
+            APIError::server(302, rejected) },
+        { "/moved", FakeService::Answer::redirect(301, "/elsewhere"), APIError::server(301, rejected) },
+        { "/empty", FakeService::Answer::empty(200), APIError::malformedResponse() },
+        { "/not-the-record", FakeService::Answer::json(200, R"({"other":1})"), APIError::malformedResponse() },
+        { "/not-json", FakeService::Answer::text(200, "hello"), APIError::malformedResponse() },
     };
     auto client = makeClient();
     for (const Case& test : cases) {
@@ -183,7 +190,7 @@ TEST_F(HTTPTimeTrackerAPITest, MapsAnswersToErrors)
 TEST_F(HTTPTimeTrackerAPITest, PathsThatLeaveTheServerAreRefusedBeforeSending)
 {
     auto client = makeClient();
-    for (const char* path : {"//elsewhere.example/api/v1/me", "api/v1/me", "/api/v1/%zz"}) {
+    for (const char* path : { "//elsewhere.example/api/v1/me", "api/v1/me", "/api/v1/%zz" }) {
         SCOPED_TRACE(path);
         EXPECT_EQ(failure(*client, QString::fromLatin1(path)), APIError::malformedResponse());
     }
@@ -194,17 +201,19 @@ TEST_F(HTTPTimeTrackerAPITest, EmptyAnswersAreAcceptedOnlyWhereAllowed)
 {
     service.on("DELETE", "/api/v1/time-entries/e1").reply(FakeService::Answer::empty(204));
     auto client = makeClient();
-    EXPECT_EQ(send<EmptyBody>(*client, QStringLiteral("/api/v1/time-entries/e1"), "DELETE", {}, {}, true), EmptyBody{});
-    EXPECT_THROW(send<EmptyBody>(*client, QStringLiteral("/api/v1/time-entries/e1"), "DELETE", {}, {}, false), APIError);
+    EXPECT_EQ(
+        send<EmptyBody>(*client, QStringLiteral("/api/v1/time-entries/e1"), "DELETE", {}, {}, true), EmptyBody {});
+    EXPECT_THROW(
+        send<EmptyBody>(*client, QStringLiteral("/api/v1/time-entries/e1"), "DELETE", {}, {}, false), APIError);
     // Any JSON reads as the empty record.
     service.on("GET", "/any").reply(200, "[1,2]");
-    EXPECT_EQ(send<EmptyBody>(*client, QStringLiteral("/any"), "GET"), EmptyBody{});
+    EXPECT_EQ(send<EmptyBody>(*client, QStringLiteral("/any"), "GET"), EmptyBody {});
 }
 
 TEST_F(HTTPTimeTrackerAPITest, SettingsInAnAnswerApplyAtOnceAndStay)
 {
-    service.on("GET", "/settled").reply(
-        200, R"({"settings":{"timezone":"Etc/GMT-8"},"value":"v","at":"2024-03-05T08:00:00"})");
+    service.on("GET", "/settled")
+        .reply(200, R"({"settings":{"timezone":"Etc/GMT-8"},"value":"v","at":"2024-03-05T08:00:00"})");
     service.on("GET", "/broken").reply(200, R"({"organizationSettings":{"timezone":"UTC","weekStartsOn":0}})");
     service.on("POST", "/day").reply(200, R"({"value":"ok"})");
     auto client = makeClient();
@@ -218,7 +227,7 @@ TEST_F(HTTPTimeTrackerAPITest, SettingsInAnAnswerApplyAtOnceAndStay)
     EXPECT_EQ(client->organizationTimeSettings(), OrganizationTimeSettings(QStringLiteral("UTC"), 0));
 
     // 23:30 UTC is the same day in UTC and the next day in Singapore.
-    send<Probe, DayBody>(*client, QStringLiteral("/day"), "POST", DayBody{Instant::fromUnix(1709681400)});
+    send<Probe, DayBody>(*client, QStringLiteral("/day"), "POST", DayBody { Instant::fromUnix(1709681400) });
     EXPECT_EQ(service.lastRequest().body, R"({"workDate":"2024-03-05"})");
 }
 
@@ -228,9 +237,9 @@ TEST_F(HTTPTimeTrackerAPITest, TimeoutsAreOfflineAndRecordedCancellationsAreNeit
     service.on("GET", "/api/v1/time-entries", FakeService::Query::Any).reply(FakeService::Answer::never());
 
     // The state path takes the short time-out, everything else the long one.
-    auto stateTimesOut = makeClient(QStringLiteral("t"), HTTPClientTimeouts{60s, 50ms});
+    auto stateTimesOut = makeClient(QStringLiteral("t"), HTTPClientTimeouts { 60s, 50ms });
     EXPECT_EQ(failure(*stateTimesOut, QStringLiteral("/api/v1/time/state?offline=true")), APIError::offline());
-    auto entriesTimeOut = makeClient(QStringLiteral("t"), HTTPClientTimeouts{50ms, 60s});
+    auto entriesTimeOut = makeClient(QStringLiteral("t"), HTTPClientTimeouts { 50ms, 60s });
     EXPECT_EQ(failure(*entriesTimeOut, QStringLiteral("/api/v1/time-entries?from=1")), APIError::offline());
 
     auto events = networkEvents();
@@ -259,7 +268,7 @@ TEST_F(HTTPTimeTrackerAPITest, UnreachableServerIsOfflineWithoutStatus)
         closedPort = gone.port();
     }
     HTTPTimeTrackerAPI client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), QStringLiteral("t"), nullptr,
-                              false, HTTPClientDependencies{[] { return kNow; }, {}, {}});
+        false, HTTPClientDependencies { [] { return kNow; }, {}, {} });
     client.setAccessToken(QStringLiteral("t"), history, kOwner);
     EXPECT_EQ(failure(client, QStringLiteral("/api/v1/me")), APIError::offline());
     const auto events = networkEvents();
@@ -272,7 +281,8 @@ TEST_F(HTTPTimeTrackerAPITest, RecoveryIsRecordedAndNothingWithoutOwner)
 {
     service.on("GET", "/api/v1/me").reply(500).reply(200, R"({"value":"back"})");
     auto client = makeClient();
-    EXPECT_EQ(failure(*client, QStringLiteral("/api/v1/me")), APIError::server(500, QStringLiteral("The server rejected the request.")));
+    EXPECT_EQ(failure(*client, QStringLiteral("/api/v1/me")),
+        APIError::server(500, QStringLiteral("The server rejected the request.")));
     EXPECT_EQ(send<Probe>(*client, QStringLiteral("/api/v1/me"), "GET").value, QStringLiteral("back"));
     const auto events = networkEvents();
     ASSERT_EQ(events.size(), 2u);
@@ -295,9 +305,9 @@ TEST_F(HTTPTimeTrackerAPITest, LegacyPathOnlyAfterA404AndOnlyWhenEnabled)
     service.on("POST", "/api/v1/timers/stop").reply(409);
 
     HTTPTimeTrackerAPI withFallback(service.baseUrl(), QStringLiteral("t"), nullptr, true);
-    const auto viaLegacy = runTask(withFallback.sendWithLegacyFallback<Probe, DayBody>(
-        QStringLiteral("/api/v1/timers/start"), QStringLiteral("/api/timers/start"), "POST", DayBody{kNow},
-        QStringLiteral("K"), false));
+    const auto viaLegacy
+        = runTask(withFallback.sendWithLegacyFallback<Probe, DayBody>(QStringLiteral("/api/v1/timers/start"),
+            QStringLiteral("/api/timers/start"), "POST", DayBody { kNow }, QStringLiteral("K"), false));
     EXPECT_EQ(viaLegacy.value, QStringLiteral("legacy"));
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -306,14 +316,14 @@ TEST_F(HTTPTimeTrackerAPITest, LegacyPathOnlyAfterA404AndOnlyWhenEnabled)
 
     // Another failure is final at once.
     EXPECT_THROW(runTask(withFallback.sendWithLegacyFallback<Probe>(QStringLiteral("/api/v1/timers/stop"),
-                     QStringLiteral("/api/timers/stop"), "POST", std::optional<EmptyBody>{}, {}, false)),
+                     QStringLiteral("/api/timers/stop"), "POST", std::optional<EmptyBody> {}, {}, false)),
         APIError);
     EXPECT_EQ(service.requestCount(), 3);
 
     auto withoutFallback = makeClient();
     try {
         runTask(withoutFallback->sendWithLegacyFallback<Probe, DayBody>(QStringLiteral("/api/v1/timers/start"),
-            QStringLiteral("/api/timers/start"), "POST", DayBody{kNow}, QStringLiteral("K"), false));
+            QStringLiteral("/api/timers/start"), "POST", DayBody { kNow }, QStringLiteral("K"), false));
         FAIL() << "expected the 404";
     } catch (const APIError& error) {
         EXPECT_EQ(error, APIError::server(404, QStringLiteral("gone")));
@@ -327,9 +337,9 @@ TEST(HTTPTimeTrackerAPIProxy, OnlyPortsFrom1024To65535NameAProxy)
         const char* value;
         std::optional<quint16> expected;
     };
-    const Case cases[] = {{"8080", 8080}, {"+8080", 8080}, {"1024", 1024}, {"65535", 65535}, {"80", std::nullopt},
-                          {"65536", std::nullopt}, {"-8080", std::nullopt}, {"", std::nullopt}, {"port", std::nullopt},
-                          {" 8080", std::nullopt}, {"99999999999999999999", std::nullopt}};
+    const Case cases[] = { { "8080", 8080 }, { "+8080", 8080 }, { "1024", 1024 }, { "65535", 65535 },
+        { "80", std::nullopt }, { "65536", std::nullopt }, { "-8080", std::nullopt }, { "", std::nullopt },
+        { "port", std::nullopt }, { " 8080", std::nullopt }, { "99999999999999999999", std::nullopt } };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.value);
         EXPECT_EQ(HTTPTimeTrackerAPI::testProxyPort(test.value), test.expected);
@@ -341,9 +351,11 @@ TEST(HTTPTimeTrackerAPIProxy, RoutesRequestsThroughTheLocalProxy)
     FakeService proxy;
     proxy.on("GET", "http://app.tallyfern.example/api/v1/me").reply(200, R"({"value":"proxied"})");
     qputenv("TALLYFERN_TEST_PROXY_PORT", QByteArray::number(proxy.port()));
-    HTTPTimeTrackerAPI client(QUrl(QStringLiteral("http://app.tallyfern.example")), QStringLiteral("t"), nullptr, false);
+    HTTPTimeTrackerAPI client(
+        QUrl(QStringLiteral("http://app.tallyfern.example")), QStringLiteral("t"), nullptr, false);
     qunsetenv("TALLYFERN_TEST_PROXY_PORT");
     EXPECT_EQ(client.session()->proxy().type(), QNetworkProxy::HttpProxy);
-    const Probe probe = runTask(client.send<Probe>(QStringLiteral("/api/v1/me"), "GET", std::optional<EmptyBody>{}, {}, false));
+    const Probe probe
+        = runTask(client.send<Probe>(QStringLiteral("/api/v1/me"), "GET", std::optional<EmptyBody> {}, {}, false));
     EXPECT_EQ(probe.value, QStringLiteral("proxied"));
 }

@@ -19,7 +19,7 @@ TEST(IdleResponse, MayCarryAnEntryAndATimer)
     ASSERT_TRUE(both.timer);
     EXPECT_EQ(both.timer->id, "t1");
 
-    for (const char* json : {R"({"entry": "e1"})", R"({"timer": {"id": "t1", "projectId": "p1"}})", "[]"}) {
+    for (const char* json : { R"({"entry": "e1"})", R"({"timer": {"id": "t1", "projectId": "p1"}})", "[]" }) {
         SCOPED_TRACE(json);
         EXPECT_THROW(decodeServer<IdleResponse>(json), DecodingError);
     }

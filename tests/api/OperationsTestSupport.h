@@ -44,12 +44,11 @@ inline QByteArray object(std::initializer_list<std::pair<const char*, QByteArray
 inline std::unique_ptr<HTTPTimeTrackerAPI> makeOperationsClient(const FakeService& service, bool legacyFallback)
 {
     return std::make_unique<HTTPTimeTrackerAPI>(service.baseUrl(), QStringLiteral("token"), nullptr, legacyFallback,
-                                                HTTPClientDependencies{[] { return kOperationsNow; }, {}, {}});
+        HTTPClientDependencies { [] { return kOperationsNow; }, {}, {} });
 }
 
 // The APIError a task ends with; any other ending fails the test.
-template <class T>
-APIError apiErrorOf(QCoro::Task<T> task)
+template <class T> APIError apiErrorOf(QCoro::Task<T> task)
 {
     try {
         runTask(std::move(task));
@@ -67,7 +66,7 @@ inline std::string entrySummary(const TimeEntry& entry)
     for (const TimeEntrySegment& segment : entry.segments)
         segments.append(segment.id);
     return (entry.id + QLatin1Char('[') + segments.join(QLatin1Char(',')) + QLatin1Char(']')
-            + (entry.isRunning() ? QStringLiteral(" running") : QString()))
+        + (entry.isRunning() ? QStringLiteral(" running") : QString()))
         .toStdString();
 }
 

@@ -16,19 +16,19 @@ TEST(ServerSegment, ReadsCamelCaseFirstThenSnakeCase)
     const Instant end = instantAt("2024-03-05T02:00:00Z");
     const Instant other = instantAt("2024-03-05T03:00:00Z");
     const std::vector<Case> cases = {
-        {R"({"id": "s1", "startedAt": "2024-03-05T01:00:00Z"})", {"s1", 0, start, std::nullopt, std::nullopt}},
-        {R"({"id": "s1", "sequence": 3, "startedAt": "2024-03-05T09:00:00", "endedAt": "2024-03-05T02:00:00Z",
+        { R"({"id": "s1", "startedAt": "2024-03-05T01:00:00Z"})", { "s1", 0, start, std::nullopt, std::nullopt } },
+        { R"({"id": "s1", "sequence": 3, "startedAt": "2024-03-05T09:00:00", "endedAt": "2024-03-05T02:00:00Z",
             "durationSeconds": 3600})",
-         {"s1", 3, start, end, 3600}},
-        {R"({"id": "s1", "startedAt": "2024-03-05T01:00:00Z", "ended_at": "2024-03-05T02:00:00Z",
+            { "s1", 3, start, end, 3600 } },
+        { R"({"id": "s1", "startedAt": "2024-03-05T01:00:00Z", "ended_at": "2024-03-05T02:00:00Z",
             "duration_seconds": 0})",
-         {"s1", 0, start, end, 0}},
-        {R"({"id": "s1", "startedAt": "2024-03-05T01:00:00Z", "endedAt": null, "ended_at": "2024-03-05T02:00:00Z",
+            { "s1", 0, start, end, 0 } },
+        { R"({"id": "s1", "startedAt": "2024-03-05T01:00:00Z", "endedAt": null, "ended_at": "2024-03-05T02:00:00Z",
             "durationSeconds": null, "duration_seconds": 60})",
-         {"s1", 0, start, end, 60}},
-        {R"({"id": "s1", "startedAt": "2024-03-05T01:00:00Z", "endedAt": "2024-03-05T03:00:00Z",
+            { "s1", 0, start, end, 60 } },
+        { R"({"id": "s1", "startedAt": "2024-03-05T01:00:00Z", "endedAt": "2024-03-05T03:00:00Z",
             "ended_at": "2024-03-05T02:00:00Z", "durationSeconds": 5.0, "duration_seconds": 60})",
-         {"s1", 0, start, other, 5}},
+            { "s1", 0, start, other, 5 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -57,9 +57,9 @@ TEST(ServerSegment, RefusesMissingOrMistypedMembers)
 TEST(ServerReference, NeedsATextIdAndName)
 {
     EXPECT_EQ(decodeServer<ServerReference>(R"({"id": "p1", "name": "Website", "colour": 3})"),
-              (ServerReference{"p1", "Website"}));
-    for (const char* json : {R"({"id": 1, "name": "Website"})", R"({"id": "p1"})", R"({"name": "Website"})",
-                             R"({"id": "p1", "name": null})"}) {
+        (ServerReference { "p1", "Website" }));
+    for (const char* json : { R"({"id": 1, "name": "Website"})", R"({"id": "p1"})", R"({"name": "Website"})",
+             R"({"id": "p1", "name": null})" }) {
         SCOPED_TRACE(json);
         EXPECT_THROW(decodeServer<ServerReference>(json), DecodingError);
     }

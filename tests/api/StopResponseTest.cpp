@@ -26,7 +26,8 @@ TEST(StopResponse, NeedsATimerAndMayCarryAnEntry)
     EXPECT_EQ(full.entry->id, "e1");
     EXPECT_FALSE(decodeServer<StopResponse>(answer(R"({"timer": TIMER, "entry": null})")).entry);
 
-    for (const char* json : {R"({"entry": ENTRY})", R"({"timer": TIMER, "entry": {"id": "e1"}})", R"({"timer": []})"}) {
+    for (const char* json :
+        { R"({"entry": ENTRY})", R"({"timer": TIMER, "entry": {"id": "e1"}})", R"({"timer": []})" }) {
         SCOPED_TRACE(json);
         EXPECT_THROW(decodeServer<StopResponse>(answer(json)), DecodingError);
     }

@@ -34,8 +34,8 @@ TEST(TimerResponse, NeedsATimerAndMayCarryASegmentAndAnEntry)
     EXPECT_FALSE(bare.entry);
 
     for (const char* json :
-         {R"({"entry": ENTRY})", R"({"timer": null})", R"({"timer": TIMER, "segment": {"id": "s1"}})",
-          R"({"timer": TIMER, "entry": "e1"})", R"({"timer": ENTRY})", "[TIMER]"}) {
+        { R"({"entry": ENTRY})", R"({"timer": null})", R"({"timer": TIMER, "segment": {"id": "s1"}})",
+            R"({"timer": TIMER, "entry": "e1"})", R"({"timer": ENTRY})", "[TIMER]" }) {
         SCOPED_TRACE(json);
         EXPECT_THROW(decodeServer<TimerResponse>(answer(json)), DecodingError);
     }

@@ -42,15 +42,13 @@ struct FakeClockDriver {
     void letPass(std::chrono::nanoseconds duration) { clock.advance(duration); }
 };
 
-template<typename Driver>
-class ClockSleep : public ::testing::Test {
+template <typename Driver> class ClockSleep : public ::testing::Test {
 protected:
     Driver driver;
 };
 
 struct DriverNames {
-    template<typename Driver>
-    static std::string GetName(int)
+    template <typename Driver> static std::string GetName(int)
     {
         return std::is_same_v<Driver, SystemClockDriver> ? "SystemClock" : "FakeClock";
     }
@@ -112,8 +110,8 @@ TYPED_TEST(ClockSleep, NegativeAndZeroDelaysCompleteOnALaterTurn)
 
 TYPED_TEST(ClockSleep, HugeDelaysDoNotFireEarly)
 {
-    const std::chrono::nanoseconds delays[] = { Clock::kMaxDelay, std::chrono::nanoseconds::max(),
-        std::chrono::hours(24 * 365 * 200) };
+    const std::chrono::nanoseconds delays[]
+        = { Clock::kMaxDelay, std::chrono::nanoseconds::max(), std::chrono::hours(24 * 365 * 200) };
     for (const auto delay : delays) {
         SCOPED_TRACE(delay.count());
         const auto token = CancelToken::create();

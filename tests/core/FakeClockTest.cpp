@@ -14,8 +14,8 @@ namespace {
 using Wake = std::pair<std::string, std::chrono::nanoseconds>;
 
 // Records its label and the boot time at which it woke.
-QCoro::Task<void> sleepThenLog(FakeClock& clock, std::string label, std::chrono::nanoseconds delay,
-                               std::vector<Wake>& log, CancelToken token = {})
+QCoro::Task<void> sleepThenLog(
+    FakeClock& clock, std::string label, std::chrono::nanoseconds delay, std::vector<Wake>& log, CancelToken token = {})
 {
     try {
         co_await clock.sleep(delay, token);

@@ -1,6 +1,6 @@
+#include "Spawn.h"
 #include "FakeClock.h"
 #include "ProcessEvents.h"
-#include "Spawn.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,11 @@ TEST(Spawn, KeepsTheCapturesOfTheBodyAliveUntilTheTaskEnds)
 {
     FakeClock clock;
     std::string seen;
-    const TaskHandle handle
-        = spawn([&clock, &seen, text = std::make_shared<std::string>("still here")](CancelToken token) -> QCoro::Task<void> {
-              co_await clock.sleep(1s, token);
-              seen = *text;
-          });
+    const TaskHandle handle = spawn(
+        [&clock, &seen, text = std::make_shared<std::string>("still here")](CancelToken token) -> QCoro::Task<void> {
+            co_await clock.sleep(1s, token);
+            seen = *text;
+        });
     ASSERT_TRUE(processEventsUntil([&] { return clock.pendingSleepCount() == 1; }));
     clock.advance(1s);
     ASSERT_TRUE(finishes(handle));

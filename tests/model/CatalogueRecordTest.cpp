@@ -18,8 +18,7 @@ struct CatalogueCase {
     std::function<bool(const QJsonObject&)> roundTrips;
 };
 
-template <class T>
-bool roundTrips(const QJsonObject& object)
+template <class T> bool roundTrips(const QJsonObject& object)
 {
     const T value = JsonDecoder::timeTracker().decodeValue<T>(object);
     return JsonDecoder::timeTracker().decode<T>(JsonEncoder::timeTracker().encode(value)) == value;
@@ -27,20 +26,16 @@ bool roundTrips(const QJsonObject& object)
 
 const std::vector<CatalogueCase>& catalogueCases()
 {
-    static const std::vector<CatalogueCase> cases{
-        {"Client", QJsonObject{{"id", "c1"}, {"name", "Acme"}, {"isArchived", false}}, roundTrips<Client>},
-        {"Project",
-         QJsonObject{{"id", "p1"},
-                     {"clientID", "c1"},
-                     {"clientName", "Acme"},
-                     {"name", "Website"},
-                     {"isFavorite", true},
-                     {"isArchived", false}},
-         roundTrips<Project>},
-        {"TaskOption",
-         QJsonObject{
-             {"id", "t1"}, {"projectID", "p1"}, {"name", "Design"}, {"isFavorite", false}, {"isArchived", true}},
-         roundTrips<TaskOption>},
+    static const std::vector<CatalogueCase> cases {
+        { "Client", QJsonObject { { "id", "c1" }, { "name", "Acme" }, { "isArchived", false } }, roundTrips<Client> },
+        { "Project",
+            QJsonObject { { "id", "p1" }, { "clientID", "c1" }, { "clientName", "Acme" }, { "name", "Website" },
+                { "isFavorite", true }, { "isArchived", false } },
+            roundTrips<Project> },
+        { "TaskOption",
+            QJsonObject { { "id", "t1" }, { "projectID", "p1" }, { "name", "Design" }, { "isFavorite", false },
+                { "isArchived", true } },
+            roundTrips<TaskOption> },
     };
     return cases;
 }
@@ -50,7 +45,7 @@ const std::vector<CatalogueCase>& catalogueCases()
 TEST(CatalogueRecord, ReadsItsOwnKeysAndWritesThemBack)
 {
     const auto project = JsonDecoder::timeTracker().decodeValue<Project>(catalogueCases()[1].complete);
-    EXPECT_EQ(project, (Project{"p1", "c1", "Acme", "Website", true, false}));
+    EXPECT_EQ(project, (Project { "p1", "c1", "Acme", "Website", true, false }));
     EXPECT_EQ(JsonEncoder::timeTracker().encodeValue(project).toObject(), catalogueCases()[1].complete);
 
     for (const auto& testCase : catalogueCases()) {

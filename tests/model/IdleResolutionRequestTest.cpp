@@ -25,7 +25,7 @@ TEST(IdleResolutionRequest, WritesOnlyWhatIsSet)
                   R"("stopTimer":false,"resolution":"reassign","replacementProjectId":"p2",)"
                   R"("replacementTaskId":"t2"})")
             .toObject());
-    for (const auto& value : {plain, full})
+    for (const auto& value : { plain, full })
         EXPECT_EQ(
             JsonDecoder::timeTracker().decode<IdleResolutionRequest>(JsonEncoder::timeTracker().encode(value)), value);
 }

@@ -14,8 +14,9 @@ struct Sample {
 
     static Sample fromJson(const JsonReader& reader)
     {
-        return {reader.requiredFirstOf<QString>({"name", "title"}), reader.firstOf<qint64>({"count", "n"}),
-                reader.optional<bool>("flag"), reader.optional<std::vector<Instant>>("times").value_or(std::vector<Instant>{})};
+        return { reader.requiredFirstOf<QString>({ "name", "title" }), reader.firstOf<qint64>({ "count", "n" }),
+            reader.optional<bool>("flag"),
+            reader.optional<std::vector<Instant>>("times").value_or(std::vector<Instant> {}) };
     }
     void toJson(JsonWriter& writer) const
     {
@@ -35,7 +36,7 @@ TEST(Json, IntegersMustBeWholeAndInRange)
     EXPECT_EQ(decoder.decode<qint64>("5.0"), 5);
     EXPECT_EQ(decoder.decode<qint64>("9007199254740993"), 9007199254740993LL);
     EXPECT_EQ(decoder.decode<qint64>("-9223372036854775808"), std::numeric_limits<qint64>::min());
-    for (const char* bad : {"5.5", "1e19", "\"5\"", "true", "-1e300"})
+    for (const char* bad : { "5.5", "1e19", "\"5\"", "true", "-1e300" })
         EXPECT_THROW(decoder.decode<qint64>(bad), DecodingError) << bad;
     EXPECT_THROW(decoder.decode<int>("3000000000"), DecodingError);
     EXPECT_THROW(decoder.decode<bool>("1"), DecodingError);
@@ -46,8 +47,9 @@ TEST(Json, RecordsReadAlternateKeysAndFailWhole)
 {
     const JsonDecoder decoder = JsonDecoder::timeTracker();
     EXPECT_EQ(decoder.decode<Sample>(R"({"name":null,"title":"t","n":2,"times":["2024-01-01T00:00:00Z"]})"),
-              (Sample{QStringLiteral("t"), 2, std::nullopt, {Instant::fromUnix(1704067200)}}));
-    EXPECT_EQ(decoder.decode<Sample>(R"({"name":"a","count":null,"flag":null})"), (Sample{QStringLiteral("a"), {}, {}, {}}));
+        (Sample { QStringLiteral("t"), 2, std::nullopt, { Instant::fromUnix(1704067200) } }));
+    EXPECT_EQ(decoder.decode<Sample>(R"({"name":"a","count":null,"flag":null})"),
+        (Sample { QStringLiteral("a"), {}, {}, {} }));
     try {
         decoder.decode<Sample>(R"({"name":"a","times":["2024-01-01T00:00:00Z","soon"]})");
         FAIL() << "expected a decoding error";
@@ -64,7 +66,7 @@ TEST(Json, RecordsReadAlternateKeysAndFailWhole)
 
 TEST(Json, WritersLeaveAbsentValuesOutAndRoundTrip)
 {
-    const Sample sample{QStringLiteral("x\"y"), 7, std::nullopt, {Instant::fromUnix(0, 1'000'000)}};
+    const Sample sample { QStringLiteral("x\"y"), 7, std::nullopt, { Instant::fromUnix(0, 1'000'000) } };
     const QByteArray bytes = JsonEncoder::timeTracker().encode(sample);
     EXPECT_EQ(bytes, QByteArray(R"({"count":7,"name":"x\"y","times":["1970-01-01T00:00:00.001Z"]})"));
     EXPECT_EQ(JsonDecoder::timeTracker().decode<Sample>(bytes), sample);
@@ -87,8 +89,8 @@ TEST(Json, PlatformFormGivesBackMicrosecondExactInstants)
 {
     const auto encoder = JsonEncoder::platformDefault();
     const auto decoder = JsonDecoder::platformDefault();
-    for (qint64 nanoseconds : {0LL, 1'000'000LL, 123'000'000LL, 123'456'000LL, 999'999'000LL}) {
-        for (qint64 seconds : {-1'000'000'000LL, 0LL, 1'709'631'000LL, 4'102'444'800LL}) {
+    for (qint64 nanoseconds : { 0LL, 1'000'000LL, 123'000'000LL, 123'456'000LL, 999'999'000LL }) {
+        for (qint64 seconds : { -1'000'000'000LL, 0LL, 1'709'631'000LL, 4'102'444'800LL }) {
             const Instant instant = Instant::fromUnix(seconds, nanoseconds);
             SCOPED_TRACE(encoder.encode(instant).toStdString());
             EXPECT_EQ(decoder.decodeValue<Instant>(encoder.encodeValue(instant)), instant);

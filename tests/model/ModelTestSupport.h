@@ -21,16 +21,14 @@ inline Instant instantAt(const char* text)
 
 // GoogleTest prints the records of the model as their JSON form.
 
-template <class T>
-void printAsJson(const T& value, std::ostream* out)
+template <class T> void printAsJson(const T& value, std::ostream* out)
 {
     *out << JsonEncoder::timeTracker().encode(value).toStdString();
 }
 
 // Every record with a JSON form prints as it; one template here so that every test file sees the
 // same printer (GoogleTest's printer templates must not differ between files).
-template <JsonWritable T>
-void PrintTo(const T& value, std::ostream* out)
+template <JsonWritable T> void PrintTo(const T& value, std::ostream* out)
 {
     printAsJson(value, out);
 }

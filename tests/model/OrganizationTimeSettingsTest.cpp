@@ -1,5 +1,5 @@
-#include "JsonCoders.h"
 #include "OrganizationTimeSettings.h"
+#include "JsonCoders.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@ TEST(OrganizationTimeSettings, ConstructionTrimsDefaultsAndClamps)
         qint64 expectedWeekStart;
     };
     const Case cases[] = {
-        {" Europe/Berlin\n", 1, "Europe/Berlin", 1},
-        {"", 0, "Asia/Singapore", 0},
-        {" \t", 3, "Asia/Singapore", 3},
-        {"Europe/Berlin", 9, "Europe/Berlin", 6},
-        {"Europe/Berlin", -4, "Europe/Berlin", 0},
-        {"Not/AZone", 2, "Not/AZone", 2},
+        { " Europe/Berlin\n", 1, "Europe/Berlin", 1 },
+        { "", 0, "Asia/Singapore", 0 },
+        { " \t", 3, "Asia/Singapore", 3 },
+        { "Europe/Berlin", 9, "Europe/Berlin", 6 },
+        { "Europe/Berlin", -4, "Europe/Berlin", 0 },
+        { "Not/AZone", 2, "Not/AZone", 2 },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.zone);
@@ -37,14 +37,14 @@ TEST(OrganizationTimeSettings, ReadsAlternateKeysAndWritesBoth)
     EXPECT_EQ(read, OrganizationTimeSettings(QStringLiteral("Europe/Paris"), 6));
     EXPECT_EQ(decoder.decode<OrganizationTimeSettings>("{}"), OrganizationTimeSettings::serverDefault());
     EXPECT_EQ(decoder.decode<OrganizationTimeSettings>(R"({"timezone":null,"timeZone":"UTC","weekStartsOn":5.0})"),
-              OrganizationTimeSettings(QStringLiteral("UTC"), 5));
+        OrganizationTimeSettings(QStringLiteral("UTC"), 5));
     // An empty text is a value: it stops the search and then becomes the default zone.
     EXPECT_EQ(decoder.decode<OrganizationTimeSettings>(R"({"timezone":"","timeZone":"UTC"})").timezone(),
-              QStringLiteral("Asia/Singapore"));
-    for (const char* bad : {R"({"timezone":5})", R"({"weekStartsOn":"1"})", R"({"weekStartsOn":1.5})", "[]"})
+        QStringLiteral("Asia/Singapore"));
+    for (const char* bad : { R"({"timezone":5})", R"({"weekStartsOn":"1"})", R"({"weekStartsOn":1.5})", "[]" })
         EXPECT_THROW(decoder.decode<OrganizationTimeSettings>(bad), DecodingError) << bad;
     EXPECT_EQ(JsonEncoder::timeTracker().encode(OrganizationTimeSettings(QStringLiteral("UTC"), 0)),
-              QByteArray(R"({"timezone":"UTC","weekStartsOn":0})"));
+        QByteArray(R"({"timezone":"UTC","weekStartsOn":0})"));
 }
 
 TEST(OrganizationTimeSettings, CalendarWeekStarts)

@@ -17,34 +17,34 @@ const QUuid kId = QUuid::fromString(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305
 
 QueuedAction action()
 {
-    return QueuedAction{.id = kId,
-                        .kind = ActionKind::manualEdit,
-                        .createdAt = Instant::fromUnix(1'709'631'000, 123'000'000),
-                        .requestData = R"({"projectId":"p1","note":null})",
-                        .expectedEntryID = "e1",
-                        .ownerUserID = "workspace:v1:3:abc:3:u42",
-                        .attempts = 2};
+    return QueuedAction { .id = kId,
+        .kind = ActionKind::manualEdit,
+        .createdAt = Instant::fromUnix(1'709'631'000, 123'000'000),
+        .requestData = R"({"projectId":"p1","note":null})",
+        .expectedEntryID = "e1",
+        .ownerUserID = "workspace:v1:3:abc:3:u42",
+        .attempts = 2 };
 }
 
 } // namespace
 
 TEST(ActionKind, TextsAreTheStoredForm)
 {
-    const std::pair<ActionKind, const char*> texts[]{
-        {ActionKind::start, "start"},
-        {ActionKind::stop, "stop"},
-        {ActionKind::restart, "restart"},
-        {ActionKind::manual, "manual"},
-        {ActionKind::manualEdit, "manualEdit"},
-        {ActionKind::deleteEntry, "deleteEntry"},
-        {ActionKind::idleResolution, "idleResolution"},
+    const std::pair<ActionKind, const char*> texts[] {
+        { ActionKind::start, "start" },
+        { ActionKind::stop, "stop" },
+        { ActionKind::restart, "restart" },
+        { ActionKind::manual, "manual" },
+        { ActionKind::manualEdit, "manualEdit" },
+        { ActionKind::deleteEntry, "deleteEntry" },
+        { ActionKind::idleResolution, "idleResolution" },
     };
     for (const auto& [kind, text] : texts) {
         SCOPED_TRACE(text);
         EXPECT_EQ(actionKindText(kind), QLatin1String(text));
         EXPECT_EQ(actionKindFromText(QLatin1String(text)), kind);
     }
-    for (const char* text : {"Start", "manual_edit", "delete", " stop", ""}) {
+    for (const char* text : { "Start", "manual_edit", "delete", " stop", "" }) {
         SCOPED_TRACE(text);
         EXPECT_EQ(actionKindFromText(QLatin1String(text)), std::nullopt);
     }
@@ -61,8 +61,8 @@ TEST(QueuedAction, IdempotencyKeyIsUpperCaseCanonicalText)
 TEST(QueuedAction, WritesTheRequestAsBase64AndInstantsInTheCodersForm)
 {
     const QJsonObject plain = JsonEncoder::timeTracker().encodeValue(action()).toObject();
-    EXPECT_EQ(plain.keys(), (QStringList{"attempts", "createdAt", "expectedEntryID", "id", "kind", "ownerUserID",
-                                         "requestData"}));
+    EXPECT_EQ(plain.keys(),
+        (QStringList { "attempts", "createdAt", "expectedEntryID", "id", "kind", "ownerUserID", "requestData" }));
     EXPECT_EQ(plain["id"], "3F2504E0-4F89-11D3-9A0C-0305E82C3301");
     EXPECT_EQ(plain["kind"], "manualEdit");
     EXPECT_EQ(plain["createdAt"], "2024-03-05T09:30:00.123Z");
@@ -86,14 +86,15 @@ TEST(QueuedAction, RoundTripsThroughEveryCoder)
     bare.expectedEntryID.reset();
     bare.ownerUserID.reset();
     bare.requestData.clear();
-    const std::pair<const char*, std::pair<JsonEncoder, JsonDecoder>> coders[]{
-        {"plain", {JsonEncoder::timeTracker(), JsonDecoder::timeTracker()}},
-        {"organisation", {JsonEncoder::timeTracker({"Etc/GMT-8", 0}), JsonDecoder::timeTracker({"Etc/GMT-8", 0})}},
-        {"platform default", {JsonEncoder::platformDefault(), JsonDecoder::platformDefault()}},
+    const std::pair<const char*, std::pair<JsonEncoder, JsonDecoder>> coders[] {
+        { "plain", { JsonEncoder::timeTracker(), JsonDecoder::timeTracker() } },
+        { "organisation",
+            { JsonEncoder::timeTracker({ "Etc/GMT-8", 0 }), JsonDecoder::timeTracker({ "Etc/GMT-8", 0 }) } },
+        { "platform default", { JsonEncoder::platformDefault(), JsonDecoder::platformDefault() } },
     };
     for (const auto& [label, coder] : coders) {
         SCOPED_TRACE(label);
-        for (const QueuedAction& value : {action(), bare})
+        for (const QueuedAction& value : { action(), bare })
             EXPECT_EQ(coder.second.decode<QueuedAction>(coder.first.encode(value)), value);
     }
 }
@@ -141,9 +142,9 @@ TEST(QueuedAction, StoredRequestsReadBackAfterTheSealedQueue)
     const auto decoder = JsonDecoder::timeTracker(plusEight);
     const Instant day = instantAt("2024-03-10T16:00:00Z");
     const StartTimerRequest start(
-        {.projectID = "p", .note = "n", .startedAt = instantAt("2024-03-11T01:02:03.456Z"), .workDate = day});
-    const ManualEntryRequest manual({.projectID = "p", .durationSeconds = 5400, .workDate = day});
-    const TimeEntryPatchRequest edit({.projectID = "p", .isBillable = true, .durationSeconds = 60, .workDate = day});
+        { .projectID = "p", .note = "n", .startedAt = instantAt("2024-03-11T01:02:03.456Z"), .workDate = day });
+    const ManualEntryRequest manual({ .projectID = "p", .durationSeconds = 5400, .workDate = day });
+    const TimeEntryPatchRequest edit({ .projectID = "p", .isBillable = true, .durationSeconds = 60, .workDate = day });
     IdleResolutionRequest idle("e1", 600, IdleResolution::keep);
     idle.idleStartedAt = instantAt("2024-03-11T01:00:00Z");
 
@@ -151,14 +152,14 @@ TEST(QueuedAction, StoredRequestsReadBackAfterTheSealedQueue)
         QueuedAction recorded = action();
         recorded.kind = kind;
         recorded.requestData = body;
-        const auto back =
-            JsonDecoder::platformDefault().decode<QueuedAction>(JsonEncoder::platformDefault().encode(recorded));
+        const auto back
+            = JsonDecoder::platformDefault().decode<QueuedAction>(JsonEncoder::platformDefault().encode(recorded));
         EXPECT_EQ(back, recorded);
         return back.requestData;
     };
     EXPECT_EQ(decoder.decode<StartTimerRequest>(throughQueue(ActionKind::start, encoder.encode(start))), start);
     EXPECT_EQ(decoder.decode<ManualEntryRequest>(throughQueue(ActionKind::manual, encoder.encode(manual))), manual);
     EXPECT_EQ(decoder.decode<TimeEntryPatchRequest>(throughQueue(ActionKind::manualEdit, encoder.encode(edit))), edit);
-    EXPECT_EQ(decoder.decode<IdleResolutionRequest>(throughQueue(ActionKind::idleResolution, encoder.encode(idle))),
-              idle);
+    EXPECT_EQ(
+        decoder.decode<IdleResolutionRequest>(throughQueue(ActionKind::idleResolution, encoder.encode(idle))), idle);
 }

@@ -18,8 +18,8 @@ TEST(SavedTrackingPreferences, RoundTripsAFullRecord)
 {
     const SavedTrackingPreferences saved {
         "r1",
-        SharedTrackingPreferencesUpdate {"r1", "r2", {true, 10, 90}},
-        SharedTrackingPreferences {false, 5, 120},
+        SharedTrackingPreferencesUpdate { "r1", "r2", { true, 10, 90 } },
+        SharedTrackingPreferences { false, 5, 120 },
     };
     const auto encoder = JsonEncoder::timeTracker();
     const QByteArray bytes = encoder.encode(saved);

@@ -58,44 +58,44 @@ TEST(ServerConfiguration, ValidatesTheBaseAddressInOrder)
         QString baseURL = {};
     };
     const std::vector<Case> cases = {
-        {https(prod), std::nullopt, https(prod)},
-        {https(prod) + u'/', std::nullopt, https(prod)},
-        {QStringLiteral("HTTPS://") + prod.toUpper() + u'/', std::nullopt, https(prod)},
-        {https(build().secondPublicHost), std::nullopt, https(build().secondPublicHost)},
-        {https(build().stagingHost), std::nullopt, https(build().stagingHost)},
-        {QString(), Code::invalidURL},
-        {https(prod) + u' ', Code::invalidURL},
-        {QStringLiteral("https://\t") + prod, Code::invalidURL},
-        {https(prod) + QChar(0x00A0), Code::invalidURL},
-        {https(prod) + QChar(0x2028), Code::invalidURL},
-        {https(prod) + QChar(0x3000), Code::invalidURL},
-        {https(prod) + QChar(0x7F), Code::invalidURL},
-        {https(prod) + QChar(0xD800), Code::invalidURL},
-        {https(prod) + QStringLiteral("/%zz"), Code::invalidURL},
-        {prod, Code::invalidURL},
-        {QStringLiteral("http://") + prod, Code::nonHTTPS},
-        {QStringLiteral("ftp://") + prod, Code::nonHTTPS},
-        {QStringLiteral("https://user@") + prod, Code::credentialsNotAllowed},
-        {QStringLiteral("https://@") + prod, Code::credentialsNotAllowed},
-        {QStringLiteral("https://:@") + prod, Code::credentialsNotAllowed},
-        {QStringLiteral("https://user:secret@") + prod + QStringLiteral(":443/api?x"), Code::credentialsNotAllowed},
-        {https(prod) + QStringLiteral("/?"), Code::queryOrFragmentNotAllowed},
-        {https(prod) + QStringLiteral("?"), Code::queryOrFragmentNotAllowed},
-        {https(prod) + QStringLiteral("/#"), Code::queryOrFragmentNotAllowed},
-        {https(prod) + QStringLiteral("/?a=b"), Code::queryOrFragmentNotAllowed},
-        {https(prod) + QStringLiteral(":443/?a"), Code::queryOrFragmentNotAllowed},
-        {https(prod) + QStringLiteral(":443"), Code::portNotAllowed},
-        {https(prod) + QStringLiteral(":443/api"), Code::portNotAllowed},
-        {https(prod) + QStringLiteral(":/"), Code::portNotAllowed},
-        {https(prod) + QStringLiteral(":"), Code::portNotAllowed},
-        {https(prod) + QStringLiteral("/api"), Code::pathNotAllowed},
-        {https(prod) + QStringLiteral("//"), Code::pathNotAllowed},
-        {QStringLiteral("https:") + prod, Code::pathNotAllowed},
-        {QStringLiteral("https:///"), Code::hostNotAllowed},
-        {QStringLiteral("https://elsewhere.example"), Code::hostNotAllowed},
-        {https(QStringLiteral("sub.") + prod), Code::hostNotAllowed},
-        {https(prod + u'.'), Code::hostNotAllowed},
-        {QStringLiteral("https://[::1]"), Code::hostNotAllowed},
+        { https(prod), std::nullopt, https(prod) },
+        { https(prod) + u'/', std::nullopt, https(prod) },
+        { QStringLiteral("HTTPS://") + prod.toUpper() + u'/', std::nullopt, https(prod) },
+        { https(build().secondPublicHost), std::nullopt, https(build().secondPublicHost) },
+        { https(build().stagingHost), std::nullopt, https(build().stagingHost) },
+        { QString(), Code::invalidURL },
+        { https(prod) + u' ', Code::invalidURL },
+        { QStringLiteral("https://\t") + prod, Code::invalidURL },
+        { https(prod) + QChar(0x00A0), Code::invalidURL },
+        { https(prod) + QChar(0x2028), Code::invalidURL },
+        { https(prod) + QChar(0x3000), Code::invalidURL },
+        { https(prod) + QChar(0x7F), Code::invalidURL },
+        { https(prod) + QChar(0xD800), Code::invalidURL },
+        { https(prod) + QStringLiteral("/%zz"), Code::invalidURL },
+        { prod, Code::invalidURL },
+        { QStringLiteral("http://") + prod, Code::nonHTTPS },
+        { QStringLiteral("ftp://") + prod, Code::nonHTTPS },
+        { QStringLiteral("https://user@") + prod, Code::credentialsNotAllowed },
+        { QStringLiteral("https://@") + prod, Code::credentialsNotAllowed },
+        { QStringLiteral("https://:@") + prod, Code::credentialsNotAllowed },
+        { QStringLiteral("https://user:secret@") + prod + QStringLiteral(":443/api?x"), Code::credentialsNotAllowed },
+        { https(prod) + QStringLiteral("/?"), Code::queryOrFragmentNotAllowed },
+        { https(prod) + QStringLiteral("?"), Code::queryOrFragmentNotAllowed },
+        { https(prod) + QStringLiteral("/#"), Code::queryOrFragmentNotAllowed },
+        { https(prod) + QStringLiteral("/?a=b"), Code::queryOrFragmentNotAllowed },
+        { https(prod) + QStringLiteral(":443/?a"), Code::queryOrFragmentNotAllowed },
+        { https(prod) + QStringLiteral(":443"), Code::portNotAllowed },
+        { https(prod) + QStringLiteral(":443/api"), Code::portNotAllowed },
+        { https(prod) + QStringLiteral(":/"), Code::portNotAllowed },
+        { https(prod) + QStringLiteral(":"), Code::portNotAllowed },
+        { https(prod) + QStringLiteral("/api"), Code::pathNotAllowed },
+        { https(prod) + QStringLiteral("//"), Code::pathNotAllowed },
+        { QStringLiteral("https:") + prod, Code::pathNotAllowed },
+        { QStringLiteral("https:///"), Code::hostNotAllowed },
+        { QStringLiteral("https://elsewhere.example"), Code::hostNotAllowed },
+        { https(QStringLiteral("sub.") + prod), Code::hostNotAllowed },
+        { https(prod + u'.'), Code::hostNotAllowed },
+        { QStringLiteral("https://[::1]"), Code::hostNotAllowed },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -127,10 +127,10 @@ TEST(ServerConfiguration, HonoursTheCustomerFlagOnlyForTheSecondPublicHost)
         bool customerPilot;
     };
     const std::vector<Case> cases = {
-        {build().productionHost, true, false},
-        {build().stagingHost, true, false},
-        {build().secondPublicHost, true, true},
-        {build().secondPublicHost, false, false},
+        { build().productionHost, true, false },
+        { build().stagingHost, true, false },
+        { build().secondPublicHost, true, true },
+        { build().secondPublicHost, false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host.toStdString() + (c.flag ? " flag" : " no flag"));
@@ -150,12 +150,12 @@ TEST(ServerConfiguration, OnlyTheProductionHostIsTheProductionEnvironment)
         QString identifier;
     };
     const std::vector<Case> cases = {
-        {build().productionHost, Environment::production, QStringLiteral("tallyfern-time-tracker"),
-         build().productionAppIdentifier},
-        {build().secondPublicHost, Environment::staging, QStringLiteral("tallyfern-time-tracker-staging"),
-         build().stagingAppIdentifier},
-        {build().stagingHost, Environment::staging, QStringLiteral("tallyfern-time-tracker-staging"),
-         build().stagingAppIdentifier},
+        { build().productionHost, Environment::production, QStringLiteral("tallyfern-time-tracker"),
+            build().productionAppIdentifier },
+        { build().secondPublicHost, Environment::staging, QStringLiteral("tallyfern-time-tracker-staging"),
+            build().stagingAppIdentifier },
+        { build().stagingHost, Environment::staging, QStringLiteral("tallyfern-time-tracker-staging"),
+            build().stagingAppIdentifier },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host.toStdString());
@@ -172,13 +172,13 @@ TEST(ServerConfiguration, OnlyTheProductionHostIsTheProductionEnvironment)
 TEST(ServerConfiguration, ProductionIsThePublicProductionHostWithoutTheFlag)
 {
     const ServerConfiguration& production = ServerConfiguration::production();
-    EXPECT_EQ(production,
-              ServerConfiguration(QUrl(QStringLiteral("HTTPS://") + build().productionHost.toUpper() + u'/')));
+    EXPECT_EQ(
+        production, ServerConfiguration(QUrl(QStringLiteral("HTTPS://") + build().productionHost.toUpper() + u'/')));
     EXPECT_FALSE(production.customerPilot());
     EXPECT_EQ(&production, &ServerConfiguration::production());
     EXPECT_NE(production, ServerConfiguration(https(build().stagingHost), false));
     EXPECT_NE(ServerConfiguration(https(build().secondPublicHost), true),
-              ServerConfiguration(https(build().secondPublicHost), false));
+        ServerConfiguration(https(build().secondPublicHost), false));
 }
 
 TEST(ServerConfiguration, ReadsTheBundleValues)
@@ -191,21 +191,21 @@ TEST(ServerConfiguration, ReadsTheBundleValues)
         bool customerPilot = false;
     };
     const std::vector<Case> cases = {
-        {"no address", {}, Code::missingBundleValue},
-        {"address not a text", {{"TallyfernServerBaseURL", QVariant(QUrl(second))}}, Code::missingBundleValue},
-        {"blank address", {{"TallyfernServerBaseURL", QStringLiteral(" \n\t ")}}, Code::missingBundleValue},
-        {"empty address", {{"TallyfernServerBaseURL", QString()}}, Code::missingBundleValue},
-        {"leading space", {{"TallyfernServerBaseURL", u' ' + second}}, Code::invalidURL},
-        {"invalid address",
-         {{"TallyfernServerBaseURL", QStringLiteral("http://") + build().secondPublicHost}},
-         Code::nonHTTPS},
-        {"flag absent", {{"TallyfernServerBaseURL", second}}, std::nullopt, false},
-        {"flag true", {{"TallyfernServerBaseURL", second}, {"TallyfernCustomerPilot", true}}, std::nullopt, true},
-        {"flag as text",
-         {{"TallyfernServerBaseURL", second}, {"TallyfernCustomerPilot", QStringLiteral("true")}},
-         std::nullopt,
-         false},
-        {"flag as number", {{"TallyfernServerBaseURL", second}, {"TallyfernCustomerPilot", 1}}, std::nullopt, false},
+        { "no address", {}, Code::missingBundleValue },
+        { "address not a text", { { "TallyfernServerBaseURL", QVariant(QUrl(second)) } }, Code::missingBundleValue },
+        { "blank address", { { "TallyfernServerBaseURL", QStringLiteral(" \n\t ") } }, Code::missingBundleValue },
+        { "empty address", { { "TallyfernServerBaseURL", QString() } }, Code::missingBundleValue },
+        { "leading space", { { "TallyfernServerBaseURL", u' ' + second } }, Code::invalidURL },
+        { "invalid address", { { "TallyfernServerBaseURL", QStringLiteral("http://") + build().secondPublicHost } },
+            Code::nonHTTPS },
+        { "flag absent", { { "TallyfernServerBaseURL", second } }, std::nullopt, false },
+        { "flag true", { { "TallyfernServerBaseURL", second }, { "TallyfernCustomerPilot", true } }, std::nullopt,
+            true },
+        { "flag as text",
+            { { "TallyfernServerBaseURL", second }, { "TallyfernCustomerPilot", QStringLiteral("true") } },
+            std::nullopt, false },
+        { "flag as number", { { "TallyfernServerBaseURL", second }, { "TallyfernCustomerPilot", 1 } }, std::nullopt,
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,17 +226,17 @@ TEST(ServerConfiguration, TellsADevelopmentRunFromAPackagedApplication)
         bool development;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("/home/dev/tallyfern/build/src/app/tallyfern"), {}, true},
-        {QStringLiteral("/usr/bin/tallyfern"), QStringLiteral("APPL"), false},
-        {QStringLiteral("/usr/bin/tallyfern"), QStringLiteral("appl"), true},
-        {QStringLiteral("/usr/bin/tallyfern"), QVariant(42), true},
-        {QStringLiteral("/opt/Tallyfern.app"), {}, false},
-        {QStringLiteral("/opt/Tallyfern.APP/"), {}, false},
-        {QStringLiteral("/opt/Tallyfern.application"), {}, true},
+        { QStringLiteral("/home/dev/tallyfern/build/src/app/tallyfern"), {}, true },
+        { QStringLiteral("/usr/bin/tallyfern"), QStringLiteral("APPL"), false },
+        { QStringLiteral("/usr/bin/tallyfern"), QStringLiteral("appl"), true },
+        { QStringLiteral("/usr/bin/tallyfern"), QVariant(42), true },
+        { QStringLiteral("/opt/Tallyfern.app"), {}, false },
+        { QStringLiteral("/opt/Tallyfern.APP/"), {}, false },
+        { QStringLiteral("/opt/Tallyfern.application"), {}, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location.toStdString() + " " + c.packageType.toString().toStdString());
-        ApplicationBundle bundle{c.location, {}};
+        ApplicationBundle bundle { c.location, {} };
         if (c.packageType.isValid())
             bundle.info.insert(QStringLiteral("CFBundlePackageType"), c.packageType);
         EXPECT_EQ(ServerConfiguration::isDevelopmentRuntime(bundle), c.development);
@@ -246,15 +246,15 @@ TEST(ServerConfiguration, TellsADevelopmentRunFromAPackagedApplication)
 TEST(ServerConfiguration, RuntimeFallsBackToProductionOnlyInADevelopmentRun)
 {
     const QString staging = https(build().stagingHost);
-    const ApplicationBundle development{QStringLiteral("/home/dev/build/tallyfern"), {}};
-    const ApplicationBundle packaged{QStringLiteral("/usr/bin/tallyfern"),
-                                     {{"CFBundlePackageType", QStringLiteral("APPL")}}};
-    const ApplicationBundle packagedByLocation{QStringLiteral("/opt/Tallyfern.app"), {}};
+    const ApplicationBundle development { QStringLiteral("/home/dev/build/tallyfern"), {} };
+    const ApplicationBundle packaged { QStringLiteral("/usr/bin/tallyfern"),
+        { { "CFBundlePackageType", QStringLiteral("APPL") } } };
+    const ApplicationBundle packagedByLocation { QStringLiteral("/opt/Tallyfern.app"), {} };
 
     EXPECT_EQ(ServerConfiguration::runtime(development), ServerConfiguration::production());
     ApplicationBundle invalidDevelopment = development;
-    invalidDevelopment.info.insert(QStringLiteral("TallyfernServerBaseURL"),
-                                   QStringLiteral("http://") + build().stagingHost);
+    invalidDevelopment.info.insert(
+        QStringLiteral("TallyfernServerBaseURL"), QStringLiteral("http://") + build().stagingHost);
     EXPECT_EQ(ServerConfiguration::runtime(invalidDevelopment), ServerConfiguration::production());
 
     EXPECT_EQ(failureOf([&] { ServerConfiguration::runtime(packaged); }), Code::missingBundleValue);
@@ -271,16 +271,16 @@ TEST(ServerConfiguration, RuntimeFallsBackToProductionOnlyInADevelopmentRun)
 TEST(ServerConfigurationError, DescribesEachCase)
 {
     const std::vector<std::pair<Code, QString>> cases = {
-        {Code::missingBundleValue, QStringLiteral("The app bundle does not contain a server URL.")},
-        {Code::invalidURL, QStringLiteral("The app server URL is invalid.")},
-        {Code::nonHTTPS, QStringLiteral("The app server URL must use HTTPS.")},
-        {Code::credentialsNotAllowed, QStringLiteral("The app server URL must not contain credentials.")},
-        {Code::queryOrFragmentNotAllowed, QStringLiteral("The app server URL must not contain a query or fragment.")},
-        {Code::pathNotAllowed, QStringLiteral("The app server URL must contain only the host root.")},
-        {Code::portNotAllowed, QStringLiteral("The app server URL must not contain an explicit port.")},
-        {Code::hostNotAllowed,
-         QStringLiteral("The app server URL must be https://") + build().productionHost + QStringLiteral(" or https://")
-             + build().secondPublicHost + u'.'},
+        { Code::missingBundleValue, QStringLiteral("The app bundle does not contain a server URL.") },
+        { Code::invalidURL, QStringLiteral("The app server URL is invalid.") },
+        { Code::nonHTTPS, QStringLiteral("The app server URL must use HTTPS.") },
+        { Code::credentialsNotAllowed, QStringLiteral("The app server URL must not contain credentials.") },
+        { Code::queryOrFragmentNotAllowed, QStringLiteral("The app server URL must not contain a query or fragment.") },
+        { Code::pathNotAllowed, QStringLiteral("The app server URL must contain only the host root.") },
+        { Code::portNotAllowed, QStringLiteral("The app server URL must not contain an explicit port.") },
+        { Code::hostNotAllowed,
+            QStringLiteral("The app server URL must be https://") + build().productionHost
+                + QStringLiteral(" or https://") + build().secondPublicHost + u'.' },
     };
     for (const auto& [code, text] : cases) {
         SCOPED_TRACE(text.toStdString());

@@ -12,7 +12,7 @@ TEST(SharedTrackingPreferences, ReadsAndWritesAllThreeMembers)
     const auto decoder = JsonDecoder::timeTracker();
     const auto preferences = decoder.decode<SharedTrackingPreferences>(
         R"({"seconds":true,"idleMinutes":-5,"longMinutes":120.0,"other":"x"})");
-    EXPECT_EQ(preferences, (SharedTrackingPreferences {true, -5, 120}));
+    EXPECT_EQ(preferences, (SharedTrackingPreferences { true, -5, 120 }));
     EXPECT_EQ(JsonEncoder::timeTracker().encode(preferences),
         QByteArray(R"({"idleMinutes":-5,"longMinutes":120,"seconds":true})"));
 }
@@ -34,6 +34,7 @@ TEST(SharedTrackingPreferences, RefusesMissingOrMistypedMembers)
 
 TEST(SharedTrackingPreferences, HashFollowsEquality)
 {
-    const QSet<SharedTrackingPreferences> set = {{true, 5, 120}, {true, 5, 120}, {false, 5, 120}, {true, 120, 5}};
+    const QSet<SharedTrackingPreferences> set
+        = { { true, 5, 120 }, { true, 5, 120 }, { false, 5, 120 }, { true, 120, 5 } };
     EXPECT_EQ(set.size(), 3);
 }

@@ -29,19 +29,19 @@ TEST(TimeEntryJson, AnIdAloneReadsWithDefaultsAndIsMarked)
     const TimeEntry entry = decode(R"({"id": "e1"})");
     const Instant startOfDay = instantAt("1969-12-31T16:00:00Z");
     EXPECT_EQ(entry,
-              TimeEntry({.id = "e1",
-                         .projectName = "Project",
-                         .clientName = "Client",
-                         .taskName = "General work",
-                         .isBillable = true,
-                         .startedAt = startOfDay,
-                         .workDate = startOfDay,
-                         .hasUnresolvedSourceTimestamps = true}));
+        TimeEntry({ .id = "e1",
+            .projectName = "Project",
+            .clientName = "Client",
+            .taskName = "General work",
+            .isBillable = true,
+            .startedAt = startOfDay,
+            .workDate = startOfDay,
+            .hasUnresolvedSourceTimestamps = true }));
     EXPECT_FALSE(entry.isRunning());
     EXPECT_FALSE(entry.isEditable());
     // A coder without settings reads in Asia/Singapore, which was UTC+07:30 in 1970.
-    EXPECT_EQ(JsonDecoder::timeTracker().decode<TimeEntry>(R"({"id": "e1"})").workDate,
-              instantAt("1969-12-31T16:30:00Z"));
+    EXPECT_EQ(
+        JsonDecoder::timeTracker().decode<TimeEntry>(R"({"id": "e1"})").workDate, instantAt("1969-12-31T16:30:00Z"));
 }
 
 TEST(TimeEntryJson, ResolvesTheTimes)
@@ -58,37 +58,38 @@ TEST(TimeEntryJson, ResolvesTheTimes)
     const Instant e = instantAt("2024-03-05T18:00:00Z");
     const Instant march6 = instantAt("2024-03-05T16:00:00Z");
     const Instant march5 = instantAt("2024-03-04T16:00:00Z");
-    const Case cases[]{
-        {R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z"})", s, std::nullopt, 0, march6, false},
-        {R"({"id": "e1", "stoppedAt": "2024-03-05T18:00:00Z", "totalDurationSeconds": 600})",
-         e.addSeconds(qint64(-600)), e, 600, march6, false},
-        {R"({"id": "e1", "endedAt": "2024-03-05T18:00:00Z", "stoppedAt": "2024-03-05T19:00:00Z", "durationSeconds": 60})",
-         e.addSeconds(qint64(-60)), e, 60, march6, false},
-        {R"({"id": "e1", "endedAt": "2024-03-05T18:00:00Z", "stoppedAt": "never"})", e, e, 0, march6, false},
-        {R"({"id": "e1", "endedAt": "2024-03-05T18:00:00Z", "durationSeconds": -5})", e, e, 0, march6, false},
-        {R"({"id": "e1", "endedAt": "2024-03-05T18:00:00Z", "durationSeconds": null, "totalDurationSeconds": 300})",
-         e.addSeconds(qint64(-300)), e, 300, march6, false},
-        {R"({"id": "e1", "endedAt": "2024-03-05T18:00:00Z", "durationSeconds": 0, "totalDurationSeconds": 300})", e, e,
-         0, march6, false},
+    const Case cases[] {
+        { R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z"})", s, std::nullopt, 0, march6, false },
+        { R"({"id": "e1", "stoppedAt": "2024-03-05T18:00:00Z", "totalDurationSeconds": 600})",
+            e.addSeconds(qint64(-600)), e, 600, march6, false },
+        { R"({"id": "e1", "endedAt": "2024-03-05T18:00:00Z", "stoppedAt": "2024-03-05T19:00:00Z", "durationSeconds": 60})",
+            e.addSeconds(qint64(-60)), e, 60, march6, false },
+        { R"({"id": "e1", "endedAt": "2024-03-05T18:00:00Z", "stoppedAt": "never"})", e, e, 0, march6, false },
+        { R"({"id": "e1", "endedAt": "2024-03-05T18:00:00Z", "durationSeconds": -5})", e, e, 0, march6, false },
+        { R"({"id": "e1", "endedAt": "2024-03-05T18:00:00Z", "durationSeconds": null, "totalDurationSeconds": 300})",
+            e.addSeconds(qint64(-300)), e, 300, march6, false },
+        { R"({"id": "e1", "endedAt": "2024-03-05T18:00:00Z", "durationSeconds": 0, "totalDurationSeconds": 300})", e, e,
+            0, march6, false },
         // The source texts: local times in the organisation's zone; unreadable ones mark the entry.
-        {R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z", "sourceStartedAt": ""})", s, std::nullopt, 0, march6,
-         true},
-        {R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z", "sourceStartedAt": "2024-03-05T09:00:00"})", s,
-         std::nullopt, 0, march6, false},
-        {R"({"id": "e1", "source_started_at": "2024-03-05T09:00:00"})", instantAt("2024-03-05T01:00:00Z"), std::nullopt,
-         0, march5, false},
-        {R"({"id": "e1", "sourceStartedAt": null, "source_started_at": " 2024-03-06T01:30:00 "})", s, std::nullopt, 0,
-         march6, false},
-        {R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z", "source_ended_at": "  "})", s, std::nullopt, 0, march6,
-         true},
-        {R"({"id": "e1", "sourceEndedAt": "2024-03-06T02:00:00+08:00", "durationSeconds": 600})",
-         e.addSeconds(qint64(-600)), e, 600, march6, false},
+        { R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z", "sourceStartedAt": ""})", s, std::nullopt, 0, march6,
+            true },
+        { R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z", "sourceStartedAt": "2024-03-05T09:00:00"})", s,
+            std::nullopt, 0, march6, false },
+        { R"({"id": "e1", "source_started_at": "2024-03-05T09:00:00"})", instantAt("2024-03-05T01:00:00Z"),
+            std::nullopt, 0, march5, false },
+        { R"({"id": "e1", "sourceStartedAt": null, "source_started_at": " 2024-03-06T01:30:00 "})", s, std::nullopt, 0,
+            march6, false },
+        { R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z", "source_ended_at": "  "})", s, std::nullopt, 0, march6,
+            true },
+        { R"({"id": "e1", "sourceEndedAt": "2024-03-06T02:00:00+08:00", "durationSeconds": 600})",
+            e.addSeconds(qint64(-600)), e, 600, march6, false },
         // The work date: as stated, else the day of the first of start, source start, end, source end.
-        {R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z", "workDate": "2024-03-01"})", s, std::nullopt, 0,
-         instantAt("2024-02-29T16:00:00Z"), false},
-        {R"({"id": "e1", "sourceStartedAt": "2024-03-05T09:00:00", "endedAt": "2024-03-05T18:00:00Z"})",
-         instantAt("2024-03-05T01:00:00Z"), e, 0, march5, false},
-        {R"({"id": "e1", "sourceStartedAt": "soon", "workDate": "2024-03-06"})", march6, std::nullopt, 0, march6, true},
+        { R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z", "workDate": "2024-03-01"})", s, std::nullopt, 0,
+            instantAt("2024-02-29T16:00:00Z"), false },
+        { R"({"id": "e1", "sourceStartedAt": "2024-03-05T09:00:00", "endedAt": "2024-03-05T18:00:00Z"})",
+            instantAt("2024-03-05T01:00:00Z"), e, 0, march5, false },
+        { R"({"id": "e1", "sourceStartedAt": "soon", "workDate": "2024-03-06"})", march6, std::nullopt, 0, march6,
+            true },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.json);
@@ -118,20 +119,20 @@ TEST(TimeEntryJson, NamesIdsAndFlags)
         QString projectID, projectName, clientName, taskID, taskName, note;
         bool isBillable;
     };
-    const Case cases[]{
-        {R"({"id": "e1", "timerId": null, "timer_id": "t7", "billable": false, "note": "Call"})", "t7", "", "Project",
-         "Client", "", "General work", "Call", false},
-        {R"({"id": "e1", "timerId": "t1", "timer_id": 5})", "t1", "", "Project", "Client", "", "General work", "",
-         true},
-        {R"({"id": "e1", "project": {"id": "p9", "name": "Alpha"}, "client": {"id": "c9", "name": "Acme"},
+    const Case cases[] {
+        { R"({"id": "e1", "timerId": null, "timer_id": "t7", "billable": false, "note": "Call"})", "t7", "", "Project",
+            "Client", "", "General work", "Call", false },
+        { R"({"id": "e1", "timerId": "t1", "timer_id": 5})", "t1", "", "Project", "Client", "", "General work", "",
+            true },
+        { R"({"id": "e1", "project": {"id": "p9", "name": "Alpha"}, "client": {"id": "c9", "name": "Acme"},
              "taskName": "Build", "task": null})",
-         std::nullopt, "p9", "Alpha", "Acme", "", "Build", "", true},
-        {R"({"id": "e1", "projectId": "p1", "project": {"id": "p9", "name": "Alpha"}, "taskName": "",
+            std::nullopt, "p9", "Alpha", "Acme", "", "Build", "", true },
+        { R"({"id": "e1", "projectId": "p1", "project": {"id": "p9", "name": "Alpha"}, "taskName": "",
              "task": {"id": "t9", "name": "Design"}})",
-         std::nullopt, "p1", "Alpha", "Client", "t9", "", "", true},
+            std::nullopt, "p1", "Alpha", "Client", "t9", "", "", true },
         // Snake-case spellings other than the timer id and the source times are not read.
-        {R"({"id": "e1", "project_id": "p1", "task_name": "x", "is_billable": false, "offline_version": "v"})",
-         std::nullopt, "", "Project", "Client", "", "General work", "", true},
+        { R"({"id": "e1", "project_id": "p1", "task_name": "x", "is_billable": false, "offline_version": "v"})",
+            std::nullopt, "", "Project", "Client", "", "General work", "", true },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.json);
@@ -150,14 +151,14 @@ TEST(TimeEntryJson, NamesIdsAndFlags)
 
 TEST(TimeEntryJson, AWorkItemThatDoesNotReadIsDropped)
 {
-    const std::pair<const char*, std::optional<WorkItem>> cases[]{
-        {R"({"provider": "github", "id": "X-1", "url": "https://x.example/1"})",
-         WorkItem{WorkItem::Provider::other, "X-1", QUrl("https://x.example/1"), std::nullopt}},
-        {R"({"provider": "jira", "id": "X-1", "url": "not a url"})", std::nullopt},
-        {R"({"provider": "jira", "url": "https://x.example/1"})", std::nullopt},
-        {R"({"provider": 3, "id": "X-1", "url": "https://x.example/1"})", std::nullopt},
-        {R"("https://x.example/1")", std::nullopt},
-        {"null", std::nullopt},
+    const std::pair<const char*, std::optional<WorkItem>> cases[] {
+        { R"({"provider": "github", "id": "X-1", "url": "https://x.example/1"})",
+            WorkItem { WorkItem::Provider::other, "X-1", QUrl("https://x.example/1"), std::nullopt } },
+        { R"({"provider": "jira", "id": "X-1", "url": "not a url"})", std::nullopt },
+        { R"({"provider": "jira", "url": "https://x.example/1"})", std::nullopt },
+        { R"({"provider": 3, "id": "X-1", "url": "https://x.example/1"})", std::nullopt },
+        { R"("https://x.example/1")", std::nullopt },
+        { "null", std::nullopt },
     };
     for (const auto& [workItem, expected] : cases) {
         SCOPED_TRACE(workItem);
@@ -173,28 +174,28 @@ TEST(TimeEntryJson, RefusesBrokenRecords)
         const char* json;
         const char* path;
     };
-    const Case cases[]{
-        {R"({"timerId": "t1"})", ""},
-        {R"({"id": null})", ""},
-        {R"({"id": 5})", "id"},
+    const Case cases[] {
+        { R"({"timerId": "t1"})", "" },
+        { R"({"id": null})", "" },
+        { R"({"id": 5})", "id" },
         // The related objects are read first, so their failure is the one reported.
-        {R"({"task": {"id": "t9"}})", "task"},
-        {R"({"id": "e1", "client": {"name": "Acme"}})", "client"},
-        {R"({"id": "e1", "project": "p1"})", "project"},
-        {R"({"id": "e1", "note": 5})", "note"},
-        {R"({"id": "e1", "billable": "false"})", "billable"},
-        {R"({"id": "e1", "billable": 0})", "billable"},
-        {R"({"id": "e1", "sourceStartedAt": 1709629200})", "sourceStartedAt"},
-        {R"({"id": "e1", "timer_id": 5})", "timer_id"},
-        {R"({"id": "e1", "startedAt": "soon"})", "startedAt"},
-        {R"({"id": "e1", "stoppedAt": "later"})", "stoppedAt"},
-        {R"({"id": "e1", "workDate": "05/03/2024"})", "workDate"},
-        {R"({"id": "e1", "durationSeconds": 1.5})", "durationSeconds"},
-        {R"({"id": "e1", "totalDurationSeconds": "60"})", "totalDurationSeconds"},
-        {R"({"id": "e1", "segments": {}})", "segments"},
-        {R"({"id": "e1", "segments": [{"id": "s1", "startedAt": "2024-03-05T09:00:00Z"}, {"id": "s2"}]})",
-         "segments[1]"},
-        {R"([])", ""},
+        { R"({"task": {"id": "t9"}})", "task" },
+        { R"({"id": "e1", "client": {"name": "Acme"}})", "client" },
+        { R"({"id": "e1", "project": "p1"})", "project" },
+        { R"({"id": "e1", "note": 5})", "note" },
+        { R"({"id": "e1", "billable": "false"})", "billable" },
+        { R"({"id": "e1", "billable": 0})", "billable" },
+        { R"({"id": "e1", "sourceStartedAt": 1709629200})", "sourceStartedAt" },
+        { R"({"id": "e1", "timer_id": 5})", "timer_id" },
+        { R"({"id": "e1", "startedAt": "soon"})", "startedAt" },
+        { R"({"id": "e1", "stoppedAt": "later"})", "stoppedAt" },
+        { R"({"id": "e1", "workDate": "05/03/2024"})", "workDate" },
+        { R"({"id": "e1", "durationSeconds": 1.5})", "durationSeconds" },
+        { R"({"id": "e1", "totalDurationSeconds": "60"})", "totalDurationSeconds" },
+        { R"({"id": "e1", "segments": {}})", "segments" },
+        { R"({"id": "e1", "segments": [{"id": "s1", "startedAt": "2024-03-05T09:00:00Z"}, {"id": "s2"}]})",
+            "segments[1]" },
+        { R"([])", "" },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.json);
@@ -209,25 +210,25 @@ TEST(TimeEntryJson, RefusesBrokenRecords)
 
 TEST(TimeEntryJson, WhatIsWrittenReadsBack)
 {
-    TimeEntry entry({.id = "e1",
-                     .timerID = "t1",
-                     .projectID = "p1",
-                     .projectName = "Website",
-                     .clientName = "Acme",
-                     .taskID = "t9",
-                     .taskName = "Design",
-                     .note = "Review",
-                     .isBillable = false,
-                     .startedAt = instantAt("2024-03-05T09:00:00.250Z"),
-                     .endedAt = instantAt("2024-03-05T10:00:00Z"),
-                     .durationSeconds = 3599,
-                     .workDate = instantAt("2024-03-04T16:00:00Z"),
-                     .segments = {TimeEntrySegment("s1", instantAt("2024-03-05T09:00:00.250Z"),
-                                                   instantAt("2024-03-05T10:00:00Z"), 3599)},
-                     .sourceStartedAt = "2024-03-05T17:00:00",
-                     .sourceEndedAt = "2024-03-05T18:00:00",
-                     .workItem = WorkItem{WorkItem::Provider::jira, "ABC-1", QUrl("https://x.example/ABC-1"), "Fix"},
-                     .offlineVersion = "v3"});
+    TimeEntry entry({ .id = "e1",
+        .timerID = "t1",
+        .projectID = "p1",
+        .projectName = "Website",
+        .clientName = "Acme",
+        .taskID = "t9",
+        .taskName = "Design",
+        .note = "Review",
+        .isBillable = false,
+        .startedAt = instantAt("2024-03-05T09:00:00.250Z"),
+        .endedAt = instantAt("2024-03-05T10:00:00Z"),
+        .durationSeconds = 3599,
+        .workDate = instantAt("2024-03-04T16:00:00Z"),
+        .segments
+        = { TimeEntrySegment("s1", instantAt("2024-03-05T09:00:00.250Z"), instantAt("2024-03-05T10:00:00Z"), 3599) },
+        .sourceStartedAt = "2024-03-05T17:00:00",
+        .sourceEndedAt = "2024-03-05T18:00:00",
+        .workItem = WorkItem { WorkItem::Provider::jira, "ABC-1", QUrl("https://x.example/ABC-1"), "Fix" },
+        .offlineVersion = "v3" });
     EXPECT_EQ(roundTrip(entry), entry);
 
     // The platform's default form inside the sealed stores; whole seconds survive it exactly.
@@ -246,7 +247,7 @@ TEST(TimeEntryJson, WhatIsWrittenReadsBack)
 
 TEST(TimeEntryJson, TheUnresolvedMarkSurvivesARoundTrip)
 {
-    const char* cases[]{
+    const char* cases[] {
         R"({"id": "e1"})",
         R"({"id": "e1", "workDate": "2024-03-06", "durationSeconds": 60})",
         R"({"id": "e1", "startedAt": "2024-03-05T17:30:00Z", "sourceStartedAt": "yesterday"})",

@@ -14,11 +14,11 @@ const Instant kDay = instantAt("2024-03-10T16:00:00Z"); // 11 March at +8
 
 TimeEntryPatchRequest patch(std::optional<qint64> durationSeconds, QString note = {})
 {
-    return TimeEntryPatchRequest({.projectID = "p",
+    return TimeEntryPatchRequest({ .projectID = "p",
         .taskID = "t",
         .note = std::move(note),
         .durationSeconds = durationSeconds,
-        .workDate = kDay});
+        .workDate = kDay });
 }
 
 } // namespace
@@ -34,7 +34,7 @@ TEST(TimeEntryPatchRequest, WritesTheWorkDateAlwaysAndADurationWhenPresent)
     const QJsonObject bare = encoder.encodeValue(patch(std::nullopt, "x")).toObject();
     EXPECT_FALSE(bare.contains("durationSeconds"));
     EXPECT_EQ(bare["note"], "x");
-    for (const auto& value : {patch(0), patch(std::nullopt, "x"), patch(7200)})
+    for (const auto& value : { patch(0), patch(std::nullopt, "x"), patch(7200) })
         EXPECT_EQ(JsonDecoder::timeTracker(kPlusEight).decode<TimeEntryPatchRequest>(encoder.encode(value)), value);
 }
 
@@ -51,9 +51,9 @@ TEST(TimeEntryPatchRequest, ReadsAClampedDurationAndRequiresTheWorkDate)
         decoder.decode<TimeEntryPatchRequest>(R"({"projectId":"p","durationSeconds":null,"workDate":"2024-03-11"})")
             .durationSeconds,
         std::nullopt);
-    for (const char* json : {R"({"projectId":"p"})", R"({"projectId":"p","workDate":null})",
+    for (const char* json : { R"({"projectId":"p"})", R"({"projectId":"p","workDate":null})",
              R"({"workDate":"2024-03-11"})", R"({"projectId":"p","workDate":"2024-13-45x"})",
-             R"({"projectId":"p","workDate":"2024-03-11","taskId":1})"}) {
+             R"({"projectId":"p","workDate":"2024-03-11","taskId":1})" }) {
         SCOPED_TRACE(json);
         EXPECT_THROW(decoder.decode<TimeEntryPatchRequest>(json), DecodingError);
     }

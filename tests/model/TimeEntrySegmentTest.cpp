@@ -10,8 +10,8 @@ using namespace tallyfern;
 TEST(TimeEntrySegment, KeepsOnlyAPositiveDurationWhenBuilt)
 {
     const Instant start = instantAt("2024-03-05T09:00:00Z");
-    const std::pair<std::optional<qint64>, std::optional<qint64>> cases[]{
-        {std::nullopt, std::nullopt}, {0, std::nullopt}, {-5, std::nullopt}, {30, 30}};
+    const std::pair<std::optional<qint64>, std::optional<qint64>> cases[] { { std::nullopt, std::nullopt },
+        { 0, std::nullopt }, { -5, std::nullopt }, { 30, 30 } };
     for (const auto& [given, kept] : cases) {
         SCOPED_TRACE(given.value_or(-1000));
         EXPECT_EQ(TimeEntrySegment("s1", start, start, given).durationSeconds, kept);
@@ -28,17 +28,17 @@ TEST(TimeEntrySegment, ElapsedSeconds)
     };
     TimeEntrySegment negativeDuration("s", now, now);
     negativeDuration.durationSeconds = -7;
-    const Case cases[]{
-        {"open, rounded down", TimeEntrySegment("s", instantAt("2024-03-05T09:58:29.3Z")), 90},
-        {"open, started after now", TimeEntrySegment("s", instantAt("2024-03-05T10:00:00.5Z")), 0},
-        {"open, half a second before now", TimeEntrySegment("s", instantAt("2024-03-05T09:59:59.5Z")), 0},
-        {"ended: the duration wins over the instants",
-         TimeEntrySegment("s", instantAt("2024-03-05T09:00:00Z"), instantAt("2024-03-05T09:05:00Z"), 120), 120},
-        {"ended without duration",
-         TimeEntrySegment("s", instantAt("2024-03-05T09:00:00Z"), instantAt("2024-03-05T09:00:10.9Z")), 10},
-        {"ended before it started",
-         TimeEntrySegment("s", instantAt("2024-03-05T09:05:00Z"), instantAt("2024-03-05T09:00:00Z")), 0},
-        {"ended with a negative duration", negativeDuration, 0},
+    const Case cases[] {
+        { "open, rounded down", TimeEntrySegment("s", instantAt("2024-03-05T09:58:29.3Z")), 90 },
+        { "open, started after now", TimeEntrySegment("s", instantAt("2024-03-05T10:00:00.5Z")), 0 },
+        { "open, half a second before now", TimeEntrySegment("s", instantAt("2024-03-05T09:59:59.5Z")), 0 },
+        { "ended: the duration wins over the instants",
+            TimeEntrySegment("s", instantAt("2024-03-05T09:00:00Z"), instantAt("2024-03-05T09:05:00Z"), 120), 120 },
+        { "ended without duration",
+            TimeEntrySegment("s", instantAt("2024-03-05T09:00:00Z"), instantAt("2024-03-05T09:00:10.9Z")), 10 },
+        { "ended before it started",
+            TimeEntrySegment("s", instantAt("2024-03-05T09:05:00Z"), instantAt("2024-03-05T09:00:00Z")), 0 },
+        { "ended with a negative duration", negativeDuration, 0 },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.label);
@@ -64,12 +64,12 @@ TEST(TimeEntrySegment, JsonKeepsTheDurationAsItArrives)
         R"({"id": "s2", "startedAt": "2024-03-05T09:00:00Z", "endedAt": null, "durationSeconds": null})");
     EXPECT_EQ(open, TimeEntrySegment("s2", instantAt("2024-03-05T09:00:00Z")));
     EXPECT_EQ(JsonEncoder::timeTracker().encodeValue(open).toObject(),
-              (QJsonObject{{"id", "s2"}, {"startedAt", "2024-03-05T09:00:00.000Z"}}));
+        (QJsonObject { { "id", "s2" }, { "startedAt", "2024-03-05T09:00:00.000Z" } }));
 }
 
 TEST(TimeEntrySegment, RefusesBrokenRecords)
 {
-    const char* cases[]{
+    const char* cases[] {
         R"({"startedAt": "2024-03-05T09:00:00Z"})",
         R"({"id": "s1"})",
         R"({"id": "s1", "startedAt": "later"})",

@@ -11,20 +11,20 @@ namespace {
 
 const Instant kNow = instantAt("2024-03-05T10:00:00Z");
 
-TimeEntry entry(const char* id, std::optional<QString> timerID = std::nullopt,
-                std::optional<Instant> endedAt = std::nullopt)
+TimeEntry entry(
+    const char* id, std::optional<QString> timerID = std::nullopt, std::optional<Instant> endedAt = std::nullopt)
 {
-    return TimeEntry({.id = QString::fromLatin1(id),
-                      .timerID = std::move(timerID),
-                      .projectID = "p1",
-                      .projectName = "Website",
-                      .clientName = "Acme",
-                      .taskID = "t1",
-                      .taskName = "Design",
-                      .isBillable = true,
-                      .startedAt = instantAt("2024-03-05T09:00:00Z"),
-                      .endedAt = endedAt,
-                      .durationSeconds = 1800});
+    return TimeEntry({ .id = QString::fromLatin1(id),
+        .timerID = std::move(timerID),
+        .projectID = "p1",
+        .projectName = "Website",
+        .clientName = "Acme",
+        .taskID = "t1",
+        .taskName = "Design",
+        .isBillable = true,
+        .startedAt = instantAt("2024-03-05T09:00:00Z"),
+        .endedAt = endedAt,
+        .durationSeconds = 1800 });
 }
 
 TimeEntry withSegments(std::vector<TimeEntrySegment> segments)
@@ -39,11 +39,11 @@ TimeEntry withSegments(std::vector<TimeEntrySegment> segments)
 TEST(TimeEntry, ConstructorClampsTheDurationAndFillsTheWorkDate)
 {
     // 01:30 on 6 March in Singapore.
-    const TimeEntry built({.id = "e1", .startedAt = instantAt("2024-03-05T17:30:00Z"), .durationSeconds = -30});
+    const TimeEntry built({ .id = "e1", .startedAt = instantAt("2024-03-05T17:30:00Z"), .durationSeconds = -30 });
     EXPECT_EQ(built.durationSeconds, 0);
     EXPECT_EQ(built.workDate, instantAt("2024-03-05T16:00:00Z"));
 
-    const TimeEntry dated({.id = "e1", .startedAt = kNow, .workDate = instantAt("2024-01-01T00:00:00Z")});
+    const TimeEntry dated({ .id = "e1", .startedAt = kNow, .workDate = instantAt("2024-01-01T00:00:00Z") });
     EXPECT_EQ(dated.workDate, instantAt("2024-01-01T00:00:00Z"));
 }
 
@@ -56,12 +56,12 @@ TEST(TimeEntry, RunningEditableAndElapsed)
         bool running;
         qint64 elapsed;
     };
-    const Case cases[]{
-        {"running: seconds since the start", std::nullopt, false, true, 3600},
-        {"stopped: the recorded duration, whatever the instants", instantAt("2024-03-05T09:00:01Z"), false, false,
-         1800},
-        {"unresolved without an end", std::nullopt, true, false, 1800},
-        {"unresolved with an end", kNow, true, false, 1800},
+    const Case cases[] {
+        { "running: seconds since the start", std::nullopt, false, true, 3600 },
+        { "stopped: the recorded duration, whatever the instants", instantAt("2024-03-05T09:00:01Z"), false, false,
+            1800 },
+        { "unresolved without an end", std::nullopt, true, false, 1800 },
+        { "unresolved with an end", kNow, true, false, 1800 },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.label);
@@ -89,7 +89,7 @@ TEST(TimeEntry, RunningElapsedSumsTheSegments)
 
     constexpr qint64 largest = std::numeric_limits<qint64>::max();
     const TimeEntry absurd
-        = withSegments({TimeEntrySegment("s1", kNow, kNow, largest), TimeEntrySegment("s2", kNow, kNow, largest)});
+        = withSegments({ TimeEntrySegment("s1", kNow, kNow, largest), TimeEntrySegment("s2", kNow, kNow, largest) });
     EXPECT_EQ(absurd.elapsed(kNow), largest);
 }
 
@@ -104,14 +104,14 @@ TEST(TimeEntry, Materialization)
         TimeEntry other;
         bool expected;
     };
-    const Case cases[]{
-        {"of a running entry with the same timer", server, local, true},
-        {"of a running entry whose id is the timer id", server, timerOnly, true},
-        {"not of that entry once it stopped", server, entry("L1", "T1", kNow), false},
-        {"of a stopped entry with the same id", server, entry("E5", "T9", kNow), true},
-        {"of a running entry with the same id", entry("L1"), local, true},
-        {"not without a timer id of its own", entry("E5"), timerOnly, false},
-        {"timer ids compare exactly", entry("E5", "t1"), local, false},
+    const Case cases[] {
+        { "of a running entry with the same timer", server, local, true },
+        { "of a running entry whose id is the timer id", server, timerOnly, true },
+        { "not of that entry once it stopped", server, entry("L1", "T1", kNow), false },
+        { "of a stopped entry with the same id", server, entry("E5", "T9", kNow), true },
+        { "of a running entry with the same id", entry("L1"), local, true },
+        { "not without a timer id of its own", entry("E5"), timerOnly, false },
+        { "timer ids compare exactly", entry("E5", "t1"), local, false },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.label);
@@ -125,7 +125,7 @@ TEST(TimeEntry, AssignmentOfTheEntry)
 {
     TimeEntry subject = entry("e1");
     subject.taskID.clear();
-    EXPECT_EQ(subject.assignment(), (Assignment{"p1:", "p1", "Website", "Acme", "", "Design", false, std::nullopt}));
+    EXPECT_EQ(subject.assignment(), (Assignment { "p1:", "p1", "Website", "Acme", "", "Design", false, std::nullopt }));
 }
 
 TEST(TimeEntry, IdleSegmentStart)
@@ -139,13 +139,14 @@ TEST(TimeEntry, IdleSegmentStart)
     };
     TimeEntry unresolved = entry("e1");
     unresolved.hasUnresolvedSourceTimestamps = true;
-    const Case cases[]{
-        {"running without segments: its start", entry("e1"), instantAt("2024-03-05T09:00:00Z")},
-        {"the one open segment", withSegments({closed, TimeEntrySegment("s2", ten)}), ten},
-        {"two open segments", withSegments({TimeEntrySegment("s2", ten), TimeEntrySegment("s3", ten)}), std::nullopt},
-        {"no open segment", withSegments({closed}), std::nullopt},
-        {"stopped", entry("e1", std::nullopt, ten), std::nullopt},
-        {"unresolved", unresolved, std::nullopt},
+    const Case cases[] {
+        { "running without segments: its start", entry("e1"), instantAt("2024-03-05T09:00:00Z") },
+        { "the one open segment", withSegments({ closed, TimeEntrySegment("s2", ten) }), ten },
+        { "two open segments", withSegments({ TimeEntrySegment("s2", ten), TimeEntrySegment("s3", ten) }),
+            std::nullopt },
+        { "no open segment", withSegments({ closed }), std::nullopt },
+        { "stopped", entry("e1", std::nullopt, ten), std::nullopt },
+        { "unresolved", unresolved, std::nullopt },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.label);
@@ -161,25 +162,16 @@ TEST(TimeEntry, WritesTheCanonicalForm)
     subject.workDate = instantAt("2024-03-04T16:00:00Z");
     subject.sourceStartedAt = QStringLiteral("2024-03-05 17:00");
     EXPECT_EQ(JsonEncoder::timeTracker().encodeValue(subject).toObject(),
-              (QJsonObject{{"id", "e1"},
-                           {"timerId", "T1"},
-                           {"projectId", "p1"},
-                           {"projectName", "Website"},
-                           {"clientName", "Acme"},
-                           {"taskId", QJsonValue::Null},
-                           {"taskName", QJsonValue::Null},
-                           {"note", QJsonValue::Null},
-                           {"billable", true},
-                           {"startedAt", "2024-03-05T09:00:00.000Z"},
-                           {"endedAt", "2024-03-05T10:00:00.000Z"},
-                           {"durationSeconds", 1800},
-                           {"workDate", "2024-03-04T16:00:00.000Z"},
-                           {"sourceStartedAt", "2024-03-05 17:00"}}));
+        (QJsonObject { { "id", "e1" }, { "timerId", "T1" }, { "projectId", "p1" }, { "projectName", "Website" },
+            { "clientName", "Acme" }, { "taskId", QJsonValue::Null }, { "taskName", QJsonValue::Null },
+            { "note", QJsonValue::Null }, { "billable", true }, { "startedAt", "2024-03-05T09:00:00.000Z" },
+            { "endedAt", "2024-03-05T10:00:00.000Z" }, { "durationSeconds", 1800 },
+            { "workDate", "2024-03-04T16:00:00.000Z" }, { "sourceStartedAt", "2024-03-05 17:00" } }));
 
     subject.note = QStringLiteral("Review");
     subject.offlineVersion = QStringLiteral("v3");
-    subject.workItem = WorkItem{WorkItem::Provider::other, "X-1", QUrl("https://x.example/1"), std::nullopt};
-    subject.segments = {TimeEntrySegment("s1", kNow)};
+    subject.workItem = WorkItem { WorkItem::Provider::other, "X-1", QUrl("https://x.example/1"), std::nullopt };
+    subject.segments = { TimeEntrySegment("s1", kNow) };
     const QJsonObject written = JsonEncoder::timeTracker().encodeValue(subject).toObject();
     EXPECT_EQ(written.value("note"), QJsonValue("Review"));
     EXPECT_EQ(written.value("offlineVersion"), QJsonValue("v3"));

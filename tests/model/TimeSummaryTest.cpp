@@ -1,5 +1,5 @@
-#include "ModelTestSupport.h"
 #include "TimeSummary.h"
+#include "ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,11 @@ const Instant kNow = instantAt("2024-03-05T10:00:00Z");
 
 TimeEntry entry(const char* id, bool billable, qint64 durationSeconds, std::optional<Instant> endedAt = kNow)
 {
-    return TimeEntry({.id = QString::fromLatin1(id),
-                      .isBillable = billable,
-                      .startedAt = instantAt("2024-03-05T08:00:00Z"),
-                      .endedAt = endedAt,
-                      .durationSeconds = durationSeconds});
+    return TimeEntry({ .id = QString::fromLatin1(id),
+        .isBillable = billable,
+        .startedAt = instantAt("2024-03-05T08:00:00Z"),
+        .endedAt = endedAt,
+        .durationSeconds = durationSeconds });
 }
 
 } // namespace
@@ -37,21 +37,21 @@ TEST(TimeSummary, ReadsTheFirstSpellingThatHoldsAValue)
         const char* json;
         TimeSummary expected;
     };
-    const Case cases[]{
-        {R"({})", {0, 0, 0}},
-        {R"({"seconds": 120, "billableSeconds": 60, "entryCount": 2})", {120, 60, 2}},
-        {R"({"seconds": 0, "durationSeconds": 500})", {0, 0, 0}},
-        {R"({"seconds": null, "durationSeconds": 500})", {500, 0, 0}},
-        {R"({"seconds": -5, "durationSeconds": 500})", {0, 0, 0}},
-        {R"({"billable_duration_seconds": 300})", {0, 300, 0}},
-        {R"({"billableDurationSeconds": 200, "billable_duration_seconds": 300})", {0, 200, 0}},
-        {R"({"billable_seconds": 100, "billableDurationSeconds": 200})", {0, 100, 0}},
-        {R"({"billableSeconds": -20, "billable_seconds": 300})", {0, 0, 0}},
-        {R"({"entry_count": 4})", {0, 0, 4}},
-        {R"({"entryCount": null, "entry_count": 4})", {0, 0, 4}},
+    const Case cases[] {
+        { R"({})", { 0, 0, 0 } },
+        { R"({"seconds": 120, "billableSeconds": 60, "entryCount": 2})", { 120, 60, 2 } },
+        { R"({"seconds": 0, "durationSeconds": 500})", { 0, 0, 0 } },
+        { R"({"seconds": null, "durationSeconds": 500})", { 500, 0, 0 } },
+        { R"({"seconds": -5, "durationSeconds": 500})", { 0, 0, 0 } },
+        { R"({"billable_duration_seconds": 300})", { 0, 300, 0 } },
+        { R"({"billableDurationSeconds": 200, "billable_duration_seconds": 300})", { 0, 200, 0 } },
+        { R"({"billable_seconds": 100, "billableDurationSeconds": 200})", { 0, 100, 0 } },
+        { R"({"billableSeconds": -20, "billable_seconds": 300})", { 0, 0, 0 } },
+        { R"({"entry_count": 4})", { 0, 0, 4 } },
+        { R"({"entryCount": null, "entry_count": 4})", { 0, 0, 4 } },
         // Whole numbers written as reals are integers; keys that are not read are not checked.
-        {R"({"seconds": 5.0, "durationSeconds": "five", "entryCount": 1, "entry_count": []})", {5, 0, 1}},
-        {R"({"seconds": 9007199254740992})", {9007199254740992, 0, 0}},
+        { R"({"seconds": 5.0, "durationSeconds": "five", "entryCount": 1, "entry_count": []})", { 5, 0, 1 } },
+        { R"({"seconds": 9007199254740992})", { 9007199254740992, 0, 0 } },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.json);
@@ -65,15 +65,15 @@ TEST(TimeSummary, AValueOfTheWrongTypeFailsTheRead)
         const char* json;
         const char* path;
     };
-    const Case cases[]{
-        {R"({"entryCount": "4"})", "entryCount"},
-        {R"({"seconds": 5.5})", "seconds"},
-        {R"({"seconds": 1e300})", "seconds"},
-        {R"({"durationSeconds": true})", "durationSeconds"},
-        {R"({"billableSeconds": null, "billable_seconds": "300"})", "billable_seconds"},
-        {R"({"billable_duration_seconds": {}})", "billable_duration_seconds"},
-        {R"([1, 2, 3])", ""},
-        {R"(42)", ""},
+    const Case cases[] {
+        { R"({"entryCount": "4"})", "entryCount" },
+        { R"({"seconds": 5.5})", "seconds" },
+        { R"({"seconds": 1e300})", "seconds" },
+        { R"({"durationSeconds": true})", "durationSeconds" },
+        { R"({"billableSeconds": null, "billable_seconds": "300"})", "billable_seconds" },
+        { R"({"billable_duration_seconds": {}})", "billable_duration_seconds" },
+        { R"([1, 2, 3])", "" },
+        { R"(42)", "" },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.json);
@@ -90,10 +90,10 @@ TEST(TimeSummary, WritesItsThreeKeysAndReadsThemBack)
 {
     const TimeSummary summary(5400, 3600, 3);
     const QJsonObject written = JsonEncoder::timeTracker().encodeValue(summary).toObject();
-    EXPECT_EQ(written, (QJsonObject{{"seconds", 5400}, {"billableSeconds", 3600}, {"entryCount", 3}}));
+    EXPECT_EQ(written, (QJsonObject { { "seconds", 5400 }, { "billableSeconds", 3600 }, { "entryCount", 3 } }));
     EXPECT_EQ(JsonDecoder::timeTracker().decodeValue<TimeSummary>(written), summary);
-    EXPECT_EQ(JsonDecoder::platformDefault().decode<TimeSummary>(JsonEncoder::platformDefault().encode(summary)),
-              summary);
+    EXPECT_EQ(
+        JsonDecoder::platformDefault().decode<TimeSummary>(JsonEncoder::platformDefault().encode(summary)), summary);
 }
 
 TEST(TimeSummary, ClampsAndDerivesTexts)
@@ -105,13 +105,13 @@ TEST(TimeSummary, ClampsAndDerivesTexts)
     };
     const qint64 max = std::numeric_limits<qint64>::max();
     const qint64 min = std::numeric_limits<qint64>::min();
-    const Case cases[]{
-        {{5400, 3600, 3}, 5400, 3600, 3, 1800, "1h 30m"},
-        {{100, 250, 1}, 100, 250, 1, 0, "1m"},
-        {{-1, -2, -3}, 0, 0, 0, 0, "0m"},
-        {{min, min, min}, 0, 0, 0, 0, "0m"},
-        {{max, 0, max}, max, 0, max, max, nullptr},
-        {{7259, 7259, 1}, 7259, 7259, 1, 0, "2h"},
+    const Case cases[] {
+        { { 5400, 3600, 3 }, 5400, 3600, 3, 1800, "1h 30m" },
+        { { 100, 250, 1 }, 100, 250, 1, 0, "1m" },
+        { { -1, -2, -3 }, 0, 0, 0, 0, "0m" },
+        { { min, min, min }, 0, 0, 0, 0, "0m" },
+        { { max, 0, max }, max, 0, max, max, nullptr },
+        { { 7259, 7259, 1 }, 7259, 7259, 1, 0, "2h" },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.seconds);
@@ -142,20 +142,20 @@ TEST(TimeSummary, FromEntriesAtAnInstant)
         std::vector<TimeEntry> entries;
         TimeSummary expected;
     };
-    const Case cases[]{
-        {"none", {}, {0, 0, 0}},
-        {"stopped billable and running non-billable", {entry("a", true, 600), running}, {720, 600, 2}},
-        {"zero-length entries still count", {entry("a", false, 0), entry("b", true, 0)}, {0, 0, 2}},
-        {"an unresolved entry counts its stored seconds", {unresolved}, {45, 45, 1}},
-        {"a negative duration counts as nothing", {entry("a", true, 30), negative}, {30, 30, 2}},
-        {"sums hold at the largest value", {entry("a", true, max), entry("b", true, max), entry("c", false, 1)},
-         {max, max, 3}},
+    const Case cases[] {
+        { "none", {}, { 0, 0, 0 } },
+        { "stopped billable and running non-billable", { entry("a", true, 600), running }, { 720, 600, 2 } },
+        { "zero-length entries still count", { entry("a", false, 0), entry("b", true, 0) }, { 0, 0, 2 } },
+        { "an unresolved entry counts its stored seconds", { unresolved }, { 45, 45, 1 } },
+        { "a negative duration counts as nothing", { entry("a", true, 30), negative }, { 30, 30, 2 } },
+        { "sums hold at the largest value", { entry("a", true, max), entry("b", true, max), entry("c", false, 1) },
+            { max, max, 3 } },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.label);
         EXPECT_EQ(TimeSummary::from(testCase.entries, kNow), testCase.expected);
     }
     // A running entry's live time follows the instant asked about.
-    EXPECT_EQ(TimeSummary::from({running}, kNow.addSeconds(qint64(60))), TimeSummary(180, 0, 1));
-    EXPECT_EQ(TimeSummary::from({running}, kNow.addSeconds(qint64(-600))), TimeSummary(0, 0, 1));
+    EXPECT_EQ(TimeSummary::from({ running }, kNow.addSeconds(qint64(60))), TimeSummary(180, 0, 1));
+    EXPECT_EQ(TimeSummary::from({ running }, kNow.addSeconds(qint64(-600))), TimeSummary(0, 0, 1));
 }

@@ -1,5 +1,5 @@
-#include "JsonCoders.h"
 #include "TimeTrackerDateCodec.h"
+#include "JsonCoders.h"
 
 #include <gtest/gtest.h>
 
@@ -38,26 +38,26 @@ TEST(TimeTrackerDateCodec, DecodesTheAcceptedForms)
         Instant expected;
     };
     const Case cases[] = {
-        {"2024-03-05T09:30:00.123Z", &plain, utc(2024, 3, 5, 9, 30, 0, 123'000'000)},
-        {"2024-03-05T09:30:00Z", &plain, utc(2024, 3, 5, 9, 30)},
-        {"2024-03-05T09:30:00.123456789Z", &plain, utc(2024, 3, 5, 9, 30, 0, 123'456'789)},
-        {"2024-03-05T17:30:00+08:00", &plain, utc(2024, 3, 5, 9, 30)},
-        {"2024-03-05T17:30:00.5+0800", &plain, utc(2024, 3, 5, 9, 30, 0, 500'000'000)},
-        {"2024-03-05T04:30:00-05:00", &plain, utc(2024, 3, 5, 9, 30)},
-        {" \n2024-03-05T09:30:00Z\t", &plain, utc(2024, 3, 5, 9, 30)},
+        { "2024-03-05T09:30:00.123Z", &plain, utc(2024, 3, 5, 9, 30, 0, 123'000'000) },
+        { "2024-03-05T09:30:00Z", &plain, utc(2024, 3, 5, 9, 30) },
+        { "2024-03-05T09:30:00.123456789Z", &plain, utc(2024, 3, 5, 9, 30, 0, 123'456'789) },
+        { "2024-03-05T17:30:00+08:00", &plain, utc(2024, 3, 5, 9, 30) },
+        { "2024-03-05T17:30:00.5+0800", &plain, utc(2024, 3, 5, 9, 30, 0, 500'000'000) },
+        { "2024-03-05T04:30:00-05:00", &plain, utc(2024, 3, 5, 9, 30) },
+        { " \n2024-03-05T09:30:00Z\t", &plain, utc(2024, 3, 5, 9, 30) },
         // Zone-less timestamps are local to the organisation's zone of the coder.
-        {"2024-03-05T17:30:00", &plusEight, utc(2024, 3, 5, 9, 30)},
-        {"2024-03-05T17:30:00.5", &plusEight, utc(2024, 3, 5, 9, 30, 0, 500'000'000)},
-        {"2024-03-05T17:30:00.123456789", &plusEight, utc(2024, 3, 5, 9, 30, 0, 123'456'789)},
-        {"2024-02-29T08:00:00", &plusEight, utc(2024, 2, 29)},
+        { "2024-03-05T17:30:00", &plusEight, utc(2024, 3, 5, 9, 30) },
+        { "2024-03-05T17:30:00.5", &plusEight, utc(2024, 3, 5, 9, 30, 0, 500'000'000) },
+        { "2024-03-05T17:30:00.123456789", &plusEight, utc(2024, 3, 5, 9, 30, 0, 123'456'789) },
+        { "2024-02-29T08:00:00", &plusEight, utc(2024, 2, 29) },
         // Bare dates are midnight in that zone; Singapore without settings.
-        {"2024-03-05", &plusEight, utc(2024, 3, 4, 16)},
-        {"2024-03-05", &plain, utc(2024, 3, 4, 16)},
-        {"2024-3-5", &plusEight, utc(2024, 3, 4, 16)},
-        {"-2024-03-05", &plusEight, utc(2024, 3, 4, 16)},
-        {"2024-02-30", &plusEight, utc(2024, 2, 29, 16)},
-        {"2024-13-01", &plusEight, utc(2024, 12, 31, 16)},
-        {"+2024-03-05", &plusEight, utc(2024, 3, 4, 16)},
+        { "2024-03-05", &plusEight, utc(2024, 3, 4, 16) },
+        { "2024-03-05", &plain, utc(2024, 3, 4, 16) },
+        { "2024-3-5", &plusEight, utc(2024, 3, 4, 16) },
+        { "-2024-03-05", &plusEight, utc(2024, 3, 4, 16) },
+        { "2024-02-30", &plusEight, utc(2024, 2, 29, 16) },
+        { "2024-13-01", &plusEight, utc(2024, 12, 31, 16) },
+        { "+2024-03-05", &plusEight, utc(2024, 3, 4, 16) },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text);
@@ -99,7 +99,7 @@ TEST(TimeTrackerDateCodec, RefusesEverythingElseWithOneMessage)
     }
     // A zone-designated text that does not read is never read again as a local time.
     EXPECT_EQ(TimeTrackerDateCodec::sourceTimestamp(QStringLiteral("2024-03-05T09:30:00+08:0"), kPlusEight.timeZone()),
-              std::nullopt);
+        std::nullopt);
 }
 
 TEST(TimeTrackerDateCodec, ZonelessTimesSkippedByDaylightSavingAreRefused)
@@ -108,7 +108,7 @@ TEST(TimeTrackerDateCodec, ZonelessTimesSkippedByDaylightSavingAreRefused)
     EXPECT_EQ(TimeTrackerDateCodec::sourceTimestamp(skipped, kNewYork.timeZone()), std::nullopt);
     EXPECT_EQ(TimeTrackerDateCodec::sourceTimestamp(skipped, kPlusEight.timeZone()), utc(2024, 3, 9, 18, 30));
     EXPECT_EQ(TimeTrackerDateCodec::sourceTimestamp(QStringLiteral("2024-03-10T03:30:00"), kNewYork.timeZone()),
-              utc(2024, 3, 10, 7, 30));
+        utc(2024, 3, 10, 7, 30));
 }
 
 TEST(TimeTrackerDateCodec, NumbersAreSecondsSince1970)
@@ -117,17 +117,19 @@ TEST(TimeTrackerDateCodec, NumbersAreSecondsSince1970)
     EXPECT_EQ(decoder.decodeValue<Instant>(QJsonValue(0)), Instant());
     EXPECT_EQ(decoder.decodeValue<Instant>(QJsonValue(1.5)), Instant::fromUnix(1, 500'000'000));
     EXPECT_EQ(decoder.decodeValue<Instant>(QJsonValue(-0.25)), Instant::fromUnix(-1, 750'000'000));
-    for (const QJsonValue& bad : {QJsonValue(1e300), QJsonValue(true), QJsonValue(QJsonValue::Null), QJsonValue(QJsonObject{})})
+    for (const QJsonValue& bad :
+        { QJsonValue(1e300), QJsonValue(true), QJsonValue(QJsonValue::Null), QJsonValue(QJsonObject {}) })
         EXPECT_THROW(decoder.decodeValue<Instant>(bad), DecodingError);
 }
 
 TEST(TimeTrackerDateCodec, EncodesUtcWithMilliseconds)
 {
-    EXPECT_EQ(TimeTrackerDateCodec::encode(utc(2024, 3, 5, 9, 30, 0, 123'999'999)), QStringLiteral("2024-03-05T09:30:00.123Z"));
+    EXPECT_EQ(TimeTrackerDateCodec::encode(utc(2024, 3, 5, 9, 30, 0, 123'999'999)),
+        QStringLiteral("2024-03-05T09:30:00.123Z"));
     EXPECT_EQ(TimeTrackerDateCodec::encode(Instant()), QStringLiteral("1970-01-01T00:00:00.000Z"));
     EXPECT_EQ(TimeTrackerDateCodec::encode(utc(1, 1, 1)), QStringLiteral("0001-01-01T00:00:00.000Z"));
     EXPECT_EQ(TimeTrackerDateCodec::encode(utc(1969, 12, 31, 23, 59, 59, 999'000'000)),
-              QStringLiteral("1969-12-31T23:59:59.999Z"));
+        QStringLiteral("1969-12-31T23:59:59.999Z"));
     // Both coders write the same text whatever settings they carry.
     const Instant instant = utc(2030, 7, 1, 12);
     EXPECT_EQ(JsonEncoder::timeTracker().encode(instant), JsonEncoder::timeTracker(kNewYork).encode(instant));
@@ -138,7 +140,8 @@ TEST(TimeTrackerDateCodec, WorkDates)
 {
     // Shortly before midnight UTC is already the next day in Singapore.
     EXPECT_EQ(TimeTrackerDateCodec::workDateString(utc(2024, 3, 5, 23, 50)), QStringLiteral("2024-03-06"));
-    EXPECT_EQ(TimeTrackerDateCodec::workDateString(utc(2024, 3, 5, 23, 50), QTimeZone::utc()), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(
+        TimeTrackerDateCodec::workDateString(utc(2024, 3, 5, 23, 50), QTimeZone::utc()), QStringLiteral("2024-03-05"));
     EXPECT_EQ(TimeTrackerDateCodec::workDate(QStringLiteral("2024-03-05"), kNewYork.timeZone()), utc(2024, 3, 5, 5));
     EXPECT_EQ(TimeTrackerDateCodec::workDate(QStringLiteral("2024-03-05")), utc(2024, 3, 4, 16));
     EXPECT_EQ(TimeTrackerDateCodec::workDate(QStringLiteral("99999999999-01-01")), std::nullopt);
@@ -150,11 +153,15 @@ TEST(TimeTrackerDateCodec, WorkDates)
 TEST(TimeTrackerDateCodec, UnknownZoneFallsBackToServerDefault)
 {
     const OrganizationTimeSettings unknown(QStringLiteral("Mars/Olympus_Mons"), 1);
-    const auto viaUnknown = JsonDecoder::timeTracker(unknown).decodeValue<Instant>(QJsonValue(QStringLiteral("2024-03-05T08:00:00")));
-    const auto viaPlain = JsonDecoder::timeTracker().decodeValue<Instant>(QJsonValue(QStringLiteral("2024-03-05T08:00:00")));
+    const auto viaUnknown
+        = JsonDecoder::timeTracker(unknown).decodeValue<Instant>(QJsonValue(QStringLiteral("2024-03-05T08:00:00")));
+    const auto viaPlain
+        = JsonDecoder::timeTracker().decodeValue<Instant>(QJsonValue(QStringLiteral("2024-03-05T08:00:00")));
     EXPECT_EQ(viaUnknown, viaPlain);
     EXPECT_EQ(viaPlain, utc(2024, 3, 5));
-    EXPECT_NE(JsonDecoder::timeTracker(kNewYork).decodeValue<Instant>(QJsonValue(QStringLiteral("2024-03-05T08:00:00"))), viaPlain);
+    EXPECT_NE(
+        JsonDecoder::timeTracker(kNewYork).decodeValue<Instant>(QJsonValue(QStringLiteral("2024-03-05T08:00:00"))),
+        viaPlain);
 }
 
 TEST(TimeTrackerDateCodec, ReferenceSecondsForm)

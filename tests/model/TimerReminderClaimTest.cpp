@@ -7,7 +7,7 @@ using namespace tallyfern;
 
 TEST(TimerReminderClaim, WritesTheStretchStartInTheWireForm)
 {
-    const TimerReminderClaim claim {"c-1", Instant::fromUnix(1709631000, 123'000'000)};
+    const TimerReminderClaim claim { "c-1", Instant::fromUnix(1709631000, 123'000'000) };
     const QByteArray bytes = JsonEncoder::timeTracker().encode(claim);
     EXPECT_EQ(bytes, QByteArray(R"({"claimId":"c-1","stretchStartedAt":"2024-03-05T09:30:00.123Z"})"));
     EXPECT_EQ(JsonDecoder::timeTracker().decode<TimerReminderClaim>(bytes), claim);

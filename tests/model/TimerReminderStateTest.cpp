@@ -9,7 +9,7 @@ TEST(TimerReminderState, ReviewedThroughMayBeAbsent)
 {
     const auto decoder = JsonDecoder::timeTracker();
     const auto encoder = JsonEncoder::timeTracker();
-    for (const char* json : {"{}", R"({"reviewedThrough":null})"}) {
+    for (const char* json : { "{}", R"({"reviewedThrough":null})" }) {
         SCOPED_TRACE(json);
         const auto state = decoder.decode<TimerReminderState>(json);
         EXPECT_EQ(state.reviewedThrough, std::nullopt);
@@ -22,12 +22,12 @@ TEST(TimerReminderState, ReadsTheDateCodecForms)
     const auto decoder = JsonDecoder::timeTracker();
     const Instant expected = Instant::fromUnix(1709631000);
     // A zone-less timestamp is local time in the coder's organisation zone (Singapore, UTC+8).
-    for (const char* json : {R"({"reviewedThrough":"2024-03-05T09:30:00Z"})",
-             R"({"reviewedThrough":"2024-03-05T17:30:00"})", R"({"reviewedThrough":1709631000})"}) {
+    for (const char* json : { R"({"reviewedThrough":"2024-03-05T09:30:00Z"})",
+             R"({"reviewedThrough":"2024-03-05T17:30:00"})", R"({"reviewedThrough":1709631000})" }) {
         SCOPED_TRACE(json);
         EXPECT_EQ(decoder.decode<TimerReminderState>(json).reviewedThrough, expected);
     }
-    EXPECT_EQ(JsonEncoder::timeTracker().encode(TimerReminderState {expected}),
+    EXPECT_EQ(JsonEncoder::timeTracker().encode(TimerReminderState { expected }),
         QByteArray(R"({"reviewedThrough":"2024-03-05T09:30:00.000Z"})"));
     EXPECT_THROW(decoder.decode<TimerReminderState>(R"({"reviewedThrough":true})"), DecodingError);
 }

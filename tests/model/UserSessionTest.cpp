@@ -12,8 +12,7 @@
 
 namespace tallyfern {
 namespace {
-template <class T>
-std::string debugText(const T& value)
+template <class T> std::string debugText(const T& value)
 {
     QString text;
     QDebug(&text) << value;
@@ -38,16 +37,11 @@ namespace {
 const Instant kExpiry = Instant::fromUnix(1'709'631'000, 123'000'000);
 
 UserSession session(std::optional<QString> workspaceID = std::nullopt, std::optional<bool> legacy = std::nullopt,
-                    QString userID = QStringLiteral("u42"))
+    QString userID = QStringLiteral("u42"))
 {
-    return UserSession{userID,
-                       QStringLiteral("ada@example.com"),
-                       QStringLiteral("Ada"),
-                       QStringLiteral("secret-token"),
-                       kExpiry,
-                       legacy,
-                       workspaceID,
-                       workspaceID ? std::optional<QString>(QStringLiteral("Studio")) : std::nullopt};
+    return UserSession { userID, QStringLiteral("ada@example.com"), QStringLiteral("Ada"),
+        QStringLiteral("secret-token"), kExpiry, legacy, workspaceID,
+        workspaceID ? std::optional<QString>(QStringLiteral("Studio")) : std::nullopt };
 }
 
 QJsonObject encoded(const UserSession& value)
@@ -71,18 +65,18 @@ TEST(UserSession, OwnerKeyCountsUtf8BytesOfBothIdentifiers)
         QString owner;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, std::nullopt, QStringLiteral("u42"), QStringLiteral("u42")},
-        {std::nullopt, false, QStringLiteral("u42"), QStringLiteral("u42")},
-        {QStringLiteral("abc"), true, QStringLiteral("u42"), QStringLiteral("u42")},
-        {QStringLiteral("abc"), std::nullopt, QStringLiteral("u42"), QStringLiteral("workspace:v1:3:abc:3:u42")},
-        {QStringLiteral("abc"), false, QStringLiteral("u42"), QStringLiteral("workspace:v1:3:abc:3:u42")},
-        {QStringLiteral("é"), std::nullopt, QStringLiteral("u42"), QStringLiteral("workspace:v1:2:é:3:u42")},
-        {QStringLiteral("w"), std::nullopt, QStringLiteral("ü😀"), QStringLiteral("workspace:v1:1:w:6:ü😀")},
-        {QStringLiteral(" \t"), std::nullopt, QStringLiteral("u42"), QStringLiteral("workspace:v1:2: \t:3:u42")},
-        {QString(), std::nullopt, QStringLiteral("u42"), QStringLiteral("workspace:v1:0::3:u42")},
-        {QStringLiteral("a:b"), std::nullopt, QStringLiteral("c"), QStringLiteral("workspace:v1:3:a:b:1:c")},
-        {QStringLiteral("a"), std::nullopt, QStringLiteral("b:c"), QStringLiteral("workspace:v1:1:a:3:b:c")},
-        {QStringLiteral("%1"), std::nullopt, QStringLiteral("%2"), QStringLiteral("workspace:v1:2:%1:2:%2")},
+        { std::nullopt, std::nullopt, QStringLiteral("u42"), QStringLiteral("u42") },
+        { std::nullopt, false, QStringLiteral("u42"), QStringLiteral("u42") },
+        { QStringLiteral("abc"), true, QStringLiteral("u42"), QStringLiteral("u42") },
+        { QStringLiteral("abc"), std::nullopt, QStringLiteral("u42"), QStringLiteral("workspace:v1:3:abc:3:u42") },
+        { QStringLiteral("abc"), false, QStringLiteral("u42"), QStringLiteral("workspace:v1:3:abc:3:u42") },
+        { QStringLiteral("é"), std::nullopt, QStringLiteral("u42"), QStringLiteral("workspace:v1:2:é:3:u42") },
+        { QStringLiteral("w"), std::nullopt, QStringLiteral("ü😀"), QStringLiteral("workspace:v1:1:w:6:ü😀") },
+        { QStringLiteral(" \t"), std::nullopt, QStringLiteral("u42"), QStringLiteral("workspace:v1:2: \t:3:u42") },
+        { QString(), std::nullopt, QStringLiteral("u42"), QStringLiteral("workspace:v1:0::3:u42") },
+        { QStringLiteral("a:b"), std::nullopt, QStringLiteral("c"), QStringLiteral("workspace:v1:3:a:b:1:c") },
+        { QStringLiteral("a"), std::nullopt, QStringLiteral("b:c"), QStringLiteral("workspace:v1:1:a:3:b:c") },
+        { QStringLiteral("%1"), std::nullopt, QStringLiteral("%2"), QStringLiteral("workspace:v1:2:%1:2:%2") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.owner.toStdString());
@@ -102,10 +96,10 @@ TEST(UserSession, OfflineOwnerNamesTheServer)
 {
     const ServerConfiguration staging(QStringLiteral("https://") + BundleInfo::compiledIn().stagingHost + u'/', false);
     EXPECT_EQ(session().offlineStorageOwner(staging),
-              QStringLiteral("https://") + BundleInfo::compiledIn().stagingHost + QStringLiteral("|u42"));
+        QStringLiteral("https://") + BundleInfo::compiledIn().stagingHost + QStringLiteral("|u42"));
     EXPECT_EQ(session(QStringLiteral("abc")).offlineStorageOwner(ServerConfiguration::production()),
-              QStringLiteral("https://") + BundleInfo::compiledIn().productionHost
-                  + QStringLiteral("|workspace:v1:3:abc:3:u42"));
+        QStringLiteral("https://") + BundleInfo::compiledIn().productionHost
+            + QStringLiteral("|workspace:v1:3:abc:3:u42"));
 }
 
 TEST(UserSession, ExpiresAtTheExactInstant)
@@ -129,22 +123,22 @@ TEST(UserSession, JsonRoundTripWritesOptionalKeysOnlyWhenPresent)
         "accessToken":"secret-token","expiresAt":"2024-03-05T09:30:00.123Z","workspaceID":null})";
     const UserSession restored = decoded(bare);
     EXPECT_EQ(restored, session());
-    EXPECT_EQ(encoded(restored).keys(), (QStringList{"accessToken", "displayName", "email", "expiresAt", "userID"}));
+    EXPECT_EQ(encoded(restored).keys(), (QStringList { "accessToken", "displayName", "email", "expiresAt", "userID" }));
 }
 
 TEST(UserSession, JsonRefusesMissingOrMistypedValues)
 {
     const QJsonObject valid = encoded(session(QStringLiteral("abc"), true));
     const std::vector<std::pair<const char*, QJsonValue>> cases = {
-        {"userID", QJsonValue::Undefined},
-        {"email", QJsonValue::Null},
-        {"displayName", 3},
-        {"accessToken", QJsonValue::Undefined},
-        {"expiresAt", QStringLiteral("yesterday")},
-        {"expiresAt", QJsonValue::Undefined},
-        {"legacyWorkspaceStorage", QStringLiteral("true")},
-        {"workspaceID", 42},
-        {"workspaceName", QJsonArray()},
+        { "userID", QJsonValue::Undefined },
+        { "email", QJsonValue::Null },
+        { "displayName", 3 },
+        { "accessToken", QJsonValue::Undefined },
+        { "expiresAt", QStringLiteral("yesterday") },
+        { "expiresAt", QJsonValue::Undefined },
+        { "legacyWorkspaceStorage", QStringLiteral("true") },
+        { "workspaceID", 42 },
+        { "workspaceName", QJsonArray() },
     };
     for (const auto& [key, value] : cases) {
         SCOPED_TRACE(key);
@@ -202,9 +196,8 @@ TEST(AuthState, EqualWhenCaseAndPayloadAreEqual)
 TEST(AuthState, SessionOnlyWhenSignedIn)
 {
     EXPECT_EQ(AuthState::signedIn(session()).session(), session());
-    for (const AuthState& state :
-         {AuthState::authorizing(), AuthState::signedOut(), AuthState::failed(QStringLiteral("x")),
-          AuthState::signOutFailed(QStringLiteral("x"))}) {
+    for (const AuthState& state : { AuthState::authorizing(), AuthState::signedOut(),
+             AuthState::failed(QStringLiteral("x")), AuthState::signOutFailed(QStringLiteral("x")) }) {
         SCOPED_TRACE(debugText(state));
         EXPECT_FALSE(state.session().has_value());
     }

@@ -108,15 +108,13 @@ std::optional<QString> failureOf(const std::function<void()>& call)
 
 // The keychain's contract, held by the Secret Service store and by the fake that stands in for it
 // in tests of its callers.
-template <typename Store>
-class SecretStoreContract : public ::testing::Test {
+template <typename Store> class SecretStoreContract : public ::testing::Test {
 protected:
     Store store;
 };
 
 struct StoreNames {
-    template <typename Store>
-    static std::string GetName(int)
+    template <typename Store> static std::string GetName(int)
     {
         return std::is_same_v<Store, SecretServiceStore> ? "SecretService" : "InMemory";
     }
@@ -307,15 +305,15 @@ namespace {
 std::map<std::string, std::string> filesUnderDataFolders()
 {
     QStringList roots { QDir::homePath() };
-    for (const char* variable : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-             "XDG_RUNTIME_DIR" }) {
+    for (const char* variable :
+        { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR" }) {
         if (qEnvironmentVariableIsSet(variable))
             roots.append(qEnvironmentVariable(variable));
     }
     std::map<std::string, std::string> files;
     for (const QString& root : roots) {
-        QDirIterator iterator(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDirIterator::Subdirectories);
+        QDirIterator iterator(
+            root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (iterator.hasNext()) {
             const QFileInfo info(iterator.next());
             files[info.absoluteFilePath().toStdString()] = QStringLiteral("%1 bytes, changed %2")

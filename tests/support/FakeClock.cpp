@@ -7,8 +7,7 @@ namespace tallyfern {
 FakeClock::FakeClock(Instant now, std::chrono::nanoseconds bootTime)
     : m_now(now)
     , m_bootTime(bootTime)
-{
-}
+{ }
 
 QCoro::Task<void> FakeClock::sleep(std::chrono::nanoseconds delay, CancelToken token)
 {
@@ -39,8 +38,8 @@ bool FakeClock::advanceToNextSleep()
 
 int FakeClock::pendingSleepCount() const
 {
-    return static_cast<int>(std::count_if(m_sleepers.begin(), m_sleepers.end(),
-        [](const Sleeper& sleeper) { return sleeper.completer.isPending(); }));
+    return static_cast<int>(std::count_if(
+        m_sleepers.begin(), m_sleepers.end(), [](const Sleeper& sleeper) { return sleeper.completer.isPending(); }));
 }
 
 void FakeClock::moveTo(std::chrono::nanoseconds bootTime)

@@ -14,8 +14,8 @@ namespace tallyfern {
 // advancing past it or cancelling it: a sleep left pending keeps its coroutine frame alive.
 class FakeClock final : public Clock {
 public:
-    explicit FakeClock(Instant now = Instant::fromUnix(1'700'000'000),
-                       std::chrono::nanoseconds bootTime = std::chrono::hours(1));
+    explicit FakeClock(
+        Instant now = Instant::fromUnix(1'700'000'000), std::chrono::nanoseconds bootTime = std::chrono::hours(1));
 
     Instant now() const override { return m_now; }
     std::chrono::nanoseconds bootTime() const override { return m_bootTime; }

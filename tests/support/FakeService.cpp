@@ -405,8 +405,7 @@ FakeService::Route::Route(Sync* sync, QByteArray method, QByteArray path, bool a
     , m_method(std::move(method))
     , m_path(std::move(path))
     , m_anyQuery(anyQuery)
-{
-}
+{ }
 
 FakeService::Route& FakeService::Route::reply(Answer answer)
 {

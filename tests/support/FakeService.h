@@ -53,8 +53,7 @@ public:
         struct State;
         explicit Gate(std::shared_ptr<State> state)
             : m_state(std::move(state))
-        {
-        }
+        { }
         std::shared_ptr<State> m_state;
     };
 
@@ -74,8 +73,7 @@ public:
         struct State;
         explicit EventStream(std::shared_ptr<State> state)
             : m_state(std::move(state))
-        {
-        }
+        { }
         std::shared_ptr<State> m_state;
     };
 
