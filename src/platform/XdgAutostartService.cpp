@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -241,13 +240,8 @@ void XdgAutostartService::registerItem()
     if (!PrivateFile::createFolder(m_autostartFolder))
         throw LoginItemError(QStringLiteral("The folder %1 could not be created.").arg(m_autostartFolder));
 
-    QSaveFile file(entryPath());
-    // Narrowed before anything is written: a new file would otherwise get the umask's permissions.
-    const bool saved = file.open(QIODevice::WriteOnly)
-        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(*contents) == contents->size() && file.commit();
-    if (!saved)
-        throw LoginItemError(QStringLiteral("The login item could not be saved: %1").arg(file.errorString()));
+    if (const std::optional<QString> failure = PrivateFile::write(entryPath(), *contents))
+        throw LoginItemError(QStringLiteral("The login item could not be saved: %1").arg(*failure));
 }
 
 void XdgAutostartService::unregisterItem()

@@ -104,7 +104,7 @@ TEST_F(XdgAutostart, RegistersAPrivateEntryThatStartsOnlyTheProgram)
         GTEST_SKIP() << "gio is not installed";
     QProcess launcher;
     launcher.start(gio, { QStringLiteral("launch"), service.entryPath() });
-    ASSERT_TRUE(launcher.waitForFinished(5000));
+    ASSERT_TRUE(launcher.waitForFinished(int(kConditionTimeout.count())));
     EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
     const QString marker = home() + QStringLiteral("/launched");
     ASSERT_TRUE(processEventsUntil([&] { return readAll(marker).contains('\n'); }));

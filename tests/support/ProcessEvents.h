@@ -5,8 +5,13 @@
 
 namespace tallyfern {
 
+// The longest a test waits for something that should happen at once. Generous on purpose: a
+// passing test returns as soon as its condition holds, and a machine running the whole suite
+// under sanitizers, many tests at a time, can be slow for seconds.
+inline constexpr std::chrono::milliseconds kConditionTimeout = std::chrono::seconds(60);
+
 // Runs the event loop until `done` gives true or the timeout passes; returns the last answer of `done`.
-bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kConditionTimeout);
 // Runs the event loop for a moment.
 void processEventsFor(std::chrono::milliseconds duration);
 

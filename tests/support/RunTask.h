@@ -15,7 +15,7 @@ namespace tallyfern {
 // Runs a task on the test's event loop until it ends and hands back its result, or rethrows what
 // it threw (QCoro::waitFor loses exceptions and would wait forever). A task that does not end in
 // time aborts the test binary: its frame still refers to this function's locals.
-template <class T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+template <class T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = kConditionTimeout)
 {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result {};
     std::exception_ptr error;

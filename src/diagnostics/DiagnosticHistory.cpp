@@ -155,8 +155,8 @@ void DiagnosticHistory::persist(Instant now)
     }
     if (!m_filePath)
         return;
-    m_persistenceAvailable
-        = PrivateFile::createFolder(QFileInfo(*m_filePath).absolutePath()) && PrivateFile::write(*m_filePath, *bytes);
+    m_persistenceAvailable = PrivateFile::createFolder(QFileInfo(*m_filePath).absolutePath())
+        && !PrivateFile::write(*m_filePath, *bytes).has_value();
 }
 
 void DiagnosticHistory::beginSession()

@@ -37,16 +37,16 @@ bool PrivateFile::createFolder(const QString& path)
     return true;
 }
 
-bool PrivateFile::write(const QString& path, const QByteArray& bytes)
+std::optional<QString> PrivateFile::write(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     // The temporary file is narrowed before anything is written: QSaveFile gives a new file the
     // umask's permissions and an existing one's permissions to its replacement.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerReadWrite))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerReadWrite)
+        && file.write(bytes) == bytes.size() && file.commit();
+    if (written)
+        return std::nullopt;
+    return file.errorString();
 }
 
 } // namespace tallyfern
