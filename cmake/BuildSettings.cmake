@@ -22,3 +22,8 @@ set(TALLYFERN_DIAGNOSTIC_SERVICE_HOSTS
   "${TALLYFERN_PRODUCTION_HOST};${TALLYFERN_SECOND_PUBLIC_HOST};${TALLYFERN_STAGING_HOST}"
   CACHE STRING "Service hosts named in diagnostics reports (a CMake list)")
 string(REPLACE ";" "," TALLYFERN_DIAGNOSTIC_SERVICE_HOSTS_TEXT "${TALLYFERN_DIAGNOSTIC_SERVICE_HOSTS}")
+
+# The two flags reach C++ as `true`/`false`, read the way CMake reads any boolean.
+include(${CMAKE_CURRENT_LIST_DIR}/BuildFlag.cmake)
+tallyfern_cxx_bool(TALLYFERN_CUSTOMER_PILOT_CXX "${TALLYFERN_CUSTOMER_PILOT}")
+tallyfern_cxx_bool(TALLYFERN_DEVELOPMENT_BUILD_CXX "${TALLYFERN_DEVELOPMENT_BUILD}")

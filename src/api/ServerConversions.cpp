@@ -1,5 +1,7 @@
 #include "ServerConversions.h"
 
+#include "DefaultNames.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -22,13 +24,13 @@ DomainNames domainNames(const std::optional<QString>& taskID, const std::optiona
     const std::optional<ServerReference>& client, const std::optional<ServerReference>& task)
 {
     DomainNames names;
-    names.projectName = project ? project->name : QStringLiteral("Project");
-    names.clientName = client ? client->name : QStringLiteral("Client");
+    names.projectName = project ? project->name : DefaultNames::project;
+    names.clientName = client ? client->name : DefaultNames::client;
     names.taskID = taskID ? *taskID : task ? task->id : QString();
     if (task)
         names.taskName = task->name;
     else
-        names.taskName = names.taskID.isEmpty() ? QStringLiteral("General work") : QStringLiteral("Task");
+        names.taskName = names.taskID.isEmpty() ? DefaultNames::noTask : DefaultNames::unnamedTask;
     return names;
 }
 

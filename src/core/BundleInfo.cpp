@@ -5,11 +5,6 @@
 
 namespace tallyfern {
 
-QStringList BundleInfo::knownServiceHosts() const
-{
-    return { productionHost, secondPublicHost, stagingHost };
-}
-
 ApplicationBundle ApplicationBundle::fromBundleInfo(const BundleInfo& bundleInfo, const QString& location)
 {
     QVariantMap info;

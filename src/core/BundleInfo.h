@@ -32,8 +32,6 @@ struct BundleInfo {
     // The values compiled into this binary.
     static const BundleInfo& compiledIn();
 
-    // The three hosts a server configuration may name, in the order production, second public, staging.
-    QStringList knownServiceHosts() const;
     bool isPublicEdition() const { return bundleIdentifier == publicEditionIdentifier; }
 };
 

@@ -1,17 +1,12 @@
 #include "AppPreferences.h"
 
-#include "Json.h"
-#include "ServerConfiguration.h"
+#include "JsonCoders.h"
 
 #include <QHashFunctions>
 
 #include <algorithm>
 
 namespace tallyfern {
-
-AppPreferences::AppPreferences()
-    : webBaseURL(defaultWebBaseURL())
-{ }
 
 AppPreferences::AppPreferences(bool launchAtLogin, qint64 idleThresholdSeconds, qint64 longTimerMinutes,
     qint64 idleCheckIntervalSeconds, ShortcutBinding globalShortcut, bool showTimerSeconds, QUrl webBaseURL,
@@ -26,9 +21,11 @@ AppPreferences::AppPreferences(bool launchAtLogin, qint64 idleThresholdSeconds, 
     , updateFeedURL(std::move(updateFeedURL))
 { }
 
-QUrl AppPreferences::defaultWebBaseURL()
+AppPreferences AppPreferences::defaults(QUrl webBaseURL)
 {
-    return ServerConfiguration::runtime().baseURL();
+    AppPreferences preferences;
+    preferences.webBaseURL = std::move(webBaseURL);
+    return preferences;
 }
 
 qint64 AppPreferences::clampedLongTimerMinutes(qint64 minutes)
@@ -46,7 +43,7 @@ qint64 AppPreferences::clampedIdleCheckIntervalSeconds(qint64 seconds)
     return std::max(seconds, minimumIdleCheckIntervalSeconds);
 }
 
-AppPreferences AppPreferences::fromJson(const JsonReader& reader)
+AppPreferences AppPreferences::fromJson(const JsonReader& reader, const QUrl& defaultWebBaseURL)
 {
     const bool launchAtLogin = reader.optional<bool>("launchAtLogin").value_or(false);
     const qint64 longTimerMinutes = reader.optional<qint64>("longTimerMinutes").value_or(120);
@@ -58,7 +55,16 @@ AppPreferences AppPreferences::fromJson(const JsonReader& reader)
     std::optional<QUrl> webBaseURL = reader.optional<QUrl>("webBaseURL");
     std::optional<QUrl> updateFeedURL = reader.optional<QUrl>("updateFeedURL");
     return AppPreferences(launchAtLogin, idleThresholdSeconds, longTimerMinutes, idleCheckIntervalSeconds,
-        globalShortcut, showTimerSeconds, webBaseURL ? *webBaseURL : defaultWebBaseURL(), std::move(updateFeedURL));
+        globalShortcut, showTimerSeconds, webBaseURL.value_or(defaultWebBaseURL), std::move(updateFeedURL));
+}
+
+AppPreferences AppPreferences::decode(const QByteArray& json, const QUrl& defaultWebBaseURL)
+{
+    const JsonDecoder decoder = JsonDecoder::timeTracker();
+    const QJsonValue value = parseJson(json);
+    if (!value.isObject())
+        throw DecodingError::typeMismatch("an object");
+    return fromJson(JsonReader(value.toObject(), decoder.context()), defaultWebBaseURL);
 }
 
 void AppPreferences::toJson(JsonWriter& writer) const
@@ -69,7 +75,8 @@ void AppPreferences::toJson(JsonWriter& writer) const
     writer.put("idleCheckIntervalSeconds", idleCheckIntervalSeconds);
     writer.put("globalShortcut", globalShortcut);
     writer.put("showTimerSeconds", showTimerSeconds);
-    writer.put("webBaseURL", webBaseURL);
+    if (!webBaseURL.isEmpty())
+        writer.put("webBaseURL", webBaseURL);
     writer.putIfPresent("updateFeedURL", updateFeedURL);
 }
 

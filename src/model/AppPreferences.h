@@ -26,29 +26,33 @@ struct AppPreferences {
     qint64 idleCheckIntervalSeconds = 30;
     ShortcutBinding globalShortcut = ShortcutBinding::defaultBinding();
     bool showTimerSeconds = false;
+    // The base address of the service's web pages: the running server configuration's base
+    // address. Empty only in a record that has not been given one yet.
     QUrl webBaseURL;
     // Carried and stored with the record; nothing else reads it.
     std::optional<QUrl> updateFeedURL;
 
-    // The default record. Evaluates `defaultWebBaseURL`, so it throws what that throws.
-    AppPreferences();
+    // Every field at its default, with no web base address yet. Never throws.
+    AppPreferences() = default;
     // Note the order: the idle threshold comes before the long-timer minutes.
     AppPreferences(bool launchAtLogin, qint64 idleThresholdSeconds, qint64 longTimerMinutes,
         qint64 idleCheckIntervalSeconds, ShortcutBinding globalShortcut, bool showTimerSeconds, QUrl webBaseURL,
         std::optional<QUrl> updateFeedURL);
 
-    // The base address of this run's server configuration, evaluated anew on each call. A packaged
-    // application without a valid configuration gets the ServerConfigurationError that ends start-up.
-    static QUrl defaultWebBaseURL();
+    // The default record of a run whose server configuration has `webBaseURL` as its base address.
+    static AppPreferences defaults(QUrl webBaseURL);
 
     static qint64 clampedLongTimerMinutes(qint64 minutes);
     static qint64 clampedIdleThresholdSeconds(qint64 seconds);
     static qint64 clampedIdleCheckIntervalSeconds(qint64 seconds);
 
-    // Every key optional; a missing one takes its field's default (the web base address is
-    // evaluated only when its key is missing). A wrong JSON type or a text that is no URL fails
-    // the whole record.
-    static AppPreferences fromJson(const JsonReader& reader);
+    // Every key optional; a missing one takes its field's default, `defaultWebBaseURL` for the web
+    // base address. A wrong JSON type or a text that is no URL fails the whole record. There is
+    // deliberately no reader without the default, so every caller names the running server's.
+    static AppPreferences fromJson(const JsonReader& reader, const QUrl& defaultWebBaseURL);
+    static AppPreferences decode(const QByteArray& json, const QUrl& defaultWebBaseURL);
+    // Every key, "updateFeedURL" only when present. An empty web base address is left out, so
+    // that the record reads back with the reader's default instead of failing.
     void toJson(JsonWriter& writer) const;
 
     friend bool operator==(const AppPreferences&, const AppPreferences&) = default;

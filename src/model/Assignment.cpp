@@ -1,5 +1,6 @@
 #include "Assignment.h"
 
+#include "DefaultNames.h"
 #include "Json.h"
 #include "RecordHash.h"
 #include "Related.h"
@@ -10,12 +11,21 @@ namespace tallyfern {
 
 namespace {
 
+// The locale whose collation orders names. The C locale (what a system without a language
+// setting runs under) would order by code point, putting "Ångström" after "zebra" and every
+// accented name after the plain ones: English collation orders them as a reader expects.
+QLocale collationLocale()
+{
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
+}
+
 // Building a collator is costly and a QCollator may not be shared between threads: keep one per
 // thread and rebuild it when the default locale changes.
 int compareLocalizedCaseInsensitive(const QString& a, const QString& b)
 {
     thread_local std::optional<QCollator> collator;
-    const QLocale locale;
+    const QLocale locale = collationLocale();
     if (!collator || collator->locale() != locale) {
         collator.emplace(locale);
         collator->setCaseSensitivity(Qt::CaseInsensitive);
@@ -60,10 +70,10 @@ Assignment Assignment::fromJson(const JsonReader& reader)
             + reader.optional<QString>("taskId").value_or(QString());
     }
     assignment.projectID = textOrRelated(reader, "projectId", project, &Related::id, QString());
-    assignment.projectName = textOrRelated(reader, "projectName", project, &Related::name, QStringLiteral("Project"));
-    assignment.clientName = textOrRelated(reader, "clientName", client, &Related::name, QStringLiteral("Client"));
+    assignment.projectName = textOrRelated(reader, "projectName", project, &Related::name, DefaultNames::project);
+    assignment.clientName = textOrRelated(reader, "clientName", client, &Related::name, DefaultNames::client);
     assignment.taskID = textOrRelated(reader, "taskId", task, &Related::id, QString());
-    assignment.taskName = textOrRelated(reader, "taskName", task, &Related::name, QStringLiteral("General work"));
+    assignment.taskName = textOrRelated(reader, "taskName", task, &Related::name, DefaultNames::noTask);
     assignment.isFavorite = reader.firstOf<bool>({ "isFavorite", "favorite" }).value_or(false);
     assignment.lastUsedAt = reader.firstOf<Instant>({ "lastUsedAt", "lastUsed" });
     return assignment;

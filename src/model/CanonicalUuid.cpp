@@ -7,17 +7,24 @@ QString canonicalUuidText(const QUuid& uuid)
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
-std::optional<QUuid> uuidFromCanonicalText(const QString& text)
+bool isCanonicalUuidText(QStringView text)
 {
     if (text.size() != 36)
-        return std::nullopt;
+        return false;
     for (qsizetype index = 0; index < text.size(); ++index) {
         const char16_t c = text.at(index).unicode();
         const bool hyphenPlace = index == 8 || index == 13 || index == 18 || index == 23;
         const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
         if (hyphenPlace ? c != u'-' : !hex)
-            return std::nullopt;
+            return false;
     }
+    return true;
+}
+
+std::optional<QUuid> uuidFromCanonicalText(const QString& text)
+{
+    if (!isCanonicalUuidText(text))
+        return std::nullopt;
     return QUuid::fromString(text);
 }
 

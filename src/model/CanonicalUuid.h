@@ -13,8 +13,11 @@ namespace tallyfern {
 // 8-4-4-4-12. Idempotency keys and the stored records use it.
 QString canonicalUuidText(const QUuid& uuid);
 
-// Reads exactly the 8-4-4-4-12 form in either letter case; braces, blanks or any other shape
-// are not a UUID.
+// The one test of whether a text is a UUID: exactly the 8-4-4-4-12 form of hexadecimal digits
+// in either letter case; braces, blanks or any other shape are not a UUID.
+bool isCanonicalUuidText(QStringView text);
+
+// The UUID of a text that passes `isCanonicalUuidText`.
 std::optional<QUuid> uuidFromCanonicalText(const QString& text);
 
 // A UUID travels as its canonical text.

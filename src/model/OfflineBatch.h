@@ -12,10 +12,11 @@ class JsonReader;
 class JsonWriter;
 
 // The offline events uploaded together, and the body of that upload. Designated initialisers
-// build it; `id` left out is a fresh random UUID text.
+// build it; whoever opens a batch gives it a fresh id from its UUID source.
 struct OfflineBatch {
-    // Also the idempotency key of the upload: every retry of the batch sends the same one.
-    QString id = OfflineEvent::freshID();
+    // A UUID in its upper-case canonical text. Also the idempotency key of the upload: every
+    // retry of the batch sends the same one.
+    QString id {};
     // The server's offline revision the events are based on.
     QString revision {};
     // In the order they were recorded.

@@ -1,15 +1,9 @@
 #include "OfflineEvent.h"
 
-#include "CanonicalUuid.h"
 #include "Json.h"
 #include "RecordHash.h"
 
 namespace tallyfern {
-
-QString OfflineEvent::freshID()
-{
-    return canonicalUuidText(QUuid::createUuid());
-}
 
 OfflineEvent OfflineEvent::fromJson(const JsonReader& reader)
 {

@@ -12,13 +12,11 @@ class JsonReader;
 class JsonWriter;
 
 // One timer command recorded while the server may be out of reach: a start, a stop or a resume
-// of an entry at a moment on the server's clock. Designated initialisers build it; `id` left out
-// is a fresh random UUID text.
+// of an entry at a moment on the server's clock. Designated initialisers build it; whoever
+// records an event gives it a fresh id from its UUID source.
 struct OfflineEvent {
-    // A fresh random UUID in its upper-case canonical text.
-    static QString freshID();
-
-    QString id = freshID();
+    // A UUID in its upper-case canonical text for every event the offline layer records.
+    QString id {};
     // "start", "stop" or "resume"; any text is kept as it is.
     QString kind {};
     Instant at {};

@@ -1,5 +1,6 @@
 #include "OfflineTrackingState.h"
 
+#include "CanonicalUuid.h"
 #include "Json.h"
 
 namespace tallyfern {
@@ -26,24 +27,28 @@ std::vector<OfflineEvent> OfflineTrackingState::pendingEvents() const
 }
 
 void OfflineTrackingState::appendEvents(
-    const std::vector<OfflineEvent>& events, const QString& revision, Instant now, const QString& newBatchID)
+    const std::vector<OfflineEvent>& events, const QString& revision, Instant now, UuidSource& ids)
 {
+    if (events.empty())
+        return;
     if (sent)
         following.insert(following.end(), events.begin(), events.end());
     else if (batch)
         batch->events.insert(batch->events.end(), events.begin(), events.end());
     else
-        batch = OfflineBatch { .id = newBatchID, .revision = revision, .events = events };
+        batch = OfflineBatch { .id = canonicalUuidText(ids.next()), .revision = revision, .events = events };
     lastDeviceDate = now;
 }
 
-void OfflineTrackingState::applyReceipt(const OfflineReceipt& receipt, const QString& newBatchID)
+void OfflineTrackingState::applyReceipt(const OfflineReceipt& receipt, UuidSource& ids)
 {
     snapshot.offlineRevision = receipt.revision;
     if (following.empty())
         batch.reset();
     else
-        batch = OfflineBatch { .id = newBatchID, .revision = receipt.revision, .events = std::move(following) };
+        batch = OfflineBatch {
+            .id = canonicalUuidText(ids.next()), .revision = receipt.revision, .events = std::move(following)
+        };
     following.clear();
     sent = false;
 }

@@ -6,6 +6,7 @@
 #include "OfflineEvent.h"
 #include "OfflineReceipt.h"
 #include "TrackerSnapshot.h"
+#include "UuidSource.h"
 
 #include <QString>
 
@@ -46,14 +47,13 @@ struct OfflineTrackingState {
     std::vector<OfflineEvent> pendingEvents() const;
 
     // Records `events` in order: into `following` while the batch is with the server, else into
-    // the open batch, else into a new batch with `newBatchID` based on `revision`. `now` is the
-    // device's wall clock.
-    void appendEvents(const std::vector<OfflineEvent>& events, const QString& revision, Instant now,
-        const QString& newBatchID = OfflineEvent::freshID());
+    // the open batch, else into a new batch based on `revision` whose id is drawn from `ids`.
+    // `now` is the device's wall clock. No events change nothing: an empty batch is never opened.
+    void appendEvents(const std::vector<OfflineEvent>& events, const QString& revision, Instant now, UuidSource& ids);
 
     // The server confirmed the batch: the snapshot takes the receipt's revision, and the
-    // following events become the next batch (with `newBatchID`) or there is none.
-    void applyReceipt(const OfflineReceipt& receipt, const QString& newBatchID = OfflineEvent::freshID());
+    // following events become the next batch (its id drawn from `ids`) or there is none.
+    void applyReceipt(const OfflineReceipt& receipt, UuidSource& ids);
 
     // Every key but "batch" and "review" is written always and required; those two are written
     // only when present and may be missing or null. Nothing is defaulted on reading.

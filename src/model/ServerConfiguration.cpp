@@ -1,15 +1,17 @@
 #include "ServerConfiguration.h"
 
 #include <QFileInfo>
-#include <QSettings>
-
-#include <stdexcept>
 
 namespace tallyfern {
 
 namespace {
 
 using Code = ServerConfigurationError::Code;
+
+[[noreturn]] void fail(Code code, const ServerDeployment& deployment)
+{
+    throw ServerConfigurationError(code, deployment);
+}
 
 // Empty, or holding a control character, a white-space character or broken UTF-16.
 bool hasForbiddenCharacter(const QString& text)
@@ -79,38 +81,38 @@ bool isText(const QVariant& value)
 
 } // namespace
 
-ServerConfiguration::ServerConfiguration(const QString& baseURLString, bool customerPilot)
+ServerConfiguration::ServerConfiguration(
+    const QString& baseURLString, bool customerPilot, const ServerDeployment& deployment)
 {
     if (hasForbiddenCharacter(baseURLString))
-        throw ServerConfigurationError(Code::invalidURL);
+        fail(Code::invalidURL, deployment);
     const QUrl components(baseURLString, QUrl::StrictMode);
     if (!components.isValid())
-        throw ServerConfigurationError(Code::invalidURL);
+        fail(Code::invalidURL, deployment);
     if (components.scheme().isEmpty())
-        throw ServerConfigurationError(Code::invalidURL);
+        fail(Code::invalidURL, deployment);
     if (components.scheme().toLower() != QLatin1String("https"))
-        throw ServerConfigurationError(Code::nonHTTPS);
+        fail(Code::nonHTTPS, deployment);
     const RawAuthority authority = rawAuthority(baseURLString, components.scheme().size());
     if (authority.hasUserInfo || !components.userInfo().isEmpty())
-        throw ServerConfigurationError(Code::credentialsNotAllowed);
+        fail(Code::credentialsNotAllowed, deployment);
     if (components.hasQuery() || components.hasFragment())
-        throw ServerConfigurationError(Code::queryOrFragmentNotAllowed);
+        fail(Code::queryOrFragmentNotAllowed, deployment);
     if (authority.hasPort || components.port() != -1)
-        throw ServerConfigurationError(Code::portNotAllowed);
+        fail(Code::portNotAllowed, deployment);
     const QString path = components.path(QUrl::FullyEncoded);
     if (!path.isEmpty() && path != QLatin1String("/"))
-        throw ServerConfigurationError(Code::pathNotAllowed);
+        fail(Code::pathNotAllowed, deployment);
 
     const QString host = components.host(QUrl::FullyEncoded).toLower();
-    const BundleInfo& build = BundleInfo::compiledIn();
-    if (host.isEmpty() || !build.knownServiceHosts().contains(host))
-        throw ServerConfigurationError(Code::hostNotAllowed);
+    if (host.isEmpty() || !deployment.allowedHosts().contains(host))
+        fail(Code::hostNotAllowed, deployment);
 
     const QUrl base(QStringLiteral("https://") + host, QUrl::StrictMode);
     if (!base.isValid())
-        throw ServerConfigurationError(Code::invalidURL);
+        fail(Code::invalidURL, deployment);
 
-    m_customerPilot = customerPilot && host == build.secondPublicHost;
+    m_customerPilot = customerPilot && host == deployment.secondPublicHost;
     m_baseURL = base;
     m_apiBaseURL = appendingPathComponent(appendingPathComponent(base, QStringLiteral("api")), QStringLiteral("v1"));
     m_authorizationURL = appendingPathComponent(
@@ -121,51 +123,49 @@ ServerConfiguration::ServerConfiguration(const QString& baseURLString, bool cust
         appendingPathComponent(appendingPathComponent(base, QStringLiteral("api")), QStringLiteral("auth")),
         QStringLiteral("logout"));
     m_fullTimesheetURL = appendingPathComponent(base, QStringLiteral("timesheet"));
+    // The production configuration's base address is "https://" plus the production host, so
+    // comparing hosts is comparing base addresses.
+    m_environment = host == deployment.productionHost ? Environment::production : Environment::staging;
+    m_applicationIdentifier = m_environment == Environment::production ? deployment.productionAppIdentifier
+                                                                       : deployment.stagingAppIdentifier;
 }
 
-ServerConfiguration::ServerConfiguration(const QUrl& baseURL)
-    : ServerConfiguration(baseURL.toString(QUrl::FullyEncoded), false)
+ServerConfiguration::ServerConfiguration(const QUrl& baseURL, const ServerDeployment& deployment)
+    : ServerConfiguration(baseURL.toString(QUrl::FullyEncoded), false, deployment)
 { }
 
-ServerConfiguration ServerConfiguration::fromBundle(const QVariantMap& info)
+ServerConfiguration ServerConfiguration::fromBundle(const QVariantMap& info, const ServerDeployment& deployment)
 {
     const QVariant value = info.value(bundleKey);
     if (!isText(value))
-        throw ServerConfigurationError(Code::missingBundleValue);
+        fail(Code::missingBundleValue, deployment);
     const QString text = value.toString();
     if (text.trimmed().isEmpty())
-        throw ServerConfigurationError(Code::missingBundleValue);
+        fail(Code::missingBundleValue, deployment);
     const QVariant flag = info.value(customerPilotBundleKey);
     const bool customerPilot = flag.typeId() == QMetaType::Bool && flag.toBool();
-    return ServerConfiguration(text, customerPilot);
+    return ServerConfiguration(text, customerPilot, deployment);
 }
 
-ServerConfiguration ServerConfiguration::fromBundle(const ApplicationBundle& bundle)
+ServerConfiguration ServerConfiguration::fromBundle(const ApplicationBundle& bundle, const ServerDeployment& deployment)
 {
-    return fromBundle(bundle.info);
+    return fromBundle(bundle.info, deployment);
 }
 
-const ServerConfiguration& ServerConfiguration::production()
+ServerConfiguration ServerConfiguration::production(const ServerDeployment& deployment)
 {
-    static const ServerConfiguration configuration(
-        QStringLiteral("https://") + BundleInfo::compiledIn().productionHost, false);
-    return configuration;
+    return ServerConfiguration(QStringLiteral("https://") + deployment.productionHost, false, deployment);
 }
 
-ServerConfiguration ServerConfiguration::runtime()
-{
-    return runtime(ApplicationBundle::main());
-}
-
-ServerConfiguration ServerConfiguration::runtime(const ApplicationBundle& bundle)
+ServerConfiguration ServerConfiguration::runtime(const ApplicationBundle& bundle, const ServerDeployment& deployment)
 {
     try {
-        return fromBundle(bundle);
+        return fromBundle(bundle, deployment);
     } catch (const ServerConfigurationError&) {
         if (!isDevelopmentRuntime(bundle))
             throw;
     }
-    return production();
+    return production(deployment);
 }
 
 bool ServerConfiguration::isDevelopmentRuntime(const ApplicationBundle& bundle)
@@ -190,11 +190,6 @@ QString ServerConfiguration::rawValue(Environment environment)
     return {};
 }
 
-ServerConfiguration::Environment ServerConfiguration::environment() const
-{
-    return m_baseURL == production().m_baseURL ? Environment::production : Environment::staging;
-}
-
 QString ServerConfiguration::callbackScheme() const
 {
     return environment() == Environment::production ? productionCallbackScheme : stagingCallbackScheme;
@@ -202,8 +197,7 @@ QString ServerConfiguration::callbackScheme() const
 
 QString ServerConfiguration::keychainService() const
 {
-    const BundleInfo& build = BundleInfo::compiledIn();
-    return environment() == Environment::production ? build.productionAppIdentifier : build.stagingAppIdentifier;
+    return m_applicationIdentifier;
 }
 
 QString ServerConfiguration::userDefaultsSuiteName() const
@@ -211,16 +205,12 @@ QString ServerConfiguration::userDefaultsSuiteName() const
     return keychainService();
 }
 
-std::unique_ptr<QSettings> ServerConfiguration::preferencesStore() const
+bool operator==(const ServerConfiguration& lhs, const ServerConfiguration& rhs)
 {
-    // An empty application name makes the file "<suite>.ini" directly in the configuration folder.
-    auto store
-        = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, userDefaultsSuiteName(), QString());
-    if (store->status() != QSettings::NoError || !store->isWritable()) {
-        throw std::runtime_error(
-            QStringLiteral("The preferences file %1 cannot be opened.").arg(store->fileName()).toStdString());
-    }
-    return store;
+    return lhs.m_customerPilot == rhs.m_customerPilot && lhs.m_baseURL == rhs.m_baseURL
+        && lhs.m_apiBaseURL == rhs.m_apiBaseURL && lhs.m_authorizationURL == rhs.m_authorizationURL
+        && lhs.m_tokenURL == rhs.m_tokenURL && lhs.m_logoutURL == rhs.m_logoutURL
+        && lhs.m_fullTimesheetURL == rhs.m_fullTimesheetURL;
 }
 
 } // namespace tallyfern

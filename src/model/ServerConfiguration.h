@@ -2,20 +2,17 @@
 
 #include "BundleInfo.h"
 #include "ServerConfigurationError.h"
+#include "ServerDeployment.h"
 
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 
-#include <memory>
-
-class QSettings;
-
 namespace tallyfern {
 
 // The one server the application talks to, validated, with every address derived from it.
-// Only the three hosts of this build are accepted. An immutable value; constructors that take
-// an address throw ServerConfigurationError.
+// Only the three hosts of the given deployment are accepted. An immutable value; everything that
+// builds one from an address throws ServerConfigurationError.
 class ServerConfiguration {
 public:
     enum class Environment { production, staging };
@@ -26,22 +23,22 @@ public:
     static inline const QString productionCallbackScheme = QStringLiteral("tallyfern-time-tracker");
     static inline const QString stagingCallbackScheme = QStringLiteral("tallyfern-time-tracker-staging");
 
-    ServerConfiguration(const QString& baseURLString, bool customerPilot);
+    ServerConfiguration(const QString& baseURLString, bool customerPilot, const ServerDeployment& deployment);
     // The address's absolute text, with the public-customer flag off.
-    explicit ServerConfiguration(const QUrl& baseURL);
+    ServerConfiguration(const QUrl& baseURL, const ServerDeployment& deployment);
     // A lone text would otherwise turn silently into a QUrl.
-    ServerConfiguration(const QString&) = delete;
+    ServerConfiguration(const QString&, const ServerDeployment&) = delete;
 
-    static ServerConfiguration fromBundle(const QVariantMap& info);
-    static ServerConfiguration fromBundle(const ApplicationBundle& bundle);
+    static ServerConfiguration fromBundle(const QVariantMap& info, const ServerDeployment& deployment);
+    static ServerConfiguration fromBundle(const ApplicationBundle& bundle, const ServerDeployment& deployment);
 
-    // "https://" plus the public production host, flag off; built once, on first use.
-    static const ServerConfiguration& production();
-    // The configuration of this run, evaluated anew on every call. When the bundle's is missing
-    // or invalid, a development run falls back to `production`; a packaged application gets the
+    // "https://" plus the public production host, flag off. Throws only for a deployment whose
+    // production host is no valid host: a defect of the build.
+    static ServerConfiguration production(const ServerDeployment& deployment);
+    // The configuration of the run described by `bundle`. When the bundle's is missing or
+    // invalid, a development run falls back to `production`; a packaged application gets the
     // error, which ends start-up.
-    static ServerConfiguration runtime();
-    static ServerConfiguration runtime(const ApplicationBundle& bundle);
+    static ServerConfiguration runtime(const ApplicationBundle& bundle, const ServerDeployment& deployment);
     // A development run: the location has no "app" extension and the bundle is not of the
     // package type "APPL".
     static bool isDevelopmentRuntime(const ApplicationBundle& bundle);
@@ -57,15 +54,13 @@ public:
     const QUrl& fullTimesheetURL() const { return m_fullTimesheetURL; }
 
     bool isPublicCustomer() const { return m_customerPilot; }
-    Environment environment() const;
+    Environment environment() const { return m_environment; }
     QString callbackScheme() const;
     QString keychainService() const;
     QString userDefaultsSuiteName() const;
-    // The INI settings file named after `userDefaultsSuiteName` in the user's configuration
-    // folder. Throws std::runtime_error when it cannot be read or written.
-    std::unique_ptr<QSettings> preferencesStore() const;
 
-    friend bool operator==(const ServerConfiguration&, const ServerConfiguration&) = default;
+    // The flag and the six addresses; what the environment follows from is not compared.
+    friend bool operator==(const ServerConfiguration& lhs, const ServerConfiguration& rhs);
 
 private:
     bool m_customerPilot = false;
@@ -75,6 +70,9 @@ private:
     QUrl m_tokenURL;
     QUrl m_logoutURL;
     QUrl m_fullTimesheetURL;
+    Environment m_environment = Environment::staging;
+    // The keychain service and settings suite of the environment.
+    QString m_applicationIdentifier;
 };
 
 } // namespace tallyfern

@@ -1,17 +1,15 @@
 #include "ServerConfigurationError.h"
 
-#include "BundleInfo.h"
+#include "ServerDeployment.h"
 
 namespace tallyfern {
 
-ServerConfigurationError::ServerConfigurationError(Code code)
-    : m_code(code)
-    , m_what(description().toStdString())
-{ }
+namespace {
 
-QString ServerConfigurationError::description() const
+QString describe(ServerConfigurationError::Code code, const ServerDeployment& deployment)
 {
-    switch (m_code) {
+    using Code = ServerConfigurationError::Code;
+    switch (code) {
     case Code::missingBundleValue:
         return QStringLiteral("The app bundle does not contain a server URL.");
     case Code::invalidURL:
@@ -26,13 +24,19 @@ QString ServerConfigurationError::description() const
         return QStringLiteral("The app server URL must contain only the host root.");
     case Code::portNotAllowed:
         return QStringLiteral("The app server URL must not contain an explicit port.");
-    case Code::hostNotAllowed: {
-        const BundleInfo& build = BundleInfo::compiledIn();
+    case Code::hostNotAllowed:
         return QStringLiteral("The app server URL must be https://%1 or https://%2.")
-            .arg(build.productionHost, build.secondPublicHost);
-    }
+            .arg(deployment.productionHost, deployment.secondPublicHost);
     }
     return {};
 }
+
+} // namespace
+
+ServerConfigurationError::ServerConfigurationError(Code code, const ServerDeployment& deployment)
+    : m_code(code)
+    , m_description(describe(code, deployment))
+    , m_what(m_description.toStdString())
+{ }
 
 } // namespace tallyfern

@@ -7,8 +7,11 @@
 
 namespace tallyfern {
 
+struct ServerDeployment;
+
 // Why the configured server address cannot be used. Each case has one fixed sentence, shown
-// wherever the error is; errors are equal when their cases are.
+// wherever the error is; the sentence of `hostNotAllowed` names the two public hosts of the
+// deployment the address was checked against. Errors are equal when their cases are.
 class ServerConfigurationError : public std::exception {
 public:
     enum class Code {
@@ -22,10 +25,10 @@ public:
         hostNotAllowed,
     };
 
-    explicit ServerConfigurationError(Code code);
+    ServerConfigurationError(Code code, const ServerDeployment& deployment);
 
     Code code() const { return m_code; }
-    QString description() const;
+    QString description() const { return m_description; }
     const char* what() const noexcept override { return m_what.c_str(); }
 
     friend bool operator==(const ServerConfigurationError& lhs, const ServerConfigurationError& rhs)
@@ -35,6 +38,7 @@ public:
 
 private:
     Code m_code;
+    QString m_description;
     std::string m_what;
 };
 

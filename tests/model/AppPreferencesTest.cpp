@@ -1,6 +1,5 @@
 #include "AppPreferences.h"
 #include "JsonCoders.h"
-#include "ServerConfiguration.h"
 
 #include <QHash>
 
@@ -13,27 +12,33 @@ using namespace tallyfern;
 namespace {
 
 const QUrl kFeed(QStringLiteral("https://updates.tallyfern.example/feed.xml"));
+// The running server's base address, as the caller hands it in.
+const QUrl kServer(QStringLiteral("https://time.fernwork.example"));
 
 AppPreferences read(const QByteArray& json)
 {
-    return JsonDecoder::timeTracker().decode<AppPreferences>(json);
+    return AppPreferences::decode(json, kServer);
 }
 
 } // namespace
 
-TEST(AppPreferences, DefaultRecordUsesTheRuntimeServer)
+TEST(AppPreferences, DefaultRecordTakesTheGivenServer)
 {
-    const AppPreferences defaults;
+    const AppPreferences defaults = AppPreferences::defaults(kServer);
     EXPECT_FALSE(defaults.launchAtLogin);
     EXPECT_EQ(defaults.longTimerMinutes, 120);
     EXPECT_EQ(defaults.idleThresholdSeconds, 300);
     EXPECT_EQ(defaults.idleCheckIntervalSeconds, 30);
     EXPECT_EQ(defaults.globalShortcut, ShortcutBinding::defaultBinding());
     EXPECT_FALSE(defaults.showTimerSeconds);
-    // Test builds are development runs, which fall back to production.
-    EXPECT_EQ(AppPreferences::defaultWebBaseURL(), ServerConfiguration::production().baseURL());
-    EXPECT_EQ(defaults.webBaseURL, AppPreferences::defaultWebBaseURL());
+    EXPECT_EQ(defaults.webBaseURL, kServer);
     EXPECT_FALSE(defaults.updateFeedURL);
+
+    // Built without a server, the record is the same but for the address, which it lacks.
+    AppPreferences bare;
+    EXPECT_TRUE(bare.webBaseURL.isEmpty());
+    bare.webBaseURL = kServer;
+    EXPECT_EQ(bare, defaults);
 }
 
 TEST(AppPreferences, ConstructorClampsTheNumbers)
@@ -73,11 +78,12 @@ TEST(AppPreferences, AssignmentDoesNotClamp)
 
 TEST(AppPreferences, ReadsMissingKeysAsDefaultsOneByOne)
 {
-    EXPECT_EQ(read("{}"), AppPreferences());
-    AppPreferences withSeconds;
+    EXPECT_EQ(read("{}"), AppPreferences::defaults(kServer));
+    AppPreferences withSeconds = AppPreferences::defaults(kServer);
     withSeconds.showTimerSeconds = true;
     EXPECT_EQ(read(R"({"showTimerSeconds":true})"), withSeconds);
-    EXPECT_EQ(read(R"({"launchAtLogin":null,"webBaseURL":null,"updateFeedURL":null})"), AppPreferences());
+    EXPECT_EQ(
+        read(R"({"launchAtLogin":null,"webBaseURL":null,"updateFeedURL":null})"), AppPreferences::defaults(kServer));
 
     const AppPreferences full
         = read(R"({"launchAtLogin":true,"longTimerMinutes":0,"idleThresholdSeconds":59,)"
@@ -135,14 +141,19 @@ TEST(AppPreferences, AWrongValueFailsTheWholeRecord)
 TEST(AppPreferences, WritesEveryKeyAndReadsBackEqual)
 {
     const auto encoder = JsonEncoder::timeTracker();
-    const AppPreferences defaults;
+    const AppPreferences defaults = AppPreferences::defaults(kServer);
     const QByteArray bytes = encoder.encode(defaults);
     EXPECT_EQ(bytes,
         QByteArray(R"({"globalShortcut":{"keyCode":1,"modifiers":1572864},)"
                    R"("idleCheckIntervalSeconds":30,"idleThresholdSeconds":300,"launchAtLogin":false,)"
-                   R"("longTimerMinutes":120,"showTimerSeconds":false,"webBaseURL":")")
-            + ServerConfiguration::production().baseURL().toEncoded() + R"("})");
+                   R"("longTimerMinutes":120,"showTimerSeconds":false,"webBaseURL":"https://time.fernwork.example"})"));
     EXPECT_EQ(read(bytes), defaults);
+
+    // A record without an address leaves the key out rather than writing a text that reads back
+    // as no URL; reading it gives the reader's default address.
+    const QByteArray bare = encoder.encode(AppPreferences());
+    EXPECT_FALSE(bare.contains("webBaseURL"));
+    EXPECT_EQ(read(bare), defaults);
 
     const AppPreferences full(true, 600, 0, 15, ShortcutBinding { 3, ShortcutBinding::shiftFlag }, true,
         QUrl(QStringLiteral("https://example.org/a%20b?q=1")), kFeed);

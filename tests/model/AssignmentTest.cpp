@@ -166,3 +166,18 @@ TEST(Assignment, NameOrderFollowsTheUsersLocale)
     QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
     EXPECT_TRUE(Assignment::sort(zebra, umlaut));
 }
+
+TEST(Assignment, NameOrderUnderTheCLocaleIsAlphabetical)
+{
+    // What a system without a language setting runs under; code-point order would put the
+    // capitalised and accented names apart from the rest.
+    const DefaultLocale restore { QLocale() };
+    QLocale::setDefault(QLocale::c());
+    std::vector<Assignment> list { named("zebra", "x"), named("Ångström", "x"), named("Banana", "x"),
+        named("apple", "x"), named("Apple", "X") };
+    std::stable_sort(list.begin(), list.end(), Assignment::sort);
+    QStringList order;
+    for (const Assignment& assignment : list)
+        order << assignment.projectName;
+    EXPECT_EQ(order.join(u' ').toStdString(), "Ångström apple Apple Banana zebra");
+}

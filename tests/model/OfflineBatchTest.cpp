@@ -34,10 +34,10 @@ OfflineBatch batch()
 
 } // namespace
 
-TEST(OfflineBatch, LeftOutIdIsAFreshUuidText)
+TEST(OfflineBatch, MakesUpNoIdOfItsOwn)
 {
-    EXPECT_EQ(OfflineBatch {}.id.size(), 36);
-    EXPECT_NE(OfflineBatch {}.id, OfflineBatch {}.id);
+    EXPECT_TRUE(OfflineBatch {}.id.isEmpty());
+    EXPECT_EQ((OfflineBatch { .revision = "r" }), (OfflineBatch { .revision = "r" }));
 }
 
 TEST(OfflineBatch, TheUploadBodyHoldsTheEventsInOrder)

@@ -1,5 +1,4 @@
 #include "OfflineEvent.h"
-#include "CanonicalUuid.h"
 #include "ModelTestSupport.h"
 
 #include <QJsonObject>
@@ -38,13 +37,11 @@ const QByteArray kRequired = R"("id":"E1","kind":"stop","at":"2024-03-05T09:30:0
 
 } // namespace
 
-TEST(OfflineEvent, LeftOutIdIsAFreshUpperCaseUuidText)
+TEST(OfflineEvent, MakesUpNoIdOfItsOwn)
 {
-    const OfflineEvent first { .kind = "stop" };
-    const OfflineEvent second { .kind = "stop" };
-    EXPECT_TRUE(uuidFromCanonicalText(first.id));
-    EXPECT_EQ(first.id, first.id.toUpper());
-    EXPECT_NE(first.id, second.id);
+    // Ids come from the recorder's UUID source; two records built alike are equal.
+    EXPECT_TRUE(OfflineEvent {}.id.isEmpty());
+    EXPECT_EQ((OfflineEvent { .kind = "stop" }), (OfflineEvent { .kind = "stop" }));
 }
 
 TEST(OfflineEvent, WritesOnlyThePresentFieldsAndNeverNull)

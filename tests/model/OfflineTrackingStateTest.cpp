@@ -1,4 +1,6 @@
 #include "OfflineTrackingState.h"
+#include "CanonicalUuid.h"
+#include "FakeUuidSource.h"
 #include "ModelTestSupport.h"
 
 #include <QJsonArray>
@@ -187,31 +189,52 @@ TEST(OfflineTrackingState, ABaselineHoldsNothingPendingAndMeasuresTheServerOffse
 TEST(OfflineTrackingState, RecordedEventsGoToANewBatchTheOpenBatchOrFollowing)
 {
     const Instant now = instantAt("2024-03-05T09:20:00Z");
+    const QString firstID = canonicalUuidText(FakeUuidSource::nth(1));
+    FakeUuidSource ids;
     OfflineTrackingState state = bareState();
 
-    state.appendEvents({ event("E1"), event("E2", "start") }, "rev-1", now, "NEW-1");
+    state.appendEvents({ event("E1"), event("E2", "start") }, "rev-1", now, ids);
     ASSERT_TRUE(state.batch);
     EXPECT_EQ(*state.batch,
-        (OfflineBatch { .id = "NEW-1", .revision = "rev-1", .events = { event("E1"), event("E2", "start") } }));
+        (OfflineBatch { .id = firstID, .revision = "rev-1", .events = { event("E1"), event("E2", "start") } }));
     EXPECT_EQ(state.lastDeviceDate, now);
 
-    state.appendEvents({ event("E3") }, "rev-other", now.addSeconds(qint64(5)), "NEW-2");
-    EXPECT_EQ(state.batch->id, "NEW-1");
+    // Only opening a batch draws an id.
+    state.appendEvents({ event("E3") }, "rev-other", now.addSeconds(qint64(5)), ids);
+    EXPECT_EQ(state.batch->id, firstID);
     EXPECT_EQ(state.batch->revision, "rev-1");
     EXPECT_EQ(state.batch->events, (std::vector { event("E1"), event("E2", "start"), event("E3") }));
     EXPECT_EQ(state.lastDeviceDate, now.addSeconds(qint64(5)));
 
     state.sent = true;
-    state.appendEvents({ event("E4"), event("E5", "resume") }, "rev-1", now.addSeconds(qint64(9)));
+    state.appendEvents({ event("E4"), event("E5", "resume") }, "rev-1", now.addSeconds(qint64(9)), ids);
     EXPECT_EQ(state.batch->events.size(), 3u);
     EXPECT_EQ(state.following, (std::vector { event("E4"), event("E5", "resume") }));
     EXPECT_EQ(state.lastDeviceDate, now.addSeconds(qint64(9)));
     EXPECT_EQ(state.pendingEvents(),
         (std::vector { event("E1"), event("E2", "start"), event("E3"), event("E4"), event("E5", "resume") }));
+    EXPECT_EQ(ids.count(), 1u);
+}
 
-    OfflineTrackingState fresh = bareState();
-    fresh.appendEvents({ event("E1") }, "rev-1", now);
-    EXPECT_EQ(fresh.batch->id.size(), 36);
+TEST(OfflineTrackingState, NoEventsChangeNothing)
+{
+    OfflineTrackingState open = fullState();
+    open.sent = false;
+    open.following.clear();
+    const std::pair<const char*, OfflineTrackingState> cases[] {
+        { "no batch", bareState() },
+        { "open batch", open },
+        { "batch sent", fullState() },
+    };
+    FakeUuidSource ids;
+    for (const auto& [label, before] : cases) {
+        SCOPED_TRACE(label);
+        OfflineTrackingState state = before;
+        state.appendEvents({}, "rev-1", instantAt("2024-03-05T11:00:00Z"), ids);
+        // In particular no empty batch that would be uploaded.
+        expectSameState(state, before);
+    }
+    EXPECT_EQ(ids.count(), 0u);
 }
 
 TEST(OfflineTrackingState, AReceiptTurnsTheFollowingEventsIntoTheNextBatch)
@@ -222,15 +245,17 @@ TEST(OfflineTrackingState, AReceiptTurnsTheFollowingEventsIntoTheNextBatch)
     OfflineTrackingState withFollowing = state;
     withFollowing.following = { event("E2"), event("E3", "resume"), event("E4", "start") };
 
-    state.applyReceipt(OfflineReceipt { "rev-2" }, "NEW");
+    FakeUuidSource ids;
+    state.applyReceipt(OfflineReceipt { "rev-2" }, ids);
+    EXPECT_EQ(ids.count(), 0u);
     EXPECT_EQ(state.batch, std::nullopt);
     EXPECT_TRUE(state.following.empty());
     EXPECT_FALSE(state.sent);
     EXPECT_EQ(state.snapshot.offlineRevision, "rev-2");
 
-    withFollowing.applyReceipt(OfflineReceipt { "rev-2" }, "NEW");
+    withFollowing.applyReceipt(OfflineReceipt { "rev-2" }, ids);
     EXPECT_EQ(withFollowing.batch,
-        (OfflineBatch { .id = "NEW",
+        (OfflineBatch { .id = canonicalUuidText(FakeUuidSource::nth(1)),
             .revision = "rev-2",
             .events = { event("E2"), event("E3", "resume"), event("E4", "start") } }));
     EXPECT_TRUE(withFollowing.following.empty());

@@ -1,10 +1,5 @@
 #include "ServerConfiguration.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,7 +12,7 @@ void PrintTo(const ServerConfiguration& configuration, std::ostream* out)
 }
 void PrintTo(ServerConfigurationError::Code code, std::ostream* out)
 {
-    *out << ServerConfigurationError(code).description().toStdString();
+    *out << int(code);
 }
 } // namespace tallyfern
 
@@ -26,9 +21,17 @@ using Code = ServerConfigurationError::Code;
 
 namespace {
 
-const BundleInfo& build()
+// Hosts and identifiers unlike the compiled-in ones, so that nothing passes by reading those.
+const ServerDeployment& build()
 {
-    return BundleInfo::compiledIn();
+    static const ServerDeployment deployment {
+        .productionHost = QStringLiteral("time.fernwork.example"),
+        .secondPublicHost = QStringLiteral("public.fernwork.example"),
+        .stagingHost = QStringLiteral("preview.fernwork.example"),
+        .productionAppIdentifier = QStringLiteral("example.fernwork.Time"),
+        .stagingAppIdentifier = QStringLiteral("example.fernwork.Time.preview"),
+    };
+    return deployment;
 }
 
 QString https(const QString& host)
@@ -100,7 +103,7 @@ TEST(ServerConfiguration, ValidatesTheBaseAddressInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         std::optional<ServerConfiguration> configuration;
-        EXPECT_EQ(failureOf([&] { configuration.emplace(c.text, false); }), c.error);
+        EXPECT_EQ(failureOf([&] { configuration.emplace(c.text, false, build()); }), c.error);
         if (configuration) {
             EXPECT_EQ(configuration->baseURL().toString(QUrl::FullyEncoded), c.baseURL);
         }
@@ -110,7 +113,7 @@ TEST(ServerConfiguration, ValidatesTheBaseAddressInOrder)
 TEST(ServerConfiguration, DerivesEveryAddressFromTheBase)
 {
     const QString base = https(build().stagingHost);
-    const ServerConfiguration configuration(base + u'/', false);
+    const ServerConfiguration configuration(base + u'/', false, build());
     EXPECT_EQ(configuration.baseURL(), QUrl(base));
     EXPECT_EQ(configuration.apiBaseURL().toString(), base + QStringLiteral("/api/v1"));
     EXPECT_EQ(configuration.authorizationURL().toString(), base + QStringLiteral("/api/v1/auth/authorize"));
@@ -134,7 +137,7 @@ TEST(ServerConfiguration, HonoursTheCustomerFlagOnlyForTheSecondPublicHost)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host.toStdString() + (c.flag ? " flag" : " no flag"));
-        const ServerConfiguration configuration(https(c.host), c.flag);
+        const ServerConfiguration configuration(https(c.host), c.flag, build());
         EXPECT_EQ(configuration.customerPilot(), c.customerPilot);
         EXPECT_EQ(configuration.isPublicCustomer(), c.customerPilot);
     }
@@ -159,7 +162,7 @@ TEST(ServerConfiguration, OnlyTheProductionHostIsTheProductionEnvironment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host.toStdString());
-        const ServerConfiguration configuration(QUrl(https(c.host)));
+        const ServerConfiguration configuration(QUrl(https(c.host)), build());
         EXPECT_EQ(configuration.environment(), c.environment);
         EXPECT_EQ(configuration.callbackScheme(), c.scheme);
         EXPECT_EQ(configuration.keychainService(), c.identifier);
@@ -171,14 +174,45 @@ TEST(ServerConfiguration, OnlyTheProductionHostIsTheProductionEnvironment)
 
 TEST(ServerConfiguration, ProductionIsThePublicProductionHostWithoutTheFlag)
 {
-    const ServerConfiguration& production = ServerConfiguration::production();
-    EXPECT_EQ(
-        production, ServerConfiguration(QUrl(QStringLiteral("HTTPS://") + build().productionHost.toUpper() + u'/')));
+    const ServerConfiguration production = ServerConfiguration::production(build());
+    EXPECT_EQ(production,
+        ServerConfiguration(QUrl(QStringLiteral("HTTPS://") + build().productionHost.toUpper() + u'/'), build()));
     EXPECT_FALSE(production.customerPilot());
-    EXPECT_EQ(&production, &ServerConfiguration::production());
-    EXPECT_NE(production, ServerConfiguration(https(build().stagingHost), false));
-    EXPECT_NE(ServerConfiguration(https(build().secondPublicHost), true),
-        ServerConfiguration(https(build().secondPublicHost), false));
+    EXPECT_EQ(production.environment(), ServerConfiguration::Environment::production);
+    EXPECT_NE(production, ServerConfiguration(https(build().stagingHost), false, build()));
+    EXPECT_NE(ServerConfiguration(https(build().secondPublicHost), true, build()),
+        ServerConfiguration(https(build().secondPublicHost), false, build()));
+}
+
+TEST(ServerConfiguration, AcceptsOnlyTheHostsOfTheGivenDeployment)
+{
+    const ServerDeployment compiledIn = ServerDeployment::fromBundleInfo(BundleInfo::compiledIn());
+    EXPECT_EQ(compiledIn.allowedHosts(),
+        (QStringList { BundleInfo::compiledIn().productionHost, BundleInfo::compiledIn().secondPublicHost,
+            BundleInfo::compiledIn().stagingHost }));
+    EXPECT_EQ(compiledIn.productionAppIdentifier, BundleInfo::compiledIn().productionAppIdentifier);
+    EXPECT_EQ(compiledIn.stagingAppIdentifier, BundleInfo::compiledIn().stagingAppIdentifier);
+
+    // The same address is production under one deployment and refused under another.
+    const QString compiledInProduction = https(compiledIn.productionHost);
+    EXPECT_EQ(ServerConfiguration(compiledInProduction, false, compiledIn).environment(),
+        ServerConfiguration::Environment::production);
+    try {
+        ServerConfiguration(compiledInProduction, false, build());
+        ADD_FAILURE() << "a host of another deployment was accepted";
+    } catch (const ServerConfigurationError& error) {
+        EXPECT_EQ(error.code(), Code::hostNotAllowed);
+        EXPECT_EQ(error.description(),
+            QStringLiteral(
+                "The app server URL must be https://time.fernwork.example or https://public.fernwork.example."));
+    }
+    // Swapping the roles of two hosts swaps the environments and identifiers with them.
+    ServerDeployment swapped = build();
+    std::swap(swapped.productionHost, swapped.stagingHost);
+    const ServerConfiguration preview(https(build().stagingHost), false, swapped);
+    EXPECT_EQ(preview.environment(), ServerConfiguration::Environment::production);
+    EXPECT_EQ(preview.keychainService(), build().productionAppIdentifier);
+    EXPECT_EQ(ServerConfiguration::production(swapped), preview);
 }
 
 TEST(ServerConfiguration, ReadsTheBundleValues)
@@ -210,7 +244,7 @@ TEST(ServerConfiguration, ReadsTheBundleValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<ServerConfiguration> configuration;
-        EXPECT_EQ(failureOf([&] { configuration = ServerConfiguration::fromBundle(c.info); }), c.error);
+        EXPECT_EQ(failureOf([&] { configuration = ServerConfiguration::fromBundle(c.info, build()); }), c.error);
         if (configuration) {
             EXPECT_EQ(configuration->baseURL(), QUrl(second));
             EXPECT_EQ(configuration->customerPilot(), c.customerPilot);
@@ -251,21 +285,22 @@ TEST(ServerConfiguration, RuntimeFallsBackToProductionOnlyInADevelopmentRun)
         { { "CFBundlePackageType", QStringLiteral("APPL") } } };
     const ApplicationBundle packagedByLocation { QStringLiteral("/opt/Tallyfern.app"), {} };
 
-    EXPECT_EQ(ServerConfiguration::runtime(development), ServerConfiguration::production());
+    const ServerConfiguration production = ServerConfiguration::production(build());
+    EXPECT_EQ(ServerConfiguration::runtime(development, build()), production);
     ApplicationBundle invalidDevelopment = development;
     invalidDevelopment.info.insert(
         QStringLiteral("TallyfernServerBaseURL"), QStringLiteral("http://") + build().stagingHost);
-    EXPECT_EQ(ServerConfiguration::runtime(invalidDevelopment), ServerConfiguration::production());
+    EXPECT_EQ(ServerConfiguration::runtime(invalidDevelopment, build()), production);
 
-    EXPECT_EQ(failureOf([&] { ServerConfiguration::runtime(packaged); }), Code::missingBundleValue);
-    EXPECT_EQ(failureOf([&] { ServerConfiguration::runtime(packagedByLocation); }), Code::missingBundleValue);
+    EXPECT_EQ(failureOf([&] { ServerConfiguration::runtime(packaged, build()); }), Code::missingBundleValue);
+    EXPECT_EQ(failureOf([&] { ServerConfiguration::runtime(packagedByLocation, build()); }), Code::missingBundleValue);
     ApplicationBundle invalidPackaged = packaged;
     invalidPackaged.info.insert(QStringLiteral("TallyfernServerBaseURL"), staging + QStringLiteral(":443"));
-    EXPECT_EQ(failureOf([&] { ServerConfiguration::runtime(invalidPackaged); }), Code::portNotAllowed);
+    EXPECT_EQ(failureOf([&] { ServerConfiguration::runtime(invalidPackaged, build()); }), Code::portNotAllowed);
 
     ApplicationBundle configured = packaged;
     configured.info.insert(QStringLiteral("TallyfernServerBaseURL"), staging);
-    EXPECT_EQ(ServerConfiguration::runtime(configured), ServerConfiguration(staging, false));
+    EXPECT_EQ(ServerConfiguration::runtime(configured, build()), ServerConfiguration(staging, false, build()));
 }
 
 TEST(ServerConfigurationError, DescribesEachCase)
@@ -284,47 +319,11 @@ TEST(ServerConfigurationError, DescribesEachCase)
     };
     for (const auto& [code, text] : cases) {
         SCOPED_TRACE(text.toStdString());
-        const ServerConfigurationError error(code);
+        const ServerConfigurationError error(code, build());
         EXPECT_EQ(error.description(), text);
         EXPECT_STREQ(error.what(), text.toStdString().c_str());
     }
-    EXPECT_EQ(ServerConfigurationError(Code::nonHTTPS), ServerConfigurationError(Code::nonHTTPS));
-    EXPECT_FALSE(ServerConfigurationError(Code::nonHTTPS) == ServerConfigurationError(Code::invalidURL));
-}
-
-class PreferencesStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_directory.isValid());
-        const QSettings probe(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("probe"), QString());
-        m_originalPath = QFileInfo(probe.fileName()).absolutePath();
-    }
-    void TearDown() override { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_originalPath); }
-
-    QTemporaryDir m_directory;
-    QString m_originalPath;
-};
-
-TEST_F(PreferencesStoreTest, OpensTheSuiteOfTheEnvironment)
-{
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_directory.path());
-    const ServerConfiguration staging(https(build().stagingHost), false);
-    {
-        const auto store = staging.preferencesStore();
-        EXPECT_EQ(store->fileName(), m_directory.filePath(build().stagingAppIdentifier + QStringLiteral(".ini")));
-        store->setValue(QStringLiteral("key"), 7);
-    }
-    EXPECT_EQ(staging.preferencesStore()->value(QStringLiteral("key")).toInt(), 7);
-    EXPECT_FALSE(ServerConfiguration::production().preferencesStore()->contains(QStringLiteral("key")));
-}
-
-TEST_F(PreferencesStoreTest, RefusesAStoreThatCannotBeWritten)
-{
-    const QString blocker = m_directory.filePath(QStringLiteral("file"));
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker + QStringLiteral("/config"));
-    EXPECT_THROW(ServerConfiguration::production().preferencesStore(), std::runtime_error);
+    EXPECT_EQ(ServerConfigurationError(Code::nonHTTPS, build()), ServerConfigurationError(Code::nonHTTPS, {}));
+    EXPECT_FALSE(
+        ServerConfigurationError(Code::nonHTTPS, build()) == ServerConfigurationError(Code::invalidURL, build()));
 }

@@ -94,12 +94,17 @@ TEST(UserSession, HasWorkspaceOnlyWithANonBlankIdentifier)
 
 TEST(UserSession, OfflineOwnerNamesTheServer)
 {
-    const ServerConfiguration staging(QStringLiteral("https://") + BundleInfo::compiledIn().stagingHost + u'/', false);
-    EXPECT_EQ(session().offlineStorageOwner(staging),
-        QStringLiteral("https://") + BundleInfo::compiledIn().stagingHost + QStringLiteral("|u42"));
-    EXPECT_EQ(session(QStringLiteral("abc")).offlineStorageOwner(ServerConfiguration::production()),
-        QStringLiteral("https://") + BundleInfo::compiledIn().productionHost
-            + QStringLiteral("|workspace:v1:3:abc:3:u42"));
+    const ServerDeployment deployment {
+        .productionHost = QStringLiteral("time.fernwork.example"),
+        .secondPublicHost = QStringLiteral("public.fernwork.example"),
+        .stagingHost = QStringLiteral("preview.fernwork.example"),
+        .productionAppIdentifier = QStringLiteral("example.fernwork.Time"),
+        .stagingAppIdentifier = QStringLiteral("example.fernwork.Time.preview"),
+    };
+    const ServerConfiguration staging(QStringLiteral("https://PREVIEW.fernwork.example/"), false, deployment);
+    EXPECT_EQ(session().offlineStorageOwner(staging), QStringLiteral("https://preview.fernwork.example|u42"));
+    EXPECT_EQ(session(QStringLiteral("abc")).offlineStorageOwner(ServerConfiguration::production(deployment)),
+        QStringLiteral("https://time.fernwork.example|workspace:v1:3:abc:3:u42"));
 }
 
 TEST(UserSession, ExpiresAtTheExactInstant)

@@ -1,0 +1,20 @@
+# Run with `cmake -P`: every spelling of a CMake boolean reaches C++ as the literal it means.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/BuildFlag.cmake)
+
+set(failures "")
+foreach(value ON on On TRUE true 1 YES yes Y y 2 -1 0.5 anything)
+  tallyfern_cxx_bool(result "${value}")
+  if(NOT result STREQUAL "true")
+    string(APPEND failures "\n  '${value}' gave '${result}', expected 'true'")
+  endif()
+endforeach()
+foreach(value OFF off FALSE false 0 NO no N n IGNORE NOTFOUND FLAG-NOTFOUND "")
+  tallyfern_cxx_bool(result "${value}")
+  if(NOT result STREQUAL "false")
+    string(APPEND failures "\n  '${value}' gave '${result}', expected 'false'")
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "tallyfern_cxx_bool read flags wrongly:${failures}")
+endif()
