@@ -64,10 +64,10 @@ ServerEntry ServerEntry::fromJson(const JsonReader& reader)
 TimeEntry ServerEntry::domainEntry() const
 {
     DomainNames names = domainNames(taskID, project, client, task);
-    const Instant start = startedAt ? *startedAt : endedAt ? earlierBySeconds(*endedAt, durationSeconds) : workDate;
+    const Instant start = startedAt ? *startedAt : endedAt ? endedAt->subtractSeconds(durationSeconds) : workDate;
     std::optional<Instant> end = endedAt;
     if (!end && !timerID)
-        end = laterBySeconds(start, durationSeconds);
+        end = start.addSeconds(durationSeconds);
     return TimeEntry({ .id = id,
         .timerID = timerID,
         .projectID = projectID,

@@ -54,7 +54,7 @@ TimeEntry ServerTimer::domainEntry(const std::optional<ServerSegment>& including
         if (!__builtin_sub_overflow(totalDurationSeconds, completed, &remainder) && remainder > 0) {
             domain.insert(domain.begin(),
                 TimeEntrySegment(
-                    id + QLatin1String("-completed"), startedAt, laterBySeconds(startedAt, remainder), remainder));
+                    id + QLatin1String("-completed"), startedAt, startedAt.addSeconds(remainder), remainder));
         }
     }
     DomainNames names = domainNames(taskID, project, client, task);

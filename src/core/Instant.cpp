@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tallyfern {
 
@@ -17,6 +19,14 @@ qint64 floorDiv(qint64 value, qint64 divisor)
     return quotient;
 }
 
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
 std::optional<Instant> fromSecondsDouble(double seconds, qint64 offset)
 {
     if (!std::isfinite(seconds))
@@ -26,7 +36,11 @@ std::optional<Instant> fromSecondsDouble(double seconds, qint64 offset)
     if (whole + double(offset) < double(Instant::kMinSeconds) || whole + double(offset) > double(Instant::kMaxSeconds))
         return std::nullopt;
     const qint64 nanos = qint64(std::llround((seconds - whole) * double(Instant::kNanosPerSecond)));
-    return Instant::fromUnix(qint64(whole) + offset, nanos);
+    // Rounding the fraction may carry into the next second, past the last supported one.
+    const Instant instant = Instant::fromUnix(qint64(whole) + offset, nanos);
+    if (!instant.isInSupportedRange())
+        return std::nullopt;
+    return instant;
 }
 
 } // namespace
@@ -78,21 +92,36 @@ QDateTime Instant::toDateTimeUtc() const
     return QDateTime::fromMSecsSinceEpoch(toMSecsSinceEpoch(), QTimeZone::utc());
 }
 
-Instant Instant::addNanoseconds(qint64 nanoseconds) const
+Instant Instant::clampedToSupportedRange() const
+{
+    return std::clamp(*this, earliest(), latest());
+}
+
+Instant Instant::offsetBy(qint64 seconds, qint64 nanoseconds) const
 {
     const qint64 carry = floorDiv(nanoseconds, kNanosPerSecond);
-    return fromUnix(m_seconds + carry, m_nanoseconds + (nanoseconds - carry * kNanosPerSecond));
+    qint64 total = saturatingAdd(saturatingAdd(m_seconds, seconds), carry);
+    // One second of room on either side for the carry of the nanoseconds below.
+    total = std::clamp(total, kMinSeconds - 1, kMaxSeconds + 1);
+    return fromUnix(total, m_nanoseconds + (nanoseconds - carry * kNanosPerSecond)).clampedToSupportedRange();
+}
+
+Instant Instant::subtractSeconds(qint64 seconds) const
+{
+    // −min does not exist; max is as far as any instant can go anyway.
+    return offsetBy(seconds == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -seconds, 0);
 }
 
 Instant Instant::addSeconds(double seconds) const
 {
     if (!std::isfinite(seconds))
         return *this;
-    const double whole = std::floor(seconds);
-    if (std::fabs(whole) > 1e15)
-        return *this;
-    const qint64 nanos = qint64(std::llround((seconds - whole) * double(kNanosPerSecond)));
-    return fromUnix(m_seconds + qint64(whole), m_nanoseconds + nanos);
+    // Anything beyond the span of the supported range lands on one of its ends; bounding it here
+    // keeps the conversion to an integer defined.
+    constexpr double span = double(kMaxSeconds - kMinSeconds + 1);
+    const double whole = std::clamp(std::floor(seconds), -span, span);
+    const qint64 nanos = qint64(std::llround((seconds - std::floor(seconds)) * double(kNanosPerSecond)));
+    return offsetBy(qint64(whole), nanos);
 }
 
 double Instant::secondsSince(Instant earlier) const

@@ -11,6 +11,11 @@ namespace tallyfern {
 
 // A point in time, exact to the nanosecond: whole seconds since 1970-01-01T00:00:00Z plus a
 // nanosecond part that is always in [0, 1e9). Covers at least the years 0001 to 9999.
+//
+// The supported range is earliest() ... latest(), the instants whose UTC rendering lies within
+// 0001-01-01T00:00:00Z ... 9999-12-31T23:59:59.999999999Z. Readers of outside text refuse anything
+// beyond it, and durations added to or taken from an instant stop at its ends, so every instant the
+// program holds can be written in each date form and read back.
 class Instant {
 public:
     static constexpr qint64 kNanosPerSecond = 1'000'000'000;
@@ -21,6 +26,9 @@ public:
     static constexpr qint64 kReferenceOffset = 978'307'200;
 
     constexpr Instant() = default;
+
+    static constexpr Instant earliest() { return Instant(kMinSeconds, 0); }
+    static constexpr Instant latest() { return Instant(kMaxSeconds, kNanosPerSecond - 1); }
 
     // Normalises any nanosecond count into the seconds.
     static Instant fromUnix(qint64 seconds, qint64 nanoseconds = 0);
@@ -38,9 +46,14 @@ public:
     qint64 toMSecsSinceEpoch() const;
     QDateTime toDateTimeUtc() const;
     bool isInSupportedRange() const { return m_seconds >= kMinSeconds && m_seconds <= kMaxSeconds; }
+    // The nearer end of the supported range when the instant lies beyond it.
+    Instant clampedToSupportedRange() const;
 
-    Instant addSeconds(qint64 seconds) const { return fromUnix(m_seconds + seconds, m_nanoseconds); }
-    Instant addNanoseconds(qint64 nanoseconds) const;
+    // Instant arithmetic. Any count is allowed: the result never wraps and is held at the ends of
+    // the supported range.
+    Instant addSeconds(qint64 seconds) const { return offsetBy(seconds, 0); }
+    Instant subtractSeconds(qint64 seconds) const;
+    Instant addNanoseconds(qint64 nanoseconds) const { return offsetBy(0, nanoseconds); }
     // Adds a fractional number of seconds; a value that is not finite leaves the instant as it is.
     Instant addSeconds(double seconds) const;
 
@@ -53,6 +66,9 @@ public:
     friend constexpr bool operator==(const Instant&, const Instant&) = default;
 
 private:
+    // The one place where durations meet instants.
+    Instant offsetBy(qint64 seconds, qint64 nanoseconds) const;
+
     constexpr Instant(qint64 seconds, qint64 nanoseconds)
         : m_seconds(seconds)
         , m_nanoseconds(nanoseconds)

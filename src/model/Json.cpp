@@ -81,9 +81,12 @@ Instant JsonCodec<Instant>::read(const QJsonValue& value, const JsonContext& con
     // A double of seconds since 2001 is exact to about a tenth of a microsecond for present-day
     // dates, so the nearest microsecond gives back what was written (a millisecond-exact server
     // time included) instead of an instant some nanoseconds off.
+    // Outside the supported range the number is refused, as the date codec refuses such text.
     if (auto instant = Instant::fromReferenceSeconds(value.toDouble())) {
         const qint64 microseconds = (instant->nanoseconds() + 500) / 1000;
-        return Instant::fromUnix(instant->seconds(), microseconds * 1000);
+        const Instant rounded = Instant::fromUnix(instant->seconds(), microseconds * 1000);
+        if (rounded.isInSupportedRange())
+            return rounded;
     }
     throw DecodingError::dataCorrupted(QStringLiteral("The date is out of range."));
 }
@@ -92,7 +95,14 @@ QJsonValue JsonCodec<Instant>::write(Instant value, const JsonContext& context)
 {
     if (context.dateForm == JsonDateForm::WireText)
         return TimeTrackerDateCodec::encode(value);
-    return value.referenceSeconds();
+    const Instant instant = value.clampedToSupportedRange();
+    double seconds = instant.referenceSeconds();
+    // Near the year 9999 a double holds about 30 µs; the last fraction of the last supported
+    // second must not round up to a second the reader refuses.
+    if (instant.seconds() == Instant::kMaxSeconds
+        && std::floor(seconds) > double(Instant::kMaxSeconds - Instant::kReferenceOffset))
+        seconds = std::nextafter(seconds, 0.0);
+    return seconds;
 }
 
 QByteArray JsonCodec<QByteArray>::read(const QJsonValue& value, const JsonContext&)

@@ -6,6 +6,16 @@
 
 namespace tallyfern {
 
+namespace {
+
+// QDate has no year 0: the year before 1 is −1.
+QDate toDate(const CivilDate& civil)
+{
+    return QDate(int(civil.year > 0 ? civil.year : civil.year - 1), civil.month, civil.day);
+}
+
+} // namespace
+
 LocalDateTime OrganizationCalendar::localDateTime(Instant instant) const
 {
     const QDateTime utc = QDateTime::fromSecsSinceEpoch(instant.seconds(), QTimeZone::utc());
@@ -13,8 +23,8 @@ LocalDateTime OrganizationCalendar::localDateTime(Instant instant) const
     const qint64 days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
     const qint64 secondOfDay = local - days * 86400;
     const CivilDate civil = civilFromDays(days);
-    return { QDate(int(civil.year), civil.month, civil.day), int(secondOfDay / 3600), int(secondOfDay / 60 % 60),
-        int(secondOfDay % 60), instant.nanoseconds() };
+    return { toDate(civil), int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60),
+        instant.nanoseconds() };
 }
 
 std::optional<Instant> OrganizationCalendar::instant(
@@ -40,7 +50,9 @@ std::optional<Instant> OrganizationCalendar::startOfDay(const QDate& date) const
 
 Instant OrganizationCalendar::startOfDay(Instant instant) const
 {
-    return startOfDay(date(instant)).value_or(instant);
+    // Outside UTC the day that holds the first supported instant begins before it; such a day
+    // starts at that instant.
+    return startOfDay(date(instant)).value_or(instant).clampedToSupportedRange();
 }
 
 QDate OrganizationCalendar::startOfWeek(const QDate& date) const

@@ -39,6 +39,7 @@ public:
     std::optional<Instant> instant(const QDate& date, int hour, int minute, int second, qint64 nanosecond = 0) const;
     // The first instant of a day (midnight, or the first existing time when midnight is skipped).
     std::optional<Instant> startOfDay(const QDate& date) const;
+    // The start of the day that holds `instant`, held within the supported range of instants.
     Instant startOfDay(Instant instant) const;
     // The first day of the week that holds `date`.
     QDate startOfWeek(const QDate& date) const;

@@ -2,6 +2,7 @@
 
 #include "Json.h"
 
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 
@@ -13,16 +14,57 @@ namespace {
 
 const QString kDefaultZone = QStringLiteral("Asia/Singapore");
 
+// The zone and link names of the system's IANA database. Qt lists only the zones of "zone.tab",
+// which leaves out names such as "Etc/UTC", "Etc/GMT-8" or the older spellings kept as links
+// ("Asia/Calcutta"); the compiled database source lists them all.
+QByteArrayList databaseNames()
+{
+    QFile file(QStringLiteral("/usr/share/zoneinfo/tzdata.zi"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArrayList names;
+    while (!file.atEnd()) {
+        const QByteArrayList fields = file.readLine().simplified().split(' ');
+        // "Z <name> ..." declares a zone, "L <target> <name>" a link.
+        if (fields.size() >= 2 && fields[0] == "Z")
+            names.append(fields[1]);
+        else if (fields.size() >= 3 && fields[0] == "L")
+            names.append(fields[2]);
+    }
+    return names;
+}
+
+// IANA names only, built once and sorted for binary search. Qt's own fixed-offset ids
+// ("UTC+05:00") are left out: no IANA name starts with "UTC+" or "UTC-".
+const QByteArrayList& knownTimeZoneIds()
+{
+    static const QByteArrayList ids = [] {
+        QByteArrayList list = QTimeZone::availableTimeZoneIds() + databaseNames();
+        const auto isOffset = [](const QByteArray& id) { return id.startsWith("UTC+") || id.startsWith("UTC-"); };
+        list.erase(std::remove_if(list.begin(), list.end(), isOffset), list.end());
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return list;
+    }();
+    return ids;
+}
+
 } // namespace
 
-QTimeZone cachedTimeZone(const QString& identifier)
+std::optional<QTimeZone> knownTimeZone(const QString& identifier)
 {
+    const QByteArray id = identifier.toUtf8();
+    const QByteArrayList& ids = knownTimeZoneIds();
+    if (!std::binary_search(ids.begin(), ids.end(), id))
+        return std::nullopt;
     static QMutex mutex;
-    static QHash<QString, QTimeZone> zones;
+    static QHash<QByteArray, QTimeZone> zones;
     QMutexLocker lock(&mutex);
-    auto it = zones.constFind(identifier);
+    auto it = zones.constFind(id);
     if (it == zones.constEnd())
-        it = zones.insert(identifier, QTimeZone(identifier.toUtf8()));
+        it = zones.insert(id, QTimeZone(id));
+    if (!it->isValid())
+        return std::nullopt;
     return *it;
 }
 
@@ -42,13 +84,13 @@ const OrganizationTimeSettings& OrganizationTimeSettings::serverDefault()
 
 QTimeZone OrganizationTimeSettings::serverDefaultTimeZone()
 {
-    return cachedTimeZone(kDefaultZone);
+    static const QTimeZone zone(kDefaultZone.toUtf8());
+    return zone;
 }
 
 QTimeZone OrganizationTimeSettings::timeZone() const
 {
-    QTimeZone zone = cachedTimeZone(m_timezone);
-    return zone.isValid() ? zone : serverDefaultTimeZone();
+    return knownTimeZone(m_timezone).value_or(serverDefaultTimeZone());
 }
 
 OrganizationCalendar OrganizationTimeSettings::calendar() const

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <optional>
+
 namespace tallyfern {
 
 class JsonReader;
@@ -41,7 +43,9 @@ private:
 
 size_t qHash(const OrganizationTimeSettings& settings, size_t seed = 0);
 
-// The zone of an IANA identifier, looked up once per identifier; invalid when unknown.
-QTimeZone cachedTimeZone(const QString& identifier);
+// The zone of a name that the time-zone database lists, built once per name; absent for any other
+// text. Every zone named by outside text is built here: QTimeZone itself also takes relative file
+// paths, POSIX rule strings and offsets, so nothing else is ever handed to it.
+std::optional<QTimeZone> knownTimeZone(const QString& identifier);
 
 } // namespace tallyfern

@@ -80,16 +80,6 @@ std::optional<Instant> TimeEntry::idleSegmentStartedAt() const
 
 namespace {
 
-// The start of an entry that knows only its end: the end minus the recorded duration. An absurd
-// duration from outside stops at the first supported instant instead of wrapping.
-Instant startBefore(Instant end, qint64 durationSeconds)
-{
-    const qint64 room = std::max<qint64>(end.seconds() - Instant::kMinSeconds, 0);
-    if (durationSeconds > room)
-        return std::min(end, Instant::fromUnix(Instant::kMinSeconds));
-    return end.addSeconds(-durationSeconds);
-}
-
 struct Timing {
     std::optional<QString> sourceStartedAt;
     std::optional<QString> sourceEndedAt;
@@ -128,11 +118,13 @@ Timing readTiming(const JsonReader& reader)
     if (start)
         timing.startedAt = *start;
     else if (timing.endedAt)
-        timing.startedAt = startBefore(*timing.endedAt, timing.durationSeconds);
+        timing.startedAt = timing.endedAt->subtractSeconds(timing.durationSeconds);
     else
         timing.startedAt = timing.workDate;
+    // The stored mark keeps what the writer knew: whether a local source time resolves depends on
+    // the zone it is read in, and the stores read without the organisation's settings.
     timing.unresolved = (timing.sourceStartedAt && !parsedStart) || (timing.sourceEndedAt && !parsedEnd)
-        || (!start && !timing.endedAt);
+        || (!start && !timing.endedAt) || reader.optional<bool>("hasUnresolvedSourceTimestamps").value_or(false);
     return timing;
 }
 
@@ -211,9 +203,12 @@ void TimeEntry::toJson(JsonWriter& writer) const
     writer.putIfPresent("endedAt", endedAt);
     writer.put("durationSeconds", durationSeconds);
     writer.put("workDate", workDate);
-    // The mark is not written; the reader derives it from the source texts, and the written
-    // "startedAt" would make an entry that was marked for having no time at all read back as
-    // resolved (running since 1970 when it has no end). An empty source start keeps it marked.
+    // The reader derives the mark from the source texts, but a marked entry must never read back as
+    // running or editable: the written "startedAt" would resolve an entry that was marked for
+    // having no time at all, and a local source time that a daylight-saving change skips in the
+    // organisation's zone may well exist in the zone of a reader without settings. The mark is
+    // therefore written when set; readers that do not know the key still see an empty source start
+    // on an entry without source texts.
     if (hasUnresolvedSourceTimestamps && !sourceStartedAt && !sourceEndedAt)
         writer.put("sourceStartedAt", QString());
     else
@@ -221,6 +216,8 @@ void TimeEntry::toJson(JsonWriter& writer) const
     writer.putIfPresent("sourceEndedAt", sourceEndedAt);
     if (!segments.empty())
         writer.put("segments", segments);
+    if (hasUnresolvedSourceTimestamps)
+        writer.put("hasUnresolvedSourceTimestamps", true);
 }
 
 size_t qHash(const TimeEntry& value, size_t seed)

@@ -14,6 +14,18 @@ namespace tallyfern {
 
 namespace {
 
+// What the readers accept: only instants within the supported range (Instant::earliest() ...
+// Instant::latest()), judged on the instant itself, not on the fields of the text. So a
+// "0001-01-01" that is midnight in a zone east of UTC, or a local time in the last hours of
+// 9999 in a zone west of it, is refused like any other unreadable date, because the UTC text
+// the codec writes for it would lie outside the years it reads.
+std::optional<Instant> supported(std::optional<Instant> instant)
+{
+    if (instant && !instant->isInSupportedRange())
+        return std::nullopt;
+    return instant;
+}
+
 bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -223,7 +235,7 @@ std::optional<Instant> readDateOnly(const QString& text, const QTimeZone& zone)
     const CivilDate civil = civilFromDays(days);
     if (civil.year < 1 || civil.year > 9999)
         return std::nullopt;
-    return OrganizationCalendar(zone, 2).startOfDay(QDate(int(civil.year), civil.month, civil.day));
+    return supported(OrganizationCalendar(zone, 2).startOfDay(QDate(int(civil.year), civil.month, civil.day)));
 }
 
 } // namespace
@@ -252,6 +264,9 @@ Instant TimeTrackerDateCodec::decode(const QJsonValue& value, const JsonContext&
 
 QString TimeTrackerDateCodec::encode(Instant instant)
 {
+    // Arithmetic keeps instants in the supported range; one from elsewhere is written as the nearer
+    // end of it rather than as a year the reader refuses.
+    instant = instant.clampedToSupportedRange();
     const qint64 seconds = instant.seconds();
     const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
     const qint64 secondOfDay = seconds - days * 86400;
@@ -267,10 +282,10 @@ std::optional<Instant> TimeTrackerDateCodec::sourceTimestamp(const QString& text
         return std::nullopt;
     if (hasZoneDesignator(trimmed)) {
         if (auto instant = readZoneDesignated(trimmed, true))
-            return instant;
-        return readZoneDesignated(trimmed, false);
+            return supported(instant);
+        return supported(readZoneDesignated(trimmed, false));
     }
-    return readZoneless(trimmed, zone);
+    return supported(readZoneless(trimmed, zone));
 }
 
 std::optional<Instant> TimeTrackerDateCodec::workDate(const QString& text, const QTimeZone& zone)
@@ -286,7 +301,9 @@ std::optional<Instant> TimeTrackerDateCodec::workDate(const QString& text)
 QString TimeTrackerDateCodec::workDateString(Instant instant, const QTimeZone& zone)
 {
     const QDate date = OrganizationCalendar(zone, 2).date(instant);
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+    // QDate's year before 1 is −1; written as the proleptic year 0.
+    const int year = date.year() > 0 ? date.year() : date.year() + 1;
+    return QString::asprintf("%04d-%02d-%02d", year, date.month(), date.day());
 }
 
 QString TimeTrackerDateCodec::workDateString(Instant instant)

@@ -336,8 +336,8 @@ TEST(ServerEntryConversion, AbsurdDurationsStayInTheSupportedYears)
 {
     constexpr qint64 huge = std::numeric_limits<qint64>::max();
     constexpr qint64 hugeNegative = std::numeric_limits<qint64>::min();
-    const Instant first = Instant::fromUnix(Instant::kMinSeconds);
-    const Instant last = Instant::fromUnix(Instant::kMaxSeconds);
+    const Instant first = Instant::earliest();
+    const Instant last = Instant::latest();
 
     const TimeEntry beforeEnd
         = ServerEntry { .id = "e1", .projectID = "p1", .workDate = kMarch5, .endedAt = kTwo, .durationSeconds = huge }

@@ -183,8 +183,8 @@ TEST(ServerTimerConversion, PutsTheTimeCountedBeforeTheSegmentsFirst)
     const TimeEntry entry = runningTimer(3600, { closed, open }).domainEntry();
     EXPECT_EQ(entry.segments.front(),
         TimeEntrySegment("t1-completed", kStart, kStart.addSeconds(qint64(2400)), qint64(2400)));
-    EXPECT_EQ(runningTimer(std::numeric_limits<qint64>::max(), {}).domainEntry().segments.front().endedAt,
-        Instant::fromUnix(Instant::kMaxSeconds));
+    EXPECT_EQ(
+        runningTimer(std::numeric_limits<qint64>::max(), {}).domainEntry().segments.front().endedAt, Instant::latest());
 }
 
 TEST(ServerTimerConversion, BuildsTheEntry)

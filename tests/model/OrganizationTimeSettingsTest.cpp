@@ -57,3 +57,37 @@ TEST(OrganizationTimeSettings, CalendarWeekStarts)
     EXPECT_EQ(OrganizationTimeSettings(QStringLiteral("UTC"), 0).calendar().firstWeekday(), 1);
     EXPECT_EQ(OrganizationTimeSettings(QStringLiteral("UTC"), 1).calendar().firstWeekday(), 2);
 }
+
+TEST(OrganizationTimeSettings, OnlyNamesOfTheZoneDatabaseBuildAZone)
+{
+    struct Case {
+        const char* identifier;
+        const char* expectedZone;
+    };
+    const Case cases[] = {
+        { "Europe/Berlin", "Europe/Berlin" },
+        { "Etc/UTC", "Etc/UTC" },
+        { "Etc/GMT-8", "Etc/GMT-8" },
+        { "UTC", "UTC" },
+        // File paths, POSIX rule strings and offsets are not names, however QTimeZone would read them.
+        { "../../../etc/localtime", "Asia/Singapore" },
+        { "/etc/localtime", "Asia/Singapore" },
+        { "localtime", "Asia/Singapore" },
+        { "Europe/../Europe/Berlin", "Asia/Singapore" },
+        { "ABC-3", "Asia/Singapore" },
+        { "EST5EDT,M3.2.0,M11.1.0", "Asia/Singapore" },
+        { "UTC+05:00", "Asia/Singapore" },
+        { "UTC+5", "Asia/Singapore" },
+        { "GMT+5", "Asia/Singapore" },
+        { "+05:00", "Asia/Singapore" },
+        { "europe/berlin", "Asia/Singapore" },
+        { "", "Asia/Singapore" },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.identifier);
+        EXPECT_EQ(knownTimeZone(QString::fromUtf8(test.identifier)).has_value(),
+            qstrcmp(test.expectedZone, "Asia/Singapore") != 0);
+        EXPECT_EQ(OrganizationTimeSettings(QString::fromUtf8(test.identifier), 1).timeZone().id(),
+            QByteArray(test.expectedZone));
+    }
+}

@@ -271,3 +271,39 @@ TEST(TimeEntryJson, TheUnresolvedMarkSurvivesARoundTrip)
                      .toObject()
                      .contains("sourceStartedAt"));
 }
+
+TEST(TimeEntryJson, TheMarkOfALocalTimeSkippedInTheOrganisationZoneSurvivesTheStores)
+{
+    // 02:30 does not exist in New York on 10 March 2024; in the zone of a reader without settings
+    // (Singapore) it does.
+    const TimeEntry entry = JsonDecoder::timeTracker(OrganizationTimeSettings(QStringLiteral("America/New_York"), 0))
+                                .decode<TimeEntry>(R"({"id": "e1", "startedAt": "2024-03-10T07:00:00Z",
+                                     "sourceStartedAt": "2024-03-10T02:30:00"})");
+    ASSERT_TRUE(entry.hasUnresolvedSourceTimestamps);
+    const std::pair<const char*, std::pair<JsonEncoder, JsonDecoder>> coders[] = {
+        { "sealed store", { JsonEncoder::platformDefault(), JsonDecoder::platformDefault() } },
+        { "plain pair", { JsonEncoder::timeTracker(), JsonDecoder::timeTracker() } },
+    };
+    for (const auto& [label, pair] : coders) {
+        SCOPED_TRACE(label);
+        const TimeEntry again = pair.second.decode<TimeEntry>(pair.first.encode(entry));
+        EXPECT_EQ(again, entry);
+        EXPECT_FALSE(again.isRunning());
+        EXPECT_FALSE(again.isEditable());
+    }
+    // Entries that are not marked carry no mark.
+    EXPECT_FALSE(JsonEncoder::platformDefault()
+                     .encodeValue(decode(R"({"id": "e1", "startedAt": 0, "sourceStartedAt": "2024-03-10T02:30:00"})"))
+                     .toObject()
+                     .contains("hasUnresolvedSourceTimestamps"));
+}
+
+TEST(TimeEntryJson, AWorkDateBeforeTheFirstSupportedInstantIsHeldAtIt)
+{
+    // Midnight of the first day in Tokyo lies before 0001-01-01T00:00:00Z.
+    const JsonDecoder tokyo = JsonDecoder::timeTracker(OrganizationTimeSettings(QStringLiteral("Asia/Tokyo"), 1));
+    const TimeEntry entry = tokyo.decode<TimeEntry>(R"({"id": "e1", "startedAt": "0001-01-01T00:00:00Z"})");
+    EXPECT_EQ(entry.workDate, Instant::earliest());
+    EXPECT_EQ(JsonDecoder::platformDefault().decode<TimeEntry>(JsonEncoder::platformDefault().encode(entry)), entry);
+    EXPECT_EQ(JsonDecoder::timeTracker().decode<TimeEntry>(JsonEncoder::timeTracker().encode(entry)), entry);
+}

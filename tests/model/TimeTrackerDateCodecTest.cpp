@@ -171,3 +171,110 @@ TEST(TimeTrackerDateCodec, ReferenceSecondsForm)
     EXPECT_EQ(JsonDecoder::platformDefault().decode<Instant>("10.5"), instant);
     EXPECT_THROW(JsonDecoder::platformDefault().decode<Instant>("\"2001-01-01T00:00:10Z\""), DecodingError);
 }
+
+namespace {
+
+std::optional<Instant> decodeOrNothing(const JsonDecoder& decoder, const QJsonValue& value)
+{
+    try {
+        return decoder.decodeValue<Instant>(value);
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+qint64 nanosecondsBetween(Instant a, Instant b)
+{
+    return std::abs((a.seconds() - b.seconds()) * Instant::kNanosPerSecond + (a.nanoseconds() - b.nanoseconds()));
+}
+
+// What the sealed stores and the wire coders write must read back to about the same instant: the
+// wire text keeps milliseconds, a double of seconds since 2001 about 30 µs near the year 9999.
+void expectRoundTrips(Instant instant)
+{
+    const auto wire = decodeOrNothing(JsonDecoder::timeTracker(), JsonEncoder::timeTracker().encodeValue(instant));
+    ASSERT_TRUE(wire) << JsonEncoder::timeTracker().encode(instant).toStdString();
+    EXPECT_LT(nanosecondsBetween(*wire, instant), 1'000'000);
+    const auto stored
+        = decodeOrNothing(JsonDecoder::platformDefault(), JsonEncoder::platformDefault().encodeValue(instant));
+    ASSERT_TRUE(stored) << JsonEncoder::platformDefault().encode(instant).toStdString();
+    EXPECT_LT(nanosecondsBetween(*stored, instant), 100'000);
+}
+
+} // namespace
+
+TEST(TimeTrackerDateCodec, EveryInstantReadAtTheEdgesOfTheYearsIsWrittenReadably)
+{
+    const OrganizationTimeSettings tokyo(QStringLiteral("Asia/Tokyo"), 1);
+    const JsonDecoder plain = JsonDecoder::timeTracker();
+    const JsonDecoder east = JsonDecoder::timeTracker(tokyo);
+    const JsonDecoder west = JsonDecoder::timeTracker(kNewYork);
+    const JsonDecoder stored = JsonDecoder::platformDefault();
+    const double firstSince2001 = double(Instant::kMinSeconds - Instant::kReferenceOffset);
+    const double lastSince2001 = double(Instant::kMaxSeconds - Instant::kReferenceOffset);
+    struct Case {
+        const char* label;
+        const JsonDecoder* decoder;
+        QJsonValue value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "first instant", &plain, QStringLiteral("0001-01-01T00:00:00Z"), true },
+        { "first instant with nanoseconds", &plain, QStringLiteral("0001-01-01T00:00:00.000000001Z"), true },
+        { "first day east of UTC", &plain, QStringLiteral("0001-01-01T00:59:59+01:00"), false },
+        { "first day west of UTC", &plain, QStringLiteral("0001-01-01T00:00:00-01:00"), true },
+        { "last instant", &plain, QStringLiteral("9999-12-31T23:59:59.999999999Z"), true },
+        { "last millisecond", &plain, QStringLiteral("9999-12-31T23:59:59.999Z"), true },
+        { "last day west of UTC", &plain, QStringLiteral("9999-12-31T23:00:00-0100"), false },
+        { "last day east of UTC", &plain, QStringLiteral("9999-12-31T23:59:59+00:01"), true },
+        { "local first midnight east", &east, QStringLiteral("0001-01-01T00:00:00"), false },
+        { "local first noon east", &east, QStringLiteral("0001-01-01T12:00:00"), true },
+        { "local last second east", &east, QStringLiteral("9999-12-31T23:59:59.999999999"), true },
+        { "local first midnight west", &west, QStringLiteral("0001-01-01T00:00:00"), true },
+        { "local last second west", &west, QStringLiteral("9999-12-31T23:59:59"), false },
+        { "local last instant in UTC, from the west", &west, QStringLiteral("9999-12-31T18:59:59.999999999"), true },
+        { "first date east", &east, QStringLiteral("0001-01-01"), false },
+        { "first date in the default zone", &plain, QStringLiteral("0001-01-01"), false },
+        { "second date east", &east, QStringLiteral("0001-01-02"), true },
+        { "last date east", &east, QStringLiteral("9999-12-31"), true },
+        { "carried past the last date", &east, QStringLiteral("9999-12-32"), false },
+        { "first date west", &west, QStringLiteral("0001-01-01"), true },
+        { "last date west", &west, QStringLiteral("9999-12-31"), true },
+        { "first second since 1970", &plain, double(Instant::kMinSeconds), true },
+        { "before the first second since 1970", &plain, double(Instant::kMinSeconds) - 0.5, false },
+        { "last second since 1970", &plain, double(Instant::kMaxSeconds) + 0.999, true },
+        { "after the last second since 1970", &plain, double(Instant::kMaxSeconds) + 1, false },
+        { "first second since 2001", &stored, firstSince2001, true },
+        { "before the first second since 2001", &stored, firstSince2001 - 0.001, false },
+        { "last second since 2001", &stored, lastSince2001 + 0.99, true },
+        { "after the last second since 2001", &stored, lastSince2001 + 1, false },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        const auto instant = decodeOrNothing(*test.decoder, test.value);
+        EXPECT_EQ(instant.has_value(), test.accepted);
+        if (instant)
+            expectRoundTrips(*instant);
+    }
+    // Through the one reader of local source times as well.
+    EXPECT_EQ(
+        TimeTrackerDateCodec::sourceTimestamp(QStringLiteral("0001-01-01T00:00:00"), tokyo.timeZone()), std::nullopt);
+    EXPECT_EQ(TimeTrackerDateCodec::workDate(QStringLiteral("0001-01-01")), std::nullopt);
+}
+
+TEST(TimeTrackerDateCodec, TheEndsOfTheRangeAreWrittenReadably)
+{
+    for (const Instant instant : { Instant::earliest(), Instant::latest() }) {
+        SCOPED_TRACE(instant.seconds());
+        expectRoundTrips(instant);
+    }
+    // An instant from beyond the range is written as its nearer end, never as a year the reader
+    // refuses.
+    EXPECT_EQ(TimeTrackerDateCodec::encode(Instant::fromUnix(Instant::kMaxSeconds + 3600)),
+        QStringLiteral("9999-12-31T23:59:59.999Z"));
+    EXPECT_EQ(TimeTrackerDateCodec::encode(Instant::fromUnix(Instant::kMinSeconds - 3600)),
+        QStringLiteral("0001-01-01T00:00:00.000Z"));
+    const Instant beyond = Instant::fromUnix(Instant::kMinSeconds - 3600);
+    EXPECT_EQ(JsonDecoder::platformDefault().decodeValue<Instant>(JsonEncoder::platformDefault().encodeValue(beyond)),
+        Instant::earliest());
+}
