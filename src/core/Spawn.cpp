@@ -3,8 +3,13 @@
 #include <QCoreApplication>
 #include <QtDebug>
 
+#include <cxxabi.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <typeinfo>
 
 namespace tallyfern {
 
@@ -17,13 +22,15 @@ struct TaskHandle::State {
 // coroutine lambda, until the task ends.
 QCoro::Task<void> TaskHandle::run(std::shared_ptr<State> state, TaskBody body)
 {
+    std::exception_ptr failure;
     try {
         co_await body(state->token);
-    } catch (const Cancelled&) {
-    } catch (const std::exception& error) {
-        qWarning("A background task ended with an error: %s", error.what());
     } catch (...) {
-        qWarning("A background task ended with an unknown error");
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (const auto kind = loggableFailureKind(failure))
+            qWarning("A background task ended with %s", kind->constData());
     }
     state->finished = true;
 }
@@ -47,6 +54,34 @@ bool TaskHandle::isFinished() const
 CancelToken TaskHandle::token() const
 {
     return m_state ? m_state->token : CancelToken();
+}
+
+namespace {
+
+QByteArray readableTypeName(const std::type_info& type)
+{
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && demangled ? QByteArray(demangled.get()) : QByteArray(type.name());
+}
+
+} // namespace
+
+std::optional<QByteArray> loggableFailureKind(const std::exception_ptr& error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Cancelled&) {
+        return std::nullopt;
+    } catch (const std::exception& exception) {
+        // The dynamic type: an API error shows as such, not as a plain std::exception.
+        return "an error of type " + readableTypeName(typeid(exception));
+    } catch (...) {
+        return QByteArray("a thrown value that is no exception");
+    }
 }
 
 TaskHandle spawn(TaskBody body)

@@ -2,10 +2,13 @@
 
 #include "CancelToken.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tallyfern {
 
@@ -40,7 +43,12 @@ private:
 // Starts `body` on a later turn of the main thread's event loop, with the token of the returned
 // handle; a task cancelled before it starts still starts and sees its token cancelled. The body is
 // kept alive until the task ends, so a coroutine lambda may use its captures throughout. Whatever
-// the task throws ends it there: Cancelled silently, anything else with a warning.
+// the task throws ends it there: Cancelled silently, anything else with a warning that names only
+// the kind of failure.
 TaskHandle spawn(TaskBody body);
+
+// The kind of a failure, fit for a log: the name of the exception's type, never its message, which
+// may carry text from the server. Nothing for Cancelled, which is no failure.
+std::optional<QByteArray> loggableFailureKind(const std::exception_ptr& error);
 
 } // namespace tallyfern

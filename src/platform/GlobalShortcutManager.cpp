@@ -51,7 +51,8 @@ void GlobalShortcutManager::registerShortcut(const ShortcutBinding& binding)
         status = GrabStatus::Unavailable;
     else if (ShortcutBinding::from({ static_cast<quint16>(binding.keyCode), binding.modifiers }) == binding)
         status = m_grabber.grab(
-            binding, [this](const ShortcutBinding::KeyEvent& event) { schedule(Source::Global, event); });
+            binding, [this](const ShortcutBinding::KeyEvent& event) { schedule(Source::Global, event); },
+            [this](GrabStatus changed) { setGlobalCapture(changed); });
     setGlobalCapture(status);
 
     if (m_localMonitor) {

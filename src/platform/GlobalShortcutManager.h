@@ -16,8 +16,9 @@ namespace tallyfern {
 // which never takes them from the window. Main thread only.
 //
 // The global grab observes every press of the combination, the application's own windows
-// included, so the local monitor only matches while there is no global grab; a press therefore
-// calls `onShortcut` once.
+// included, so the local monitor only matches while no global grab holds; a press therefore
+// calls `onShortcut` once. When the grabber reports the grab failed or lost (a keymap change it
+// could not follow, the display gone), the local monitor matches again at once.
 class GlobalShortcutManager : public QObject {
     Q_OBJECT
 
@@ -32,7 +33,8 @@ public:
     void setBinding(const ShortcutBinding& binding);
     bool isRegistered() const { return m_isRegistered; }
     void setIsRegistered(bool registered);
-    // The outcome of the last global grab; absent while unregistered.
+    // The state of the global grab: the outcome of the last grab, then what the grabber reported
+    // since; absent while unregistered.
     std::optional<GrabStatus> globalCapture() const { return m_globalCapture; }
 
     const std::function<void()>& onShortcut() const { return m_onShortcut; }

@@ -109,13 +109,13 @@ void IdleMonitor::finishPoll(quint64 sequence, std::optional<std::chrono::millis
         return;
     if (idle >= m_thresholdSeconds && m_onThresholdReached) {
         const auto callback = m_onThresholdReached;
-        // A failing callback must not end the polling.
+        // A failing callback must not end the polling. Its message may carry text from the server,
+        // so only the kind of failure is logged.
         try {
             callback(idle);
-        } catch (const std::exception& error) {
-            qWarning("Idle monitor: the threshold callback failed: %s", error.what());
         } catch (...) {
-            qWarning("Idle monitor: the threshold callback failed");
+            if (const auto kind = loggableFailureKind(std::current_exception()))
+                qWarning("Idle monitor: the threshold callback failed with %s", kind->constData());
         }
         if (!self)
             return;

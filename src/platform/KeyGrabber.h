@@ -19,19 +19,27 @@ enum class GrabStatus {
     Failed,
 };
 
+// Told when the state of a grab in place changes after grab() has returned: a re-grab after a
+// keymap change failed (Failed) or succeeded again (Grabbed), or capture ended for good
+// (Unavailable).
+using GrabStatusHandler = std::function<void(GrabStatus)>;
+
 // Global capture of one key combination: the key presses of every application, observed without
-// taking them from the application they are meant for. Used on the main thread; the handler is
-// called there, from the event loop, never from inside grab().
+// taking them from the application they are meant for. Used on the main thread; the handlers are
+// called there, from the event loop, never from inside grab() or release().
 class KeyGrabber {
 public:
     virtual ~KeyGrabber() = default;
 
     // Whether this session allows capturing keys globally at all.
     virtual bool isAvailable() const = 0;
-    // Replaces any earlier grab; while the result is Grabbed, each press of `binding` (held lock
-    // keys do not matter) reaches `onPress`. On any other result nothing is grabbed.
-    virtual GrabStatus grab(const ShortcutBinding& binding, KeyPressHandler onPress) = 0;
-    // Ends the grab, if any; the handler is dropped and called no more.
+    // Replaces any earlier grab. While the result, or the last status reported since, is Grabbed,
+    // each press of `binding` (held lock keys do not matter) reaches `onPress`. A result other than
+    // Grabbed holds nothing and reports nothing later; after Grabbed, every later change of the
+    // grab's state reaches `onStatusChange` until release().
+    virtual GrabStatus grab(const ShortcutBinding& binding, KeyPressHandler onPress, GrabStatusHandler onStatusChange)
+        = 0;
+    // Ends the grab, if any; the handlers are dropped and called no more.
     virtual void release() = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "MacKeyCodes.h"
 
-#include "ShortcutBinding.h"
-
 #include <X11/keysym.h>
 
 #include <array>
@@ -118,6 +116,74 @@ constexpr std::array modifierTable {
     ModifierPair { ShortcutBinding::shiftFlag, MacKeyCodes::xShift },
 };
 
+struct QtKeyPair {
+    int qtKey;
+    quint32 keysym;
+};
+
+// Keys whose Qt code is not their Latin-1 character.
+constexpr std::array qtKeyTable {
+    QtKeyPair { Qt::Key_Return, XK_Return },
+    QtKeyPair { Qt::Key_Tab, XK_Tab },
+    // Shift+Tab.
+    QtKeyPair { Qt::Key_Backtab, XK_Tab },
+    QtKeyPair { Qt::Key_Backspace, XK_BackSpace },
+    QtKeyPair { Qt::Key_Escape, XK_Escape },
+    QtKeyPair { Qt::Key_Insert, XK_Insert },
+    QtKeyPair { Qt::Key_Home, XK_Home },
+    QtKeyPair { Qt::Key_PageUp, XK_Prior },
+    QtKeyPair { Qt::Key_Delete, XK_Delete },
+    QtKeyPair { Qt::Key_End, XK_End },
+    QtKeyPair { Qt::Key_PageDown, XK_Next },
+    QtKeyPair { Qt::Key_Left, XK_Left },
+    QtKeyPair { Qt::Key_Right, XK_Right },
+    QtKeyPair { Qt::Key_Down, XK_Down },
+    QtKeyPair { Qt::Key_Up, XK_Up },
+};
+
+// The characters that Shift gives on a US keyboard, each with its unshifted key.
+constexpr std::array<std::pair<char, char>, 21> shiftedCharacters { {
+    { '!', '1' },
+    { '@', '2' },
+    { '#', '3' },
+    { '$', '4' },
+    { '%', '5' },
+    { '^', '6' },
+    { '&', '7' },
+    { '*', '8' },
+    { '(', '9' },
+    { ')', '0' },
+    { '_', '-' },
+    { '+', '=' },
+    { '{', '[' },
+    { '}', ']' },
+    { '|', '\\' },
+    { ':', ';' },
+    { '"', '\'' },
+    { '<', ',' },
+    { '>', '.' },
+    { '?', '/' },
+    { '~', '`' },
+} };
+
+std::optional<quint32> keysymOfQtKey(int qtKey)
+{
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F20)
+        return XK_F1 + static_cast<quint32>(qtKey - Qt::Key_F1);
+    for (const QtKeyPair& pair : qtKeyTable) {
+        if (pair.qtKey == qtKey)
+            return pair.keysym;
+    }
+    if (qtKey < 0x21 || qtKey > 0x7e)
+        return qtKey == Qt::Key_Space ? std::optional<quint32>(XK_space) : std::nullopt;
+    // Printable ASCII: Qt's code is the character, which is also its keysym.
+    for (const auto& [shifted, plain] : shiftedCharacters) {
+        if (qtKey == shifted)
+            return static_cast<quint32>(plain);
+    }
+    return static_cast<quint32>(qtKey);
+}
+
 } // namespace
 
 std::optional<quint32> MacKeyCodes::keysym(quint32 macKeyCode)
@@ -160,6 +226,26 @@ std::optional<quint16> MacKeyCodes::xModifiers(quint32 modifiers)
             state |= pair.xMask;
     }
     return state;
+}
+
+std::optional<ShortcutBinding::KeyEvent> MacKeyCodes::keyEvent(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers.testFlag(Qt::KeypadModifier))
+        return std::nullopt;
+    const std::optional<quint32> sym = keysymOfQtKey(qtKey);
+    const std::optional<quint16> keyCode = sym ? macKeyCode(*sym) : std::nullopt;
+    if (!keyCode)
+        return std::nullopt;
+    quint64 flags = 0;
+    if (modifiers.testFlag(Qt::ControlModifier))
+        flags |= ShortcutBinding::commandFlag;
+    if (modifiers.testFlag(Qt::MetaModifier))
+        flags |= ShortcutBinding::controlFlag;
+    if (modifiers.testFlag(Qt::AltModifier))
+        flags |= ShortcutBinding::optionFlag;
+    if (modifiers.testFlag(Qt::ShiftModifier))
+        flags |= ShortcutBinding::shiftFlag;
+    return ShortcutBinding::KeyEvent { *keyCode, flags };
 }
 
 } // namespace tallyfern

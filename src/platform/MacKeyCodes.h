@@ -1,14 +1,18 @@
 #pragma once
 
+#include "ShortcutBinding.h"
+
 #include <QtGlobal>
+#include <qnamespace.h>
 
 #include <optional>
 
 namespace tallyfern {
 
 // Translation between the stored macOS terms of a shortcut (virtual key codes of the ANSI layout,
-// AppKit modifier flags) and X11 terms (keysyms, core modifier state). ⌘ is Ctrl, ⌃ is Super,
-// ⌥ is Alt and ⇧ is Shift.
+// AppKit modifier flags) and the desktop's terms: keysyms and core modifier state of X11 (also
+// the keysyms of XKB under Wayland), and Qt's keys and modifiers. ⌘ is Ctrl, ⌃ is Super (Qt's
+// Meta), ⌥ is Alt and ⇧ is Shift.
 struct MacKeyCodes {
     // X11 core modifier state bits, with the usual modifier mapping (Alt on Mod1, Num Lock on
     // Mod2, Super on Mod4).
@@ -34,6 +38,11 @@ struct MacKeyCodes {
     // is empty or holds bits outside ShortcutBinding::modifierMask, since such a binding can
     // never match.
     static std::optional<quint16> xModifiers(quint32 modifiers);
+
+    // The key event of a Qt key press: the key as on an unshifted US keyboard (Qt reports "!" for
+    // Shift+1 there) and the four modifiers. Nothing for a key outside the table or one on the
+    // numeric keypad, whose keys have key codes of their own.
+    static std::optional<ShortcutBinding::KeyEvent> keyEvent(int qtKey, Qt::KeyboardModifiers modifiers);
 };
 
 } // namespace tallyfern

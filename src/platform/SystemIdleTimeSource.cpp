@@ -14,52 +14,81 @@ namespace {
 
 using Milliseconds = std::chrono::milliseconds;
 
-struct IdleService {
-    const char* name;
-    const char* path;
-    const char* interface;
-    const char* method;
-    // The answer's single argument: a D-Bus type and the time one unit of it stands for.
-    QMetaType type;
-    Milliseconds unit;
-};
+const QString kMutterService = QStringLiteral("org.gnome.Mutter.IdleMonitor");
+const QString kScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
+// KDE's screen locker owns this name on the same connection as the freedesktop screensaver.
+const QString kKdeScreenSaverService = QStringLiteral("org.kde.screensaver");
 
-// GNOME answers in milliseconds (uint64), the freedesktop screensaver in seconds (uint32).
-const IdleService kServices[] = {
-    { "org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core", "org.gnome.Mutter.IdleMonitor",
-        "GetIdletime", QMetaType::fromType<qulonglong>(), Milliseconds(1) },
-    { "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
-        "GetSessionIdleTime", QMetaType::fromType<uint>(), Milliseconds(1000) },
-};
+QDBusMessage methodCall(const QString& service, const QString& path, const QString& interface, const QString& method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    // Asking for the idle time must not launch a screensaver.
+    call.setAutoStartService(false);
+    return call;
+}
 
-std::optional<Milliseconds> idleTimeFromReply(const QDBusMessage& reply, const IdleService& service)
+// The single argument of a reply when it has exactly the expected D-Bus type.
+std::optional<qulonglong> replyValue(const QDBusMessage& reply, QMetaType type)
 {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
         return std::nullopt;
     const QVariant value = reply.arguments().constFirst();
-    if (value.metaType() != service.type)
+    if (value.metaType() != type)
         return std::nullopt;
-    const qulonglong units = value.toULongLong();
-    const auto most = static_cast<qulonglong>(std::numeric_limits<Milliseconds::rep>::max() / service.unit.count());
-    return units > most ? Milliseconds::max() : static_cast<Milliseconds::rep>(units) * service.unit;
+    return value.toULongLong();
+}
+
+Milliseconds inMilliseconds(qulonglong units, Milliseconds unit)
+{
+    const auto most = static_cast<qulonglong>(std::numeric_limits<Milliseconds::rep>::max() / unit.count());
+    return units > most ? Milliseconds::max() : static_cast<Milliseconds::rep>(units) * unit;
+}
+
+// GNOME's idle monitor answers in milliseconds (uint64).
+QCoro::Task<std::optional<Milliseconds>> askMutter(QDBusConnection bus)
+{
+    const QDBusPendingCall pending
+        = bus.asyncCall(methodCall(kMutterService, QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), kMutterService,
+                            QStringLiteral("GetIdletime")),
+            SystemIdleTimeSource::kServiceTimeoutMilliseconds);
+    const QDBusMessage reply = co_await pending;
+    const auto idle = replyValue(reply, QMetaType::fromType<qulonglong>());
+    co_return idle ? std::optional(inMilliseconds(*idle, Milliseconds(1))) : std::nullopt;
+}
+
+// The freedesktop screensaver answers a uint32 whose unit depends on who implements it. The
+// interface names it seconds, and the screensavers descended from GNOME's answer in seconds; KDE's
+// screen locker answers with its idle-time library's reading, in milliseconds. The unit therefore
+// follows the connection that answered: milliseconds when that connection also owns KDE's name.
+QCoro::Task<std::optional<Milliseconds>> askScreenSaver(QDBusConnection bus)
+{
+    const QDBusPendingCall pending
+        = bus.asyncCall(methodCall(kScreenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                            kScreenSaverService, QStringLiteral("GetSessionIdleTime")),
+            SystemIdleTimeSource::kServiceTimeoutMilliseconds);
+    const QDBusMessage reply = co_await pending;
+    const auto idle = replyValue(reply, QMetaType::fromType<uint>());
+    if (!idle)
+        co_return std::nullopt;
+
+    QDBusMessage ownerCall = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("GetNameOwner"));
+    ownerCall << kKdeScreenSaverService;
+    const QDBusPendingCall ownerPending = bus.asyncCall(ownerCall, SystemIdleTimeSource::kServiceTimeoutMilliseconds);
+    const QDBusMessage owner = co_await ownerPending;
+    const bool answeredByKde = owner.type() == QDBusMessage::ReplyMessage && owner.arguments().size() == 1
+        && owner.arguments().constFirst().toString() == reply.service();
+    co_return inMilliseconds(*idle, answeredByKde ? Milliseconds(1) : Milliseconds(1000));
 }
 
 // Takes the bus by value and touches no source after its first wait, so the source may go away
 // while an answer is on its way.
 QCoro::Task<std::optional<Milliseconds>> askServices(QDBusConnection bus)
 {
-    for (const IdleService& service : kServices) {
-        QDBusMessage call
-            = QDBusMessage::createMethodCall(QString::fromLatin1(service.name), QString::fromLatin1(service.path),
-                QString::fromLatin1(service.interface), QString::fromLatin1(service.method));
-        // Asking for the idle time must not launch a screensaver.
-        call.setAutoStartService(false);
-        const QDBusPendingCall pending = bus.asyncCall(call, SystemIdleTimeSource::kServiceTimeoutMilliseconds);
-        const QDBusMessage reply = co_await pending;
-        if (const auto idle = idleTimeFromReply(reply, service))
-            co_return idle;
-    }
-    co_return std::nullopt;
+    if (const auto idle = co_await askMutter(bus))
+        co_return idle;
+    co_return co_await askScreenSaver(bus);
 }
 
 } // namespace

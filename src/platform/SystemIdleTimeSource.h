@@ -12,7 +12,9 @@ class X11IdleQuery;
 
 // The desktop's idle time: the X server's idle counter in an X11 session, else GNOME's idle
 // monitor, else the freedesktop screensaver's session idle time, both asked on `bus`. Every source
-// counts input of any kind (keys, buttons, pointer motion, scrolling) as activity. Main thread only.
+// counts input of any kind (keys, buttons, pointer motion, scrolling) as activity. The
+// screensaver's answer is read in the unit of whoever gives it: milliseconds from KDE's screen
+// locker (known by also owning "org.kde.screensaver"), seconds from the others. Main thread only.
 class SystemIdleTimeSource final : public IdleTimeSource {
 public:
     // How long one service may take to answer before the next one is asked.

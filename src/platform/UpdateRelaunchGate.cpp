@@ -3,8 +3,7 @@
 namespace tallyfern {
 
 UpdateRelaunchGate::UpdateRelaunchGate(Clock& clock)
-    : now([&clock] { return clock.now(); })
-    , m_clock(clock)
+    : m_clock(clock)
     , m_self(std::make_shared<UpdateRelaunchGate*>(this))
 { }
 
@@ -22,8 +21,8 @@ bool UpdateRelaunchGate::postponeRelaunch(std::function<void()> relaunch)
     if (waiting)
         waiting->cancel();
 
-    Wait wait { Clock::delayFromSeconds(pollInterval > minimumPollInterval ? pollInterval : minimumPollInterval), now(),
-        postponementLimit, std::move(relaunch) };
+    Wait wait { Clock::delayFromSeconds(pollInterval > minimumPollInterval ? pollInterval : minimumPollInterval),
+        m_clock.now(), postponementLimit, std::move(relaunch) };
     if (onPostponed)
         onPostponed();
 
@@ -46,7 +45,7 @@ QCoro::Task<void> UpdateRelaunchGate::waitForRelaunch(
             co_return;
         UpdateRelaunchGate& gate = **alive;
 
-        const double waited = gate.now().secondsSince(wait.start);
+        const double waited = clock.now().secondsSince(wait.start);
         bool allowed = false;
         if (waited >= wait.limit && gate.canRelaunchWhenOverdue)
             allowed = gate.canRelaunchWhenOverdue();

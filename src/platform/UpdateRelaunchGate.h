@@ -19,7 +19,6 @@ public:
     using Condition = std::function<bool()>;
     using PostponedCallback = std::function<void()>;
     using InstalledCallback = std::function<void(double secondsWaited)>;
-    using Now = std::function<Instant()>;
 
     // Until the application installs its own conditions, a postponed restart never happens.
     Condition canRelaunch = [] { return false; };
@@ -29,12 +28,12 @@ public:
     InstalledCallback onInstalled;
     double postponementLimit = 86'400.0;
     double pollInterval = 1.0;
-    Now now;
     std::optional<TaskHandle> waiting;
 
     static constexpr double minimumPollInterval = 0.01;
 
-    // Sleeps on `clock`, which also gives the initial `now`; the clock outlives the gate.
+    // Sleeps on `clock` and measures the wait by its wall time; the clock outlives the gate and
+    // every postponement it started.
     explicit UpdateRelaunchGate(Clock& clock);
     // Ends a waiting postponement without restarting.
     ~UpdateRelaunchGate() override;

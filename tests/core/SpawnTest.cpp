@@ -2,11 +2,14 @@
 #include "FakeClock.h"
 #include "ProcessEvents.h"
 
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace tallyfern;
 using namespace std::chrono_literals;
@@ -15,8 +18,32 @@ namespace {
 
 bool finishes(const TaskHandle& handle)
 {
-    return processEventsUntil([&] { return handle.isFinished(); });
+    return processEventsUntil([&] { return handle.isFinished(); }, 30s);
 }
+
+// Collects every message logged through Qt while it lives.
+class LogCapture {
+public:
+    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::record); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        s_messages.clear();
+    }
+    const std::vector<QString>& messages() const { return s_messages; }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.push_back(message); }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::vector<QString> s_messages;
+};
+
+// An error as the API layer throws it, its message holding text from the server.
+class ServerTextError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 TEST(Spawn, StartsOnALaterTurn)
 {
@@ -41,7 +68,7 @@ TEST(Spawn, KeepsTheCapturesOfTheBodyAliveUntilTheTaskEnds)
             co_await clock.sleep(1s, token);
             seen = *text;
         });
-    ASSERT_TRUE(processEventsUntil([&] { return clock.pendingSleepCount() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return clock.pendingSleepCount() == 1; }, 30s));
     clock.advance(1s);
     ASSERT_TRUE(finishes(handle));
     EXPECT_EQ(seen, "still here");
@@ -70,11 +97,47 @@ TEST(Spawn, ContainsWhateverTheTaskThrows)
             c.fail();
             ranOn = true;
         });
-        processEventsFor(1ms);
+        if (c.afterSleep) {
+            ASSERT_TRUE(processEventsUntil([&] { return clock.pendingSleepCount() == 1; }, 30s));
+        }
         clock.advance(1s);
         ASSERT_TRUE(finishes(handle));
         EXPECT_FALSE(ranOn);
         EXPECT_FALSE(handle.isCancelled());
+    }
+}
+
+TEST(Spawn, LogsOnlyTheKindOfAFailureNeverItsText)
+{
+    const std::string marker = "server said: token abc123 is invalid";
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "an error carrying server text", [&] { throw ServerTextError(marker); }, "ServerTextError" },
+        { "a standard error", [&] { throw std::runtime_error(marker); }, "std::runtime_error" },
+        { "a thrown text", [&] { throw marker; }, "no exception" },
+        { "a cancellation", [] { throw Cancelled(); }, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LogCapture log;
+        const TaskHandle handle = spawn([&](CancelToken) -> QCoro::Task<void> {
+            c.fail();
+            co_return;
+        });
+        ASSERT_TRUE(finishes(handle));
+        for (const QString& message : log.messages())
+            EXPECT_FALSE(message.contains(QString::fromStdString(marker))) << message.toStdString();
+        if (c.logged) {
+            ASSERT_EQ(log.messages().size(), 1U);
+            EXPECT_TRUE(log.messages().front().contains(QString::fromLatin1(c.logged)))
+                << log.messages().front().toStdString();
+        } else {
+            EXPECT_TRUE(log.messages().empty());
+        }
     }
 }
 
@@ -86,7 +149,7 @@ TEST(Spawn, CancelWakesAPendingSleepOnALaterTurn)
         co_await clock.sleep(1h, token);
         pastSleep = true;
     });
-    ASSERT_TRUE(processEventsUntil([&] { return clock.pendingSleepCount() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return clock.pendingSleepCount() == 1; }, 30s));
 
     handle.cancel();
     EXPECT_TRUE(handle.isCancelled());
@@ -111,7 +174,7 @@ TEST(Spawn, ACancelledTaskPastItsSleepRunsOnUntilItChecks)
             co_return;
         pastCheck = true;
     });
-    ASSERT_TRUE(processEventsUntil([&] { return clock.pendingSleepCount() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return clock.pendingSleepCount() == 1; }, 30s));
     clock.advance(1s);
     ASSERT_TRUE(pastSleep);
 

@@ -118,6 +118,36 @@ TEST_F(GlobalShortcutManagerTest, TheLocalMonitorStandsInWhenTheGrabIsRefused)
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(GlobalShortcutManagerTest, TheLocalMonitorMatchesAgainOnceTheGrabIsLostAndStopsWhenItIsBack)
+{
+    // A re-grab that fails after a keymap change, or the display connection breaking.
+    for (const GrabStatus lost : { GrabStatus::Failed, GrabStatus::Unavailable }) {
+        SCOPED_TRACE(static_cast<int>(lost));
+        calls = 0;
+        manager->registerShortcut(ShortcutBinding::defaultBinding());
+        int published = 0;
+        const auto connection = QObject::connect(
+            manager.get(), &GlobalShortcutManager::globalCaptureChanged, manager.get(), [&] { ++published; });
+
+        grabber.reportStatus(lost);
+        EXPECT_EQ(manager->globalCapture(), lost);
+        EXPECT_EQ(published, 1);
+        EXPECT_TRUE(manager->isRegistered());
+        local.press({ keyS, option | command });
+        settle();
+        EXPECT_EQ(calls, 1);
+
+        // A later keymap change let the grab hold again: presses count once, through the grab.
+        grabber.reportStatus(GrabStatus::Grabbed);
+        EXPECT_EQ(manager->globalCapture(), GrabStatus::Grabbed);
+        grabber.press({ keyS, option | command });
+        local.press({ keyS, option | command });
+        settle();
+        EXPECT_EQ(calls, 2);
+        QObject::disconnect(connection);
+    }
+}
+
 TEST_F(GlobalShortcutManagerTest, WithoutGlobalCaptureRegistrationSaysSoAndStillRegisters)
 {
     grabber.available = false;

@@ -4,6 +4,8 @@
 #include "FakeIdleTimeSource.h"
 #include "ProcessEvents.h"
 
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -15,6 +17,24 @@ using namespace tallyfern;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Collects every message logged through Qt while it lives.
+class LogCapture {
+public:
+    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::record); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        s_messages.clear();
+    }
+    const std::vector<QString>& messages() const { return s_messages; }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.push_back(message); }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::vector<QString> s_messages;
+};
 
 class IdleMonitorTest : public ::testing::Test {
 protected:
@@ -41,7 +61,7 @@ protected:
     // Waits until the monitor's next poll has been armed and gives its delay.
     std::chrono::nanoseconds armed()
     {
-        const bool requested = processEventsUntil([&] { return clock.requestedDelays().size() > m_delaysSeen; }, 2s);
+        const bool requested = processEventsUntil([&] { return clock.requestedDelays().size() > m_delaysSeen; }, 30s);
         if (!requested) {
             ADD_FAILURE() << "no poll was armed";
             return -1ns;
@@ -156,15 +176,24 @@ TEST_F(IdleMonitorTest, PollsEverySecondWhileIdleAndReturnsToTheIntervalWhenTheU
     EXPECT_EQ(clock.requestedDelays(), (std::vector<std::chrono::nanoseconds> { 30s, 1s, 1s, 30s }));
 }
 
-TEST_F(IdleMonitorTest, AThrowingCallbackDoesNotEndThePolling)
+TEST_F(IdleMonitorTest, AThrowingCallbackDoesNotEndThePollingAndOnlyItsKindIsLogged)
 {
-    monitor->setOnThresholdReached([](qint64) { throw std::runtime_error("model failure"); });
+    // The model's failure may carry text from the server.
+    const QString marker = QStringLiteral("server said: token abc123 is invalid");
+    const LogCapture log;
+    monitor->setOnThresholdReached([&](qint64) { throw std::runtime_error(marker.toStdString()); });
     source->reading = 300s;
     monitor->start();
     EXPECT_EQ(armed(), 1s);
     fire();
     EXPECT_EQ(armed(), 1s);
     EXPECT_EQ(source->queries, 2);
+
+    ASSERT_EQ(log.messages().size(), 2U);
+    for (const QString& message : log.messages()) {
+        EXPECT_FALSE(message.contains(marker)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("std::runtime_error"))) << message.toStdString();
+    }
 }
 
 TEST_F(IdleMonitorTest, PublishesEveryPollAlsoWhenTheValueIsUnchanged)

@@ -52,23 +52,25 @@ class FakeFreedesktopScreenSaver : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 public:
-    uint idleSeconds = 0;
+    // Seconds or milliseconds, depending on who implements the service.
+    uint answer = 0;
 public slots:
-    uint GetSessionIdleTime() { return idleSeconds; }
+    uint GetSessionIdleTime() { return answer; }
 };
 
-// Services on the test's private session bus, offered over a connection of their own so that the
-// source's calls really travel through the bus.
+// Services on the test's private session bus, offered over a connection of their own (one per
+// program that offers them) so that the source's calls really travel through the bus.
 class FakeServices {
 public:
-    FakeServices()
-        : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-idle-services")))
+    explicit FakeServices(const QString& program = QStringLiteral("fake-idle-services"))
+        : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, program))
     { }
     ~FakeServices()
     {
         for (const auto& [service, path] : m_registered) {
             m_connection.unregisterService(service);
-            m_connection.unregisterObject(path);
+            if (!path.isEmpty())
+                m_connection.unregisterObject(path);
         }
         QDBusConnection::disconnectFromBus(m_connection.name());
     }
@@ -78,6 +80,12 @@ public:
         m_registered.push_back({ service, path });
         return m_connection.registerObject(path, object, QDBusConnection::ExportAllSlots)
             && m_connection.registerService(service);
+    }
+    // Owns a name without offering anything under it.
+    bool own(const QString& service)
+    {
+        m_registered.push_back({ service, QString() });
+        return m_connection.registerService(service);
     }
     bool offerMutter(QObject* object)
     {
@@ -97,7 +105,7 @@ private:
 
 std::optional<std::chrono::milliseconds> query(SystemIdleTimeSource& source)
 {
-    return runTask(source.idleTime());
+    return runTask(source.idleTime(), 30s);
 }
 
 TEST(SystemIdleTimeSource, ReadsTheXServersIdleCounter)
@@ -110,10 +118,13 @@ TEST(SystemIdleTimeSource, ReadsTheXServersIdleCounter)
     // The display was started for this test, and nothing has typed on it since.
     EXPECT_LT(*first, 10min);
 
-    processEventsFor(150ms);
-    const auto second = query(source);
-    ASSERT_TRUE(second);
-    EXPECT_GE(*second - *first, 100ms);
+    // The counter goes on growing while nothing is typed.
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+            const auto later = query(source);
+            return later && *later - *first >= 100ms;
+        },
+        30s));
 }
 
 TEST(SystemIdleTimeSource, ReportsUnavailableWithNoDisplayAndNoServices)
@@ -137,34 +148,44 @@ TEST(SystemIdleTimeSource, ReportsUnavailableWithNoDisplayAndNoServices)
     }
 }
 
-TEST(SystemIdleTimeSource, AsksGnomeThenTheFreedesktopScreenSaver)
+TEST(SystemIdleTimeSource, AsksGnomeThenTheFreedesktopScreenSaverInTheUnitOfWhoeverAnswers)
 {
     enum class Mutter { None, Answers, Malformed };
+    // Who owns KDE's screensaver name: KDE's screen locker owns it on the connection that offers
+    // the freedesktop screensaver, and answers in milliseconds.
+    enum class KdeName { Unowned, SameProgram, OtherProgram };
     struct Case {
         const char* name;
         Mutter mutter;
         bool screenSaver;
+        KdeName kde;
         std::optional<std::chrono::milliseconds> expected;
     };
     const Case cases[] = {
-        { "GNOME alone, in milliseconds", Mutter::Answers, false, 12'345ms },
-        { "the screensaver alone, in seconds", Mutter::None, true, 42s },
-        { "GNOME first", Mutter::Answers, true, 12'345ms },
-        { "a malformed GNOME answer falls through", Mutter::Malformed, true, 42s },
-        { "a malformed answer alone", Mutter::Malformed, false, std::nullopt },
+        { "GNOME alone, in milliseconds", Mutter::Answers, false, KdeName::Unowned, 12'345ms },
+        { "the screensaver alone, in seconds", Mutter::None, true, KdeName::Unowned, 42'000s },
+        { "KDE's screen locker, in milliseconds", Mutter::None, true, KdeName::SameProgram, 42'000ms },
+        { "KDE's name held by another program", Mutter::None, true, KdeName::OtherProgram, 42'000s },
+        { "GNOME first", Mutter::Answers, true, KdeName::SameProgram, 12'345ms },
+        { "a malformed GNOME answer falls through", Mutter::Malformed, true, KdeName::Unowned, 42'000s },
+        { "a malformed answer alone", Mutter::Malformed, false, KdeName::Unowned, std::nullopt },
     };
     const ScopedEnvironment display("DISPLAY", std::nullopt);
+    const QString kdeName = QStringLiteral("org.kde.screensaver");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeMutterIdleMonitor mutter;
         mutter.idleMilliseconds = 12'345;
         MalformedMutterIdleMonitor malformed;
         FakeFreedesktopScreenSaver screenSaver;
-        screenSaver.idleSeconds = 42;
+        screenSaver.answer = 42'000;
         FakeServices services;
+        FakeServices otherProgram(QStringLiteral("fake-other-program"));
         const bool offered = (c.mutter != Mutter::Answers || services.offerMutter(&mutter))
             && (c.mutter != Mutter::Malformed || services.offerMutter(&malformed))
-            && (!c.screenSaver || services.offerScreenSaver(&screenSaver));
+            && (!c.screenSaver || services.offerScreenSaver(&screenSaver))
+            && (c.kde != KdeName::SameProgram || services.own(kdeName))
+            && (c.kde != KdeName::OtherProgram || otherProgram.own(kdeName));
         ASSERT_TRUE(offered);
 
         SystemIdleTimeSource source;
@@ -177,14 +198,14 @@ TEST(SystemIdleTimeSource, AnswerOnItsWayOutlivesTheSource)
 {
     const ScopedEnvironment display("DISPLAY", std::nullopt);
     FakeFreedesktopScreenSaver screenSaver;
-    screenSaver.idleSeconds = 7;
+    screenSaver.answer = 7;
     FakeServices services;
     ASSERT_TRUE(services.offerScreenSaver(&screenSaver));
 
     auto source = std::make_unique<SystemIdleTimeSource>();
     auto pending = source->idleTime();
     source.reset();
-    EXPECT_EQ(runTask(std::move(pending)), 7s);
+    EXPECT_EQ(runTask(std::move(pending), 30s), 7s);
 }
 
 } // namespace

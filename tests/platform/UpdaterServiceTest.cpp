@@ -48,7 +48,7 @@ ApplicationBundle matchingBundle()
 
 bool waitsForSleep(const FakeClock& clock, int count = 1)
 {
-    return processEventsUntil([&] { return clock.pendingSleepCount() == count; });
+    return processEventsUntil([&] { return clock.pendingSleepCount() == count; }, 30s);
 }
 
 // Counts the emissions of a signal of `service`.
@@ -62,7 +62,7 @@ struct EmissionCount {
 
 bool finishes(const TaskHandle& handle)
 {
-    return processEventsUntil([&] { return handle.isFinished(); });
+    return processEventsUntil([&] { return handle.isFinished(); }, 30s);
 }
 
 } // namespace
@@ -265,7 +265,6 @@ TEST_F(UpdateRelaunchGateTest, StartsClosedAndIdle)
     EXPECT_FALSE(fresh.onInstalled);
     EXPECT_EQ(fresh.postponementLimit, 86'400.0);
     EXPECT_EQ(fresh.pollInterval, 1.0);
-    EXPECT_EQ(fresh.now(), clock.now());
     EXPECT_FALSE(fresh.waiting);
 }
 

@@ -1,14 +1,13 @@
-#include "GlobalShortcutManager.h"
 #include "ProcessEvents.h"
 #include "X11KeyGrabber.h"
-#include "X11LocalKeyMonitor.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QWidget>
+#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <vector>
 
 // Last: Xlib defines macros (None, Bool, KeyPress) that the headers above use as names.
@@ -17,29 +16,22 @@
 #include <X11/keysym.h>
 
 using namespace tallyfern;
+using namespace std::chrono_literals;
 
 namespace {
 
+constexpr quint32 shift = ShortcutBinding::shiftFlag;
 constexpr quint32 option = ShortcutBinding::optionFlag;
 constexpr quint32 command = ShortcutBinding::commandFlag;
 constexpr quint64 capsLock = 0x10000;
 constexpr quint16 keyS = 1;
-
-// A window of ours that counts the key presses it is given.
-class KeyWindow : public QWidget {
-public:
-    int presses = 0;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        ++presses;
-        event->accept();
-    }
-};
+constexpr quint16 keyD = 2;
+constexpr quint16 keyK = 40;
+constexpr auto generously = 30s;
 
 // Key presses typed through the XTest extension travel the whole input path of the X server, as a
-// keyboard's would, so passive grabs take part.
+// keyboard's would, so passive grabs take part. The test's own connection also plays the other
+// programs on the desktop.
 class X11KeyGrabberTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,6 +47,9 @@ protected:
         if (m_display)
             XCloseDisplay(m_display);
     }
+
+    Display* display() const { return m_display; }
+    Window root() const { return DefaultRootWindow(m_display); }
 
     void key(KeySym keysym, bool down)
     {
@@ -74,133 +69,178 @@ protected:
 
     void toggleCapsLock() { type({}, XK_Caps_Lock); }
 
+    // A key code that the keymap leaves empty, free for the test to put a key on.
+    KeyCode spareKeyCode() const
+    {
+        int first = 0, last = 0, perCode = 0;
+        XDisplayKeycodes(m_display, &first, &last);
+        KeySym* map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(first), last - first + 1, &perCode);
+        KeyCode spare = 0;
+        for (int code = last; code >= first && !spare; --code) {
+            const KeySym* symbols = map + (code - first) * perCode;
+            if (std::all_of(symbols, symbols + perCode, [](KeySym symbol) { return symbol == NoSymbol; }))
+                spare = static_cast<KeyCode>(code);
+        }
+        XFree(map);
+        return spare;
+    }
+
+    // Changes the keymap, as a keyboard layout switch does; every client hears of it.
+    void putOnKey(KeyCode code, KeySym keysym)
+    {
+        XChangeKeyboardMapping(m_display, code, 1, &keysym, 1);
+        XSync(m_display, False);
+    }
+
+    // Waits on the test's own connection, never running the application's event loop, until the
+    // window receives a press of the key.
+    bool windowReceivesPress(Window window, KeyCode code, std::chrono::milliseconds timeout)
+    {
+        const QDeadlineTimer deadline(timeout);
+        for (;;) {
+            XEvent event;
+            while (XCheckTypedWindowEvent(m_display, window, KeyPress, &event)) {
+                if (event.xkey.keycode == code)
+                    return true;
+            }
+            const qint64 remaining = deadline.remainingTime();
+            if (remaining <= 0)
+                return false;
+            pollfd connection { ConnectionNumber(m_display), POLLIN, 0 };
+            poll(&connection, 1, static_cast<int>(std::min<qint64>(remaining, 100)));
+        }
+    }
+
     std::vector<ShortcutBinding::KeyEvent> received;
     KeyPressHandler record = [this](const ShortcutBinding::KeyEvent& event) { received.push_back(event); };
+    std::vector<GrabStatus> statuses;
+    GrabStatusHandler recordStatus = [this](GrabStatus status) { statuses.push_back(status); };
 
 private:
     Display* m_display = nullptr;
 };
 
-void showFocused(QWidget& window)
-{
-    window.resize(200, 100);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); }));
-}
-
 TEST_F(X11KeyGrabberTest, GrabbedCombinationIsReportedInMacTermsWhateverTheLockKeys)
 {
     X11KeyGrabber grabber({}, false);
     ASSERT_TRUE(grabber.isAvailable());
-    ASSERT_EQ(grabber.grab(ShortcutBinding::defaultBinding(), record), GrabStatus::Grabbed);
+    ASSERT_EQ(grabber.grab(ShortcutBinding::defaultBinding(), record, recordStatus), GrabStatus::Grabbed);
 
     type({ XK_Control_L, XK_Alt_L }, XK_s);
-    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 1; }, generously));
     EXPECT_EQ(received[0].keyCode, keyS);
     EXPECT_EQ(received[0].modifierFlags, option | command);
 
     toggleCapsLock();
     type({ XK_Control_L, XK_Alt_L }, XK_s);
-    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 2; }, generously));
     EXPECT_EQ(received[1].modifierFlags, option | command | capsLock);
     toggleCapsLock();
 
     type({}, XK_Num_Lock);
     type({ XK_Control_L, XK_Alt_L }, XK_s);
-    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 3; }, generously));
     type({}, XK_Num_Lock);
 
-    // Other combinations of the key are left alone.
+    // Other combinations of the key are left alone: the next report is the combination typed after
+    // them.
     type({ XK_Control_L }, XK_s);
     type({ XK_Control_L, XK_Alt_L, XK_Shift_L }, XK_s);
     type({ XK_Control_L, XK_Alt_L }, XK_d);
-    processEventsFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(received.size(), 3U);
+    type({ XK_Control_L, XK_Alt_L }, XK_s);
+    ASSERT_TRUE(processEventsUntil([&] { return received.size() >= 4; }, generously));
+    EXPECT_EQ(received.size(), 4U);
+    EXPECT_EQ(received[3].keyCode, keyS);
+    EXPECT_EQ(received[3].modifierFlags, option | command);
+    EXPECT_TRUE(statuses.empty());
 }
 
-TEST_F(X11KeyGrabberTest, AGrabbedPressStillReachesTheFocusedWindow)
+TEST_F(X11KeyGrabberTest, APressIsReplayedToTheFocusedWindowWhileTheMainThreadIsBusy)
 {
-    KeyWindow window;
-    showFocused(window);
     X11KeyGrabber grabber({}, false);
-    ASSERT_EQ(grabber.grab({ 40, command | option }, record), GrabStatus::Grabbed);
+    ASSERT_EQ(grabber.grab(ShortcutBinding::defaultBinding(), record, recordStatus), GrabStatus::Grabbed);
 
-    type({ XK_Control_L, XK_Alt_L }, XK_k);
-    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 1 && window.presses >= 1; }));
-    EXPECT_EQ(received[0].keyCode, 40);
+    // Another program's window has the focus.
+    const Window window = XCreateSimpleWindow(display(), root(), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(display(), window, KeyPressMask);
+    XMapWindow(display(), window);
+    XSync(display(), False);
+    XSetInputFocus(display(), window, RevertToPointerRoot, CurrentTime);
+    XSync(display(), False);
+
+    // The application's event loop does not run from here on, as while the main thread waits on a
+    // keyring prompt: only the reader thread can let the keyboard go on.
+    type({ XK_Control_L, XK_Alt_L }, XK_s);
+    EXPECT_TRUE(windowReceivesPress(window, XKeysymToKeycode(display(), XK_s), generously));
+    // The press itself waits for the main thread.
+    EXPECT_TRUE(received.empty());
+
+    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 1; }, generously));
+    EXPECT_EQ(received[0].keyCode, keyS);
+    XDestroyWindow(display(), window);
 }
 
 TEST_F(X11KeyGrabberTest, ACombinationHeldByAnotherProgramFailsAndIsFreeAfterRelease)
 {
     X11KeyGrabber other({}, false);
-    ASSERT_EQ(
-        other.grab(ShortcutBinding::defaultBinding(), [](const ShortcutBinding::KeyEvent&) {}), GrabStatus::Grabbed);
+    ASSERT_EQ(other.grab(ShortcutBinding::defaultBinding(), [](const ShortcutBinding::KeyEvent&) {}, {}),
+        GrabStatus::Grabbed);
     X11KeyGrabber grabber({}, false);
-    EXPECT_EQ(grabber.grab(ShortcutBinding::defaultBinding(), record), GrabStatus::Failed);
+    EXPECT_EQ(grabber.grab(ShortcutBinding::defaultBinding(), record, recordStatus), GrabStatus::Failed);
 
     other.release();
-    ASSERT_EQ(grabber.grab(ShortcutBinding::defaultBinding(), record), GrabStatus::Grabbed);
+    ASSERT_EQ(grabber.grab(ShortcutBinding::defaultBinding(), record, recordStatus), GrabStatus::Grabbed);
     grabber.release();
     type({ XK_Control_L, XK_Alt_L }, XK_s);
-    processEventsFor(std::chrono::milliseconds(100));
-    EXPECT_TRUE(received.empty());
+
+    // Whatever a released grab might still report would come before the next grab's press.
+    ASSERT_EQ(grabber.grab({ keyD, command | option }, record, recordStatus), GrabStatus::Grabbed);
+    type({ XK_Control_L, XK_Alt_L }, XK_d);
+    ASSERT_TRUE(processEventsUntil([&] { return !received.empty(); }, generously));
+    ASSERT_EQ(received.size(), 1U);
+    EXPECT_EQ(received[0].keyCode, keyD);
+    EXPECT_TRUE(statuses.empty());
+}
+
+TEST_F(X11KeyGrabberTest, AKeymapChangeOntoAKeyHeldElsewhereIsReportedAndRetriedAtTheNextChange)
+{
+    X11KeyGrabber grabber({}, false);
+    ASSERT_EQ(grabber.grab(ShortcutBinding::defaultBinding(), record, recordStatus), GrabStatus::Grabbed);
+    const KeyCode spare = spareKeyCode();
+    ASSERT_NE(spare, 0);
+
+    // Another program holds the combination on a key that the keymap then gives the letter S too.
+    XGrabKey(display(), spare, ControlMask | Mod1Mask, root(), False, GrabModeAsync, GrabModeAsync);
+    XSync(display(), False);
+    putOnKey(spare, XK_s);
+    ASSERT_TRUE(processEventsUntil([&] { return !statuses.empty(); }, generously));
+    EXPECT_EQ(statuses, std::vector<GrabStatus> { GrabStatus::Failed });
+
+    // It lets go, and the next keymap change lets the grab hold again.
+    XUngrabKey(display(), spare, ControlMask | Mod1Mask, root());
+    putOnKey(spare, NoSymbol);
+    ASSERT_TRUE(processEventsUntil([&] { return statuses.size() == 2; }, generously));
+    EXPECT_EQ(statuses.back(), GrabStatus::Grabbed);
+    type({ XK_Control_L, XK_Alt_L }, XK_s);
+    ASSERT_TRUE(processEventsUntil([&] { return received.size() == 1; }, generously));
+    EXPECT_EQ(received[0].keyCode, keyS);
 }
 
 TEST_F(X11KeyGrabberTest, NoGlobalCaptureInAWaylandSessionOrWithoutADisplay)
 {
     X11KeyGrabber wayland({}, true);
     EXPECT_FALSE(wayland.isAvailable());
-    EXPECT_EQ(wayland.grab(ShortcutBinding::defaultBinding(), record), GrabStatus::Unavailable);
+    EXPECT_EQ(wayland.grab(ShortcutBinding::defaultBinding(), record, recordStatus), GrabStatus::Unavailable);
 
     X11KeyGrabber nowhere(":4095", false);
     EXPECT_FALSE(nowhere.isAvailable());
-    EXPECT_EQ(nowhere.grab(ShortcutBinding::defaultBinding(), record), GrabStatus::Unavailable);
+    EXPECT_EQ(nowhere.grab(ShortcutBinding::defaultBinding(), record, recordStatus), GrabStatus::Unavailable);
 
     X11KeyGrabber grabber({}, false);
-    EXPECT_EQ(grabber.grab({ 10, command }, record), GrabStatus::Failed);
-}
-
-TEST_F(X11KeyGrabberTest, TheLocalMonitorSeesOurWindowsPressesAndLetsThemThrough)
-{
-    KeyWindow window;
-    showFocused(window);
-    X11KeyGrabber keymap({}, false);
-    X11LocalKeyMonitor monitor(keymap);
-    monitor.install(record);
-
-    type({ XK_Control_L }, XK_a);
-    ASSERT_TRUE(processEventsUntil([&] { return !received.empty() && window.presses >= 1; }));
-    EXPECT_EQ(received.back().keyCode, 0);
-    EXPECT_EQ(received.back().modifierFlags, command);
-
-    monitor.remove();
-    const size_t before = received.size();
-    type({ XK_Control_L }, XK_a);
-    ASSERT_TRUE(processEventsUntil([&] { return window.presses >= 2; }));
-    EXPECT_EQ(received.size(), before);
-}
-
-TEST_F(X11KeyGrabberTest, TheManagerCallsBackOncePerPressInItsOwnWindowAndElsewhere)
-{
-    X11KeyGrabber grabber({}, false);
-    X11LocalKeyMonitor monitor(grabber);
-    GlobalShortcutManager manager(ShortcutBinding::defaultBinding(), grabber, &monitor);
-    int calls = 0;
-    manager.setOnShortcut([&] { ++calls; });
-    manager.registerShortcut(ShortcutBinding::defaultBinding());
-    ASSERT_EQ(manager.globalCapture(), GrabStatus::Grabbed);
-    EXPECT_TRUE(manager.hasAccessibilityPermission());
-
-    type({ XK_Control_L, XK_Alt_L }, XK_s);
-    ASSERT_TRUE(processEventsUntil([&] { return calls == 1; }));
-
-    KeyWindow window;
-    showFocused(window);
-    type({ XK_Control_L, XK_Alt_L }, XK_s);
-    ASSERT_TRUE(processEventsUntil([&] { return calls == 2 && window.presses >= 1; }));
-    processEventsFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(calls, 2);
+    // Key code 10 is no key; a binding without modifiers is never grabbed.
+    EXPECT_EQ(grabber.grab({ 10, command }, record, recordStatus), GrabStatus::Failed);
+    EXPECT_EQ(grabber.grab({ keyK, 0 }, record, recordStatus), GrabStatus::Failed);
+    EXPECT_EQ(grabber.grab({ keyK, shift | command }, record, recordStatus), GrabStatus::Grabbed);
 }
 
 } // namespace

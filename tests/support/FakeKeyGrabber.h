@@ -7,7 +7,9 @@
 namespace tallyfern {
 
 // A global key grab in memory. `status` is what the next grab gives; a grab that gives anything
-// but Grabbed holds nothing, as the real one does. `press` is a key press anywhere on the desktop.
+// but Grabbed holds nothing, as the real one does. `press` is a key press anywhere on the desktop;
+// `reportStatus` is a later change of the grab's state, such as a re-grab that failed after a
+// keymap change.
 class FakeKeyGrabber final : public KeyGrabber {
 public:
     bool available = true;
@@ -18,14 +20,16 @@ public:
 
     bool isAvailable() const override { return available; }
 
-    GrabStatus grab(const ShortcutBinding& binding, KeyPressHandler onPress) override
+    GrabStatus grab(const ShortcutBinding& binding, KeyPressHandler onPress, GrabStatusHandler onStatusChange) override
     {
         drop();
         ++grabCalls;
         const GrabStatus result = available ? status : GrabStatus::Unavailable;
         if (result == GrabStatus::Grabbed) {
             grabbed = binding;
-            m_handler = std::move(onPress);
+            m_holding = true;
+            m_onPress = std::move(onPress);
+            m_onStatusChange = std::move(onStatusChange);
         }
         return result;
     }
@@ -40,19 +44,33 @@ public:
     void press(const ShortcutBinding::KeyEvent& event) const
     {
         constexpr quint64 capsLock = 0x10000;
-        if (m_handler && grabbed && event.keyCode == grabbed->keyCode
+        if (m_onPress && m_holding && grabbed && event.keyCode == grabbed->keyCode
             && (event.modifierFlags & ~capsLock) == grabbed->modifiers)
-            m_handler(event);
+            m_onPress(event);
     }
+
+    // The grab in place changes state, as the real one reports it from the event loop.
+    void reportStatus(GrabStatus changed)
+    {
+        m_holding = changed == GrabStatus::Grabbed;
+        if (m_onStatusChange)
+            m_onStatusChange(changed);
+    }
+
+    bool isHolding() const { return m_holding; }
 
 private:
     void drop()
     {
         grabbed.reset();
-        m_handler = nullptr;
+        m_holding = false;
+        m_onPress = nullptr;
+        m_onStatusChange = nullptr;
     }
 
-    KeyPressHandler m_handler;
+    bool m_holding = false;
+    KeyPressHandler m_onPress;
+    GrabStatusHandler m_onStatusChange;
 };
 
 } // namespace tallyfern
