@@ -17,8 +17,10 @@ class X11IdleQuery;
 // locker (known by also owning "org.kde.screensaver"), seconds from the others. Main thread only.
 class SystemIdleTimeSource final : public IdleTimeSource {
 public:
-    // How long one service may take to answer before the next one is asked.
-    static constexpr int kServiceTimeoutMilliseconds = 1000;
+    // How long one service may take to answer before the next one is asked. A missing service is
+    // refused by the bus at once; this only bounds a service that hangs, and a busy desktop can
+    // take a few seconds to answer.
+    static constexpr int kServiceTimeoutMilliseconds = 5000;
 
     // Opens the X connection at once when the session is X11. Under Wayland the X server sees only
     // the input sent to X clients, so it is not asked.
