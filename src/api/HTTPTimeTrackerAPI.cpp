@@ -1,10 +1,14 @@
 #include "HTTPTimeTrackerAPI.h"
 
+#include "CancellableWait.h"
+#include "CanonicalUuid.h"
+#include "OneShotUploadDevice.h"
 #include "ResponseReaders.h"
 #include "TransportError.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -13,8 +17,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
-
-#include <QCoroNetworkReply>
 
 namespace tallyfern {
 
@@ -50,6 +52,10 @@ TransportFailure transportFailure(QNetworkReply::NetworkError error)
         return TransportFailure::notConnectedToInternet;
     case QNetworkReply::SslHandshakeFailedError:
         return TransportFailure::secureConnectionFailed;
+    case QNetworkReply::RemoteHostClosedError:
+    // A write that must not be sent twice lost its connection before any answer.
+    case QNetworkReply::ContentReSendError:
+        return TransportFailure::networkConnectionLost;
     default:
         return TransportFailure::unknown;
     }
@@ -59,6 +65,34 @@ struct TransferFlags {
     bool timedOut = false;
     bool cancelled = false;
 };
+
+const QString& unsafeIdempotencyKeyMessage()
+{
+    static const QString message = QStringLiteral("The idempotency key contains a line break or a null character.");
+    return message;
+}
+
+// A body cut off inside a JSON text: the parser ran out of input rather than meeting a wrong
+// character. A literal cut short ("tru") is reported at its first character.
+bool endsInsideJSON(const QByteArray& body)
+{
+    if (body.trimmed().isEmpty())
+        return false;
+    QJsonParseError error;
+    QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError)
+        return false;
+    if (error.offset >= body.size())
+        return true;
+    if (error.error != QJsonParseError::IllegalValue || error.offset < 1)
+        return false;
+    const QByteArray rest = body.sliced(error.offset - 1);
+    for (const QByteArrayView literal : { "true", "false", "null" }) {
+        if (rest.size() < literal.size() && literal.startsWith(rest))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -71,10 +105,6 @@ HTTPTimeTrackerAPI::HTTPTimeTrackerAPI(const QUrl& baseURL, const std::optional<
     , m_session(session)
     , m_dependencies(std::move(dependencies))
 {
-    if (!m_dependencies.now)
-        m_dependencies.now = [] { return Instant::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch()); };
-    if (!m_dependencies.makeRequestID)
-        m_dependencies.makeRequestID = [] { return QUuid::createUuid(); };
     if (m_session)
         return;
     auto* manager = new QNetworkAccessManager(this);
@@ -86,7 +116,15 @@ HTTPTimeTrackerAPI::HTTPTimeTrackerAPI(const QUrl& baseURL, const std::optional<
     m_session = manager;
 }
 
-HTTPTimeTrackerAPI::~HTTPTimeTrackerAPI() = default;
+// Each aborted request resumes on a later turn of the event loop, finds the client gone and ends
+// with Cancelled; the manager, when it is the client's own, goes after this with its replies.
+HTTPTimeTrackerAPI::~HTTPTimeTrackerAPI()
+{
+    for (const QPointer<QNetworkReply>& reply : std::exchange(m_inFlight, {})) {
+        if (reply)
+            reply->abort();
+    }
+}
 
 void HTTPTimeTrackerAPI::setAccessToken(const std::optional<QString>& token, std::shared_ptr<DiagnosticHistory> history,
     const std::optional<QString>& owner)
@@ -126,7 +164,7 @@ HTTPTimeTrackerAPI::Exchange HTTPTimeTrackerAPI::beginExchange(const QString& pa
     exchange.history = m_diagnosticHistory;
     exchange.owner = m_diagnosticOwner;
     exchange.path = path;
-    exchange.requestID = m_dependencies.makeRequestID().toString(QUuid::WithoutBraces).toUpper();
+    exchange.requestID = canonicalUuidText(m_dependencies.uuids.next());
     return exchange;
 }
 
@@ -154,10 +192,29 @@ void HTTPTimeTrackerAPI::peekOrganizationTimeSettings(const QByteArray& body)
         m_organizationTimeSettings = *settings;
 }
 
+std::optional<QString> HTTPTimeTrackerAPI::Received::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(value);
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<void> HTTPTimeTrackerAPI::transfer(Exchange& exchange, QByteArray method, std::optional<QByteArray> body,
     std::optional<QString> idempotencyKey, CancelToken token)
 {
     token.throwIfCancelled();
+    Outgoing outgoing = buildRequest(exchange, method, std::move(body), idempotencyKey);
+    const QUrl url = outgoing.request.url();
+    const Received received = co_await awaitReply(std::move(outgoing), timeoutFor(exchange.path), token);
+    // awaitReply() throws Cancelled when the client went away meanwhile: `this` is alive here.
+    classify(exchange, url, received);
+}
+
+HTTPTimeTrackerAPI::Outgoing HTTPTimeTrackerAPI::buildRequest(const Exchange& exchange, const QByteArray& method,
+    std::optional<QByteArray> body, const std::optional<QString>& idempotencyKey)
+{
     const QUrl relative(exchange.path, QUrl::StrictMode);
     const QUrl url = m_baseURL.resolved(relative);
     if (!exchange.path.startsWith(QLatin1Char('/')) || !relative.isValid() || !url.isValid() || !m_session)
@@ -165,6 +222,8 @@ QCoro::Task<void> HTTPTimeTrackerAPI::transfer(Exchange& exchange, QByteArray me
     // The bearer token goes only to the configured server ("//host/..." would resolve elsewhere).
     if (url.scheme() != m_baseURL.scheme() || url.host() != m_baseURL.host() || url.port() != m_baseURL.port())
         fail(exchange, APIError::malformedResponse());
+    if (idempotencyKey && !isSafeHeaderValue(*idempotencyKey))
+        fail(exchange, APIError::validation(unsafeIdempotencyKeyMessage()));
 
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
@@ -172,23 +231,61 @@ QCoro::Task<void> HTTPTimeTrackerAPI::transfer(Exchange& exchange, QByteArray me
         request.setRawHeader("Content-Type", "application/json");
     if (m_accessToken && !m_accessToken->isEmpty() && isSafeHeaderValue(*m_accessToken))
         request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
-    if (idempotencyKey && isSafeHeaderValue(*idempotencyKey)) {
+    if (idempotencyKey) {
         // Qt drops a header whose value is a null byte array; an empty key must still be sent.
         QByteArray key = idempotencyKey->toUtf8();
         if (key.isNull())
             key = QByteArray("", 0);
         request.setRawHeader("Idempotency-Key", key);
     }
+    // A write without a key is safe to send only once; Qt reads its body from a device that cannot
+    // be rewound, which it does only for an unbuffered upload of announced length.
+    const Delivery delivery = method != "GET" && !idempotencyKey ? Delivery::atMostOnce : Delivery::repeatable;
+    if (delivery == Delivery::atMostOnce) {
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.value_or(QByteArray()).size());
+    }
+    return Outgoing { std::move(request), method, std::move(body), delivery };
+}
 
+QNetworkReply* HTTPTimeTrackerAPI::startReply(const Outgoing& outgoing)
+{
+    const QByteArray payload = outgoing.body.value_or(QByteArray());
+    if (outgoing.delivery == Delivery::repeatable) {
+        // Always with a (possibly empty) payload: Qt refuses a POST or PUT without one.
+        return m_session->sendCustomRequest(outgoing.request, outgoing.method, payload);
+    }
+    auto* device = new OneShotUploadDevice(payload);
+    QNetworkReply* reply = m_session->sendCustomRequest(outgoing.request, outgoing.method, device);
+    device->setParent(reply);
+    return reply;
+}
+
+QCoro::Task<HTTPTimeTrackerAPI::Received> HTTPTimeTrackerAPI::awaitReply(
+    Outgoing outgoing, std::chrono::milliseconds timeout, CancelToken token)
+{
     QPointer<HTTPTimeTrackerAPI> self(this);
-    // Always with a (possibly empty) payload: Qt refuses a POST or PUT without one.
-    QPointer<QNetworkReply> reply = m_session->sendCustomRequest(request, method, body.value_or(QByteArray()));
+    const QPointer<QNetworkReply> reply = startReply(outgoing);
+    m_inFlight.push_back(reply);
+    const auto discard = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater();
+    });
     auto flags = std::make_shared<TransferFlags>();
+
+    // Resumes on a later turn, so a reply aborted inside the client's destructor never runs the
+    // rest of this request inside it. A reply its manager deletes unfinished ends the wait too.
+    CancellableWait finished { CancelToken() };
+    const CancellableWait::Completer done = finished.completer();
+    QObject::connect(reply, &QNetworkReply::finished, QCoreApplication::instance(), [done] { done.complete(); });
+    QObject::connect(reply, &QObject::destroyed, QCoreApplication::instance(), [done] { done.complete(); });
+    if (reply->isFinished())
+        done.complete();
 
     // Our own inactivity timer, so that a time-out can be told apart from a cancellation.
     QTimer inactivity;
     inactivity.setSingleShot(true);
-    inactivity.setInterval(timeoutFor(exchange.path));
+    inactivity.setInterval(timeout);
     QObject::connect(&inactivity, &QTimer::timeout, reply, [flags, reply] {
         flags->timedOut = true;
         reply->abort();
@@ -212,42 +309,73 @@ QCoro::Task<void> HTTPTimeTrackerAPI::transfer(Exchange& exchange, QByteArray me
             Qt::QueuedConnection);
     });
 
-    if (!reply->isFinished())
-        co_await qCoro(reply.data()).waitForFinished();
+    co_await finished;
+    if (!self)
+        throw Cancelled();
     registration.reset();
     inactivity.stop();
-    const auto discard = qScopeGuard([reply] {
-        if (reply)
-            reply->deleteLater();
-    });
-
-    if (!self || !reply || flags->cancelled)
+    std::erase_if(m_inFlight, [&reply](const QPointer<QNetworkReply>& entry) { return !entry || entry == reply; });
+    if (!reply || flags->cancelled)
         throw Cancelled();
-    if (flags->timedOut)
-        fail(exchange, TransportError(TransportFailure::timedOut));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (reply->error() == QNetworkReply::NoError)
-            fail(exchange, APIError::malformedResponse());
-        fail(exchange, TransportError(transportFailure(reply->error())));
-    }
 
-    exchange.status = status.toInt();
-    if (reply->hasRawHeader("X-Request-ID"))
-        exchange.serverRequestID = QString::fromUtf8(reply->rawHeader("X-Request-ID"));
-    const QByteArray answer = reply->readAll();
-    const auto header = [&](const char* name) -> std::optional<QString> {
-        if (!reply->hasRawHeader(name))
-            return std::nullopt;
-        return QString::fromUtf8(reply->rawHeader(name));
-    };
-    if (ResponseReaders::isWebLoginAnswer(m_baseURL, url, reply->url(), int(*exchange.status), header("Location")))
+    co_return collect(*reply, flags->timedOut);
+}
+
+HTTPTimeTrackerAPI::Received HTTPTimeTrackerAPI::collect(QNetworkReply& reply, bool timedOut)
+{
+    Received received;
+    received.timedOut = timedOut;
+    received.error = reply.error();
+    if (const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute); status.isValid())
+        received.status = status.toInt();
+    received.finalURL = reply.url();
+    received.headers = reply.rawHeaderPairs();
+    if (const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader); length.isValid())
+        received.announcedLength = length.toLongLong();
+    received.body = reply.readAll();
+    return received;
+}
+
+// Qt 6.4 at times finishes a reply whose connection closed in the middle of the body as if it were
+// complete, so the body is held against what the head announced: its length, or, for a body
+// without one (chunked, decompressed or ended by the close), a JSON text that does not stop short.
+bool HTTPTimeTrackerAPI::isCutShort(const Received& received)
+{
+    if (received.error != QNetworkReply::NoError)
+        return true;
+    if (received.status == 204)
+        return false;
+    if (received.announcedLength)
+        return received.body.size() < *received.announcedLength;
+    return endsInsideJSON(received.body);
+}
+
+void HTTPTimeTrackerAPI::classify(Exchange& exchange, const QUrl& requestURL, const Received& received)
+{
+    if (received.timedOut)
+        fail(exchange, TransportError(TransportFailure::timedOut));
+    if (!received.status) {
+        if (received.error == QNetworkReply::NoError)
+            fail(exchange, APIError::malformedResponse());
+        fail(exchange, TransportError(transportFailure(received.error)));
+    }
+    const int status = *received.status;
+    const bool succeeded = status >= 200 && status <= 299;
+    // A successful answer whose connection broke before its body was complete is no answer: it is
+    // recorded as the transport failure it is, without a status.
+    if (succeeded && isCutShort(received))
+        fail(exchange, TransportError(TransportFailure::networkConnectionLost));
+
+    exchange.status = status;
+    exchange.serverRequestID = received.header("X-Request-ID");
+    if (ResponseReaders::isWebLoginAnswer(
+            m_baseURL, requestURL, received.finalURL, status, received.header("Location")))
         fail(exchange, APIError::unauthorized());
-    if (*exchange.status < 200 || *exchange.status > 299)
+    if (!succeeded)
         fail(exchange,
             ResponseReaders::errorForStatus(
-                int(*exchange.status), answer, header("Retry-After"), m_dependencies.now()));
-    exchange.body = answer;
+                status, received.body, received.header("Retry-After"), m_dependencies.clock.now()));
+    exchange.body = received.body;
 }
 
 } // namespace tallyfern

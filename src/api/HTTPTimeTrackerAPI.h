@@ -2,6 +2,7 @@
 
 #include "APIError.h"
 #include "CancelToken.h"
+#include "Clock.h"
 #include "DiagnosticHistory.h"
 #include "EmptyBody.h"
 #include "Instant.h"
@@ -12,23 +13,25 @@
 #include "SharedTrackingPreferencesUpdate.h"
 #include "TimerReminderClaim.h"
 #include "TimerReminderState.h"
+#include "UuidSource.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QUuid>
 
 #include <QCoroTask>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
-
-class QNetworkReply;
+#include <utility>
+#include <vector>
 
 namespace tallyfern {
 
@@ -38,17 +41,21 @@ struct HTTPClientTimeouts {
     std::chrono::milliseconds offlineAndState { 15'000 };
 };
 
-// What the client is given besides its address; empty functions take the system's.
+// What the client is given besides its address. The clock (the current time of Retry-After dates,
+// snapshots and manual entries) and the source of request identifiers outlive the client.
 struct HTTPClientDependencies {
-    std::function<Instant()> now;
-    std::function<QUuid()> makeRequestID;
-    HTTPClientTimeouts timeouts;
+    Clock& clock;
+    UuidSource& uuids;
+    HTTPClientTimeouts timeouts {};
 };
 
 // The one client of the service's JSON API. Every operation goes through `send`, which builds the
 // request, maps the answer to its record or to an APIError and reports the outcome to the
 // diagnostic history. Runs on the main thread's event loop: code between two awaits runs alone,
 // so several requests can be in flight while each keeps its own values.
+//
+// Destroying the client aborts every request still under way: each waiting caller resumes on a
+// later turn of the event loop with Cancelled, and nothing of the client is touched after that.
 class HTTPTimeTrackerAPI : public QObject, public OfflineSyncTransport {
     Q_OBJECT
 
@@ -59,7 +66,7 @@ public:
     // Without `session` the client builds its own manager: no redirects followed, no cookies, no
     // cache, and the local test proxy when TALLYFERN_TEST_PROXY_PORT names one.
     HTTPTimeTrackerAPI(const QUrl& baseURL, const std::optional<QString>& accessToken, QNetworkAccessManager* session,
-        bool allowLegacyFallback, Dependencies dependencies = {}, QObject* parent = nullptr);
+        bool allowLegacyFallback, Dependencies dependencies, QObject* parent = nullptr);
     ~HTTPTimeTrackerAPI() override;
 
     const QUrl& baseURL() const { return m_baseURL; }
@@ -116,7 +123,12 @@ public:
     static std::optional<quint16> testProxyPort(const QByteArray& value);
 
     // The request pipeline. `path` is absolute on the server and may carry a query. Throws APIError,
-    // or Cancelled when `token` is cancelled while the request is under way (never recorded).
+    // or Cancelled when `token` is cancelled or the client is destroyed while the request is under
+    // way (never recorded). A key holding a line break or a null character is refused unsent.
+    //
+    // Qt sends a request again by itself when its connection closes before the answer. Reads and
+    // writes that carry an idempotency key may arrive twice; any other write reaches the server at
+    // most once, and a repeat Qt would need fails as `offline`.
     template <class Answer, class Body = EmptyBody>
     QCoro::Task<Answer> send(QString path, QByteArray method, std::optional<Body> body,
         std::optional<QString> idempotencyKey, bool allowEmptyResponse, CancelToken token = {})
@@ -126,7 +138,7 @@ public:
             bytes = JsonEncoder::timeTracker(m_organizationTimeSettings).encode(*body);
         Exchange exchange = beginExchange(path);
         co_await transfer(exchange, method, bytes, idempotencyKey, token);
-        // transfer() throws when the client went away meanwhile, so `this` is still alive here.
+        // transfer() throws Cancelled when the client went away meanwhile: `this` is alive here.
         co_return decodeAnswer<Answer>(exchange, allowEmptyResponse);
     }
 
@@ -160,11 +172,47 @@ private:
         QByteArray body;
     };
 
+    // Whether Qt may send the request again on a new connection.
+    enum class Delivery { repeatable, atMostOnce };
+
+    // A request ready to go out.
+    struct Outgoing {
+        QNetworkRequest request;
+        QByteArray method;
+        std::optional<QByteArray> body;
+        Delivery delivery = Delivery::repeatable;
+    };
+
+    // What came back for a request: the answer as far as it arrived, or how the transfer failed.
+    struct Received {
+        bool timedOut = false;
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        std::optional<int> status;
+        QUrl finalURL;
+        QList<QNetworkReply::RawHeaderPair> headers;
+        // The body length the head announced, as Qt reports it (not for a body Qt decompressed).
+        std::optional<qint64> announcedLength;
+        QByteArray body;
+
+        std::optional<QString> header(const QByteArray& name) const;
+    };
+
     Exchange beginExchange(const QString& path);
     // Sends the request and waits for the whole answer. Returns only for a 2xx answer (with the
     // status and body in `exchange`); every other outcome is recorded and thrown here.
     QCoro::Task<void> transfer(Exchange& exchange, QByteArray method, std::optional<QByteArray> body,
         std::optional<QString> idempotencyKey, CancelToken token);
+    // The request for the exchange's path; an address off the server or an unsafe key fails here.
+    Outgoing buildRequest(const Exchange& exchange, const QByteArray& method, std::optional<QByteArray> body,
+        const std::optional<QString>& idempotencyKey);
+    // Sends the request and collects what comes back, restarting the inactivity timer with every
+    // sign of progress. Throws Cancelled when `token` is cancelled or the client is destroyed.
+    QCoro::Task<Received> awaitReply(Outgoing outgoing, std::chrono::milliseconds timeout, CancelToken token);
+    QNetworkReply* startReply(const Outgoing& outgoing);
+    static Received collect(QNetworkReply& reply, bool timedOut);
+    // Maps what came back to the 2xx answer left in `exchange`, or records and throws the failure.
+    void classify(Exchange& exchange, const QUrl& requestURL, const Received& received);
+    static bool isCutShort(const Received& received);
     [[noreturn]] void fail(const Exchange& exchange, const std::exception& error);
     void recordSuccess(const Exchange& exchange);
     // Takes the organisation's settings an answer carries, before its record is decoded.
@@ -203,6 +251,8 @@ private:
     QPointer<QNetworkAccessManager> m_session;
     OrganizationTimeSettings m_organizationTimeSettings = OrganizationTimeSettings::serverDefault();
     Dependencies m_dependencies;
+    // Replies under way, aborted when the client is destroyed.
+    std::vector<QPointer<QNetworkReply>> m_inFlight;
 };
 
 } // namespace tallyfern

@@ -1,6 +1,7 @@
 #include "HTTPTimeTrackerAPI.h"
 
 #include "AssignmentResponse.h"
+#include "CanonicalUuid.h"
 #include "Entries.h"
 #include "EntryResponse.h"
 #include "IdleResponse.h"
@@ -13,8 +14,6 @@
 #include "TimerResponse.h"
 #include "UrlQueryEncoded.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace tallyfern {
@@ -23,13 +22,6 @@ namespace {
 
 const QString kVersioned = QStringLiteral("/api/v1");
 const QString kLegacy = QStringLiteral("/api");
-
-bool isUUIDText(const QString& text)
-{
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    return text.size() == 36 && uuid.match(text).hasMatch();
-}
 
 } // namespace
 
@@ -49,7 +41,7 @@ QCoro::Task<TrackerSnapshot> HTTPTimeTrackerAPI::snapshot(CancelToken token)
     const ServerSnapshot answer
         = co_await sendWithLegacyFallback<ServerSnapshot>(kVersioned + QStringLiteral("/time/state?offline=true"),
             kLegacy + QStringLiteral("/time/state"), "GET", std::optional<EmptyBody> {}, std::nullopt, false, token);
-    TrackerSnapshot converted = answer.domainSnapshot(m_dependencies.now());
+    TrackerSnapshot converted = answer.domainSnapshot(m_dependencies.clock.now());
     if (converted.organizationTimeSettings)
         m_organizationTimeSettings = *converted.organizationTimeSettings;
     co_return converted;
@@ -112,7 +104,7 @@ QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::restartRepairing(
 QCoro::Task<TimeEntry> HTTPTimeTrackerAPI::createManual(
     ManualEntryRequest request, QString idempotencyKey, CancelToken token)
 {
-    ManualEntryPayload payload(request, m_organizationTimeSettings, m_dependencies.now());
+    ManualEntryPayload payload(request, m_organizationTimeSettings, m_dependencies.clock.now());
     const EntryResponse answer = co_await sendWithLegacyFallback<EntryResponse, ManualEntryPayload>(
         kVersioned + QStringLiteral("/time-entries"), kLegacy + QStringLiteral("/time-entries"), "POST",
         std::move(payload), std::move(idempotencyKey), false, token);
@@ -165,7 +157,7 @@ QCoro::Task<OfflineReceipt> HTTPTimeTrackerAPI::reconcileOffline(OfflineBatch ba
 
 QCoro::Task<std::optional<TimeEntry>> HTTPTimeTrackerAPI::reviewEntry(QString id, CancelToken token)
 {
-    if (!isUUIDText(id))
+    if (!isCanonicalUuidText(id))
         co_return std::nullopt;
     const QString path = kVersioned + QStringLiteral("/time-entries/") + id;
     std::optional<EntryResponse> answer;

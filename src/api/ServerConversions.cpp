@@ -2,23 +2,7 @@
 
 #include "DefaultNames.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace tallyfern {
-
-namespace {
-
-Instant clampedToSupportedRange(qint64 seconds, qint64 nanoseconds)
-{
-    if (seconds < Instant::kMinSeconds)
-        return Instant::fromUnix(Instant::kMinSeconds);
-    if (seconds > Instant::kMaxSeconds)
-        return Instant::fromUnix(Instant::kMaxSeconds);
-    return Instant::fromUnix(seconds, nanoseconds);
-}
-
-} // namespace
 
 DomainNames domainNames(const std::optional<QString>& taskID, const std::optional<ServerReference>& project,
     const std::optional<ServerReference>& client, const std::optional<ServerReference>& task)
@@ -51,22 +35,6 @@ std::vector<TimeEntrySegment> domainSegments(const std::vector<ServerSegment>& s
     for (const ServerSegment& segment : segments)
         result.push_back(domainSegment(segment));
     return result;
-}
-
-Instant laterBySeconds(Instant instant, qint64 seconds)
-{
-    qint64 result = 0;
-    if (__builtin_add_overflow(instant.seconds(), seconds, &result))
-        result = seconds > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return clampedToSupportedRange(result, instant.nanoseconds());
-}
-
-Instant earlierBySeconds(Instant instant, qint64 seconds)
-{
-    qint64 result = 0;
-    if (__builtin_sub_overflow(instant.seconds(), seconds, &result))
-        result = seconds > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    return clampedToSupportedRange(result, instant.nanoseconds());
 }
 
 } // namespace tallyfern

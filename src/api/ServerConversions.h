@@ -33,9 +33,4 @@ QString domainNote(const std::optional<QString>& note, const std::optional<QStri
 TimeEntrySegment domainSegment(const ServerSegment& segment);
 std::vector<TimeEntrySegment> domainSegments(const std::vector<ServerSegment>& segments, size_t extraCapacity = 0);
 
-// An instant moved by a number of seconds from the server. Values far out of range stop at the
-// first or last supported instant instead of overflowing.
-Instant laterBySeconds(Instant instant, qint64 seconds);
-Instant earlierBySeconds(Instant instant, qint64 seconds);
-
 } // namespace tallyfern

@@ -35,9 +35,9 @@ QString failureKey(const QString& ownerKey, const QString& route)
 } // namespace
 
 DiagnosticHistory::DiagnosticHistory(
-    std::optional<QString> filePath, qint64 maxEvents, qint64 maxBytes, double retention, Clock now)
+    std::optional<QString> filePath, qint64 maxEvents, qint64 maxBytes, double retention, const Clock& clock)
     : m_filePath(std::move(filePath))
-    , m_now(now ? std::move(now) : systemClock())
+    , m_clock(clock)
     , m_maxEvents(std::max<qint64>(1, maxEvents))
     , m_maxBytes(std::max<qint64>(1024, maxBytes))
     , m_retention(clampedRetention(retention))
@@ -51,16 +51,8 @@ DiagnosticHistory::DiagnosticHistory(
             kept.push_back(std::move(*sanitized));
     }
     m_state.events = std::move(kept);
-    prune(m_now());
+    prune(m_clock.now());
     rebuildFailedRoutes();
-}
-
-DiagnosticHistory::Clock DiagnosticHistory::systemClock()
-{
-    return [] {
-        const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-        return Instant::fromUnix(0, std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count());
-    };
 }
 
 void DiagnosticHistory::load()
@@ -106,8 +98,9 @@ void DiagnosticHistory::rebuildFailedRoutes()
 
 bool DiagnosticHistory::isWithinRetention(Instant at, Instant now) const
 {
-    // Beyond what an instant can reach back to, everything is within the window.
-    if (!std::isfinite(m_retention) || m_retention > 1e15)
+    // An endless window keeps everything; a long one reaches back at most to the first instant,
+    // where addSeconds stops.
+    if (!std::isfinite(m_retention))
         return true;
     return at >= now.addSeconds(-m_retention);
 }
@@ -162,7 +155,7 @@ void DiagnosticHistory::persist(Instant now)
 void DiagnosticHistory::beginSession()
 {
     const std::lock_guard lock(m_lock);
-    const Instant now = m_now();
+    const Instant now = m_clock.now();
     if (m_state.sessionOpen)
         append(Kind::previousSessionInterrupted, now);
     m_state.sessionOpen = true;
@@ -174,7 +167,7 @@ void DiagnosticHistory::beginSession()
 void DiagnosticHistory::endSession()
 {
     const std::lock_guard lock(m_lock);
-    const Instant now = m_now();
+    const Instant now = m_clock.now();
     m_state.sessionOpen = false;
     append(Kind::cleanExit, now);
     persist(now);
@@ -194,7 +187,7 @@ void DiagnosticHistory::network(const std::optional<QString>& owner, const QStri
     const QString key = failureKey(*ownerKey, route);
 
     const std::lock_guard lock(m_lock);
-    const Instant now = m_now();
+    const Instant now = m_clock.now();
     if (succeeded) {
         if (!m_failedRoutes.remove(key))
             return;
@@ -241,7 +234,7 @@ void DiagnosticHistory::sync(const std::optional<QString>& owner, const std::exc
         = recovered ? std::nullopt : std::optional(DiagnosticReductions::category(error));
 
     const std::lock_guard lock(m_lock);
-    const Instant now = m_now();
+    const Instant now = m_clock.now();
     Event* newest = m_state.events.empty() ? nullptr : &m_state.events.back();
     if (!recovered && newest && newest->owner == ownerKey && newest->kind == Kind::syncFailure
         && isWithinRetention(newest->at, now) && newest->category == category) {
@@ -257,7 +250,7 @@ void DiagnosticHistory::sync(const std::optional<QString>& owner, const std::exc
 
 void DiagnosticHistory::marker(Kind kind)
 {
-    const Instant now = m_now();
+    const Instant now = m_clock.now();
     auto& events = m_state.events;
     bool launchSince = false;
     Event* partner = nullptr;
@@ -296,7 +289,7 @@ void DiagnosticHistory::recordUpdateMarker(Kind kind)
 void DiagnosticHistory::compact()
 {
     const std::lock_guard lock(m_lock);
-    const Instant now = m_now();
+    const Instant now = m_clock.now();
     const size_t count = m_state.events.size();
     prune(now);
     if (m_state.events.size() != count)
@@ -310,7 +303,7 @@ DiagnosticReport DiagnosticHistory::report(const std::optional<QString>& owner, 
     const std::optional<QString> ownerKey = DiagnosticReductions::ownerKey(owner);
 
     const std::lock_guard lock(m_lock);
-    const Instant now = m_now();
+    const Instant now = m_clock.now();
     const size_t count = m_state.events.size();
     prune(now);
     if (m_state.events.size() != count)

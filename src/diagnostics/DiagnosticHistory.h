@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "DiagnosticEvent.h"
 #include "DiagnosticReductions.h"
 #include "DiagnosticReport.h"
@@ -11,7 +12,6 @@
 #include <QUrl>
 
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -32,7 +32,6 @@ public:
     using Kind = DiagnosticKind;
     using Event = DiagnosticEvent;
     using Report = DiagnosticReport;
-    using Clock = std::function<Instant()>;
 
     // What the application keeps: 256 events, 128 KiB, seven days.
     static constexpr qint64 applicationMaxEvents = 256;
@@ -46,12 +45,11 @@ public:
     // Loads, sanitises and prunes the file at `filePath` when there is one; writes nothing.
     // Without a path the history lives in memory only. The limits are clamped to at least one
     // event, at least 1,024 bytes and a retention of at least 0 seconds.
-    DiagnosticHistory(std::optional<QString> filePath, qint64 maxEvents, qint64 maxBytes, double retention,
-        Clock now = systemClock());
+    // `clock` outlives the history.
+    DiagnosticHistory(
+        std::optional<QString> filePath, qint64 maxEvents, qint64 maxBytes, double retention, const Clock& clock);
     DiagnosticHistory(const DiagnosticHistory&) = delete;
     DiagnosticHistory& operator=(const DiagnosticHistory&) = delete;
-
-    static Clock systemClock();
 
     // Records an interrupted previous session when the last one was never ended, then a launch.
     void beginSession();
@@ -122,7 +120,7 @@ private:
 
     mutable std::mutex m_lock;
     const std::optional<QString> m_filePath;
-    const Clock m_now;
+    const Clock& m_clock;
     const qint64 m_maxEvents;
     const qint64 m_maxBytes;
     const double m_retention;

@@ -1,9 +1,10 @@
 #include "DiagnosticReductions.h"
 
 #include "APIError.h"
+#include "CanonicalUuid.h"
+#include "Sha256.h"
 #include "TransportError.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -93,7 +94,7 @@ std::optional<QString> DiagnosticReductions::ownerKey(const std::optional<QStrin
 {
     if (!owner)
         return std::nullopt;
-    return QString::fromLatin1(QCryptographicHash::hash(owner->toUtf8(), QCryptographicHash::Sha256).toHex());
+    return Sha256::hexOfUtf8(*owner);
 }
 
 bool DiagnosticReductions::isOwnerKey(const QString& text)
@@ -151,9 +152,7 @@ std::optional<QString> DiagnosticReductions::correlation(const std::optional<QSt
 {
     if (!id)
         return std::nullopt;
-    thread_local const QRegularExpression uuid
-        = wholeText("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
-    if (matches(uuid, *id))
+    if (isCanonicalUuidText(*id))
         return id->toLower();
     thread_local const QRegularExpression token = wholeText("req-[a-z0-9]{1,16}");
     if (matches(token, *id))

@@ -16,6 +16,8 @@ qint64 TransportError::codeOf(TransportFailure failure)
         return -1003;
     case TransportFailure::cannotConnectToHost:
         return -1004;
+    case TransportFailure::networkConnectionLost:
+        return -1005;
     case TransportFailure::notConnectedToInternet:
         return -1009;
     case TransportFailure::secureConnectionFailed:

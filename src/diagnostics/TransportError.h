@@ -15,6 +15,8 @@ enum class TransportFailure {
     cannotConnectToHost,
     notConnectedToInternet,
     secureConnectionFailed,
+    // The connection closed before the whole answer had arrived.
+    networkConnectionLost,
     // Any other failure to reach the server.
     unknown,
 };
@@ -23,8 +25,8 @@ class TransportError : public std::exception {
 public:
     explicit TransportError(TransportFailure failure);
 
-    // −1001 timed out, −1003 host not found, −1004 cannot connect, −1009 not connected,
-    // −1200 secure connection failed, −1 anything else.
+    // −1001 timed out, −1003 host not found, −1004 cannot connect, −1005 connection lost,
+    // −1009 not connected, −1200 secure connection failed, −1 anything else.
     static qint64 codeOf(TransportFailure failure);
 
     TransportFailure failure() const { return m_failure; }

@@ -10,20 +10,6 @@
 
 namespace tallyfern {
 
-namespace {
-
-// `seconds` before `instant`, held at the ends of the 64-bit range: a stored idle time may be
-// any number.
-Instant secondsBefore(Instant instant, qint64 seconds)
-{
-    qint64 result = 0;
-    if (__builtin_sub_overflow(instant.seconds(), seconds, &result))
-        result = seconds > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    return Instant::fromUnix(result, instant.nanoseconds());
-}
-
-} // namespace
-
 IdlePrompt::IdlePrompt(QUuid id, QString entryID, qint64 idleSeconds, Instant detectedAt)
     : id(id)
     , entryID(std::move(entryID))
@@ -33,7 +19,7 @@ IdlePrompt::IdlePrompt(QUuid id, QString entryID, qint64 idleSeconds, Instant de
 
 Instant IdlePrompt::idleStart() const
 {
-    return observedFrom ? *observedFrom : secondsBefore(detectedAt, idleSeconds);
+    return observedFrom ? *observedFrom : detectedAt.subtractSeconds(idleSeconds);
 }
 
 Instant IdlePrompt::idleEnd() const

@@ -1,5 +1,6 @@
 #include "TimeEntry.h"
 
+#include "DefaultNames.h"
 #include "ElapsedSeconds.h"
 #include "Json.h"
 #include "OrganizationTimeSettings.h"
@@ -154,10 +155,10 @@ TimeEntry TimeEntry::fromJson(const JsonReader& reader)
     QString id = reader.required<QString>("id");
     auto timerID = reader.firstOf<QString>({ "timerId", "timer_id" });
     QString projectID = textOrRelated(reader, "projectId", project, &Related::id, QString());
-    QString projectName = textOrRelated(reader, "projectName", project, &Related::name, QStringLiteral("Project"));
-    QString clientName = textOrRelated(reader, "clientName", client, &Related::name, QStringLiteral("Client"));
+    QString projectName = textOrRelated(reader, "projectName", project, &Related::name, DefaultNames::project);
+    QString clientName = textOrRelated(reader, "clientName", client, &Related::name, DefaultNames::client);
     QString taskID = textOrRelated(reader, "taskId", task, &Related::id, QString());
-    QString taskName = textOrRelated(reader, "taskName", task, &Related::name, QStringLiteral("General work"));
+    QString taskName = textOrRelated(reader, "taskName", task, &Related::name, DefaultNames::noTask);
     QString note = reader.optional<QString>("note").value_or(QString());
     const bool isBillable = reader.optional<bool>("billable").value_or(true);
 

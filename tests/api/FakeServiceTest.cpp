@@ -16,7 +16,7 @@ using Answer = FakeService::Answer;
 
 namespace {
 
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s)
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kConditionTimeout)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -30,7 +30,7 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeo
     return true;
 }
 
-bool finish(QNetworkReply& reply, std::chrono::milliseconds timeout = 5s)
+bool finish(QNetworkReply& reply, std::chrono::milliseconds timeout = kConditionTimeout)
 {
     if (!reply.isFinished()) {
         QEventLoop loop;
@@ -195,11 +195,38 @@ TEST_F(FakeServiceTest, ShutdownDropsHungAndIdleConnectionsPromptly)
     QElapsedTimer elapsed;
     elapsed.start();
     service.reset();
-    EXPECT_LT(elapsed.elapsed(), 1000);
+    // Well under the 5 s httplib would wait on the idle connection, with room for a loaded machine.
+    EXPECT_LT(elapsed.elapsed(), 3000);
     ASSERT_TRUE(finish(*hung));
     // Qt retries a request whose connection closed unanswered, and finds nothing listening.
     EXPECT_NE(hung->error(), QNetworkReply::NoError);
     EXPECT_FALSE(hung->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+}
+
+TEST_F(FakeServiceTest, CutsBodiesShortAndHangsUpAsScripted)
+{
+    service->on("GET", "/v1/by-length").reply(Answer::json(200, "0123456789").cutShortAfter(4));
+    service->on("GET", "/v1/by-chunks")
+        .reply(Answer::json(200, "0123456789").cutShortAfter(4, FakeService::Framing::chunks));
+    service->on("POST", "/v1/hang-up").reply(Answer::hangingUp());
+
+    const auto byLength = send("GET", "/v1/by-length");
+    ASSERT_TRUE(finish(*byLength));
+    EXPECT_EQ(statusOf(*byLength), 200);
+    EXPECT_EQ(byLength->rawHeader("Content-Length"), "10");
+    EXPECT_EQ(byLength->readAll(), "0123");
+
+    const auto byChunks = send("GET", "/v1/by-chunks");
+    ASSERT_TRUE(finish(*byChunks));
+    EXPECT_EQ(statusOf(*byChunks), 200);
+    EXPECT_EQ(byChunks->rawHeader("Transfer-Encoding"), "chunked");
+    EXPECT_EQ(byChunks->readAll(), "0123");
+
+    const auto hungUp = send("POST", "/v1/hang-up", R"({"n":1})");
+    ASSERT_TRUE(finish(*hungUp));
+    EXPECT_FALSE(hungUp->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+    EXPECT_NE(hungUp->error(), QNetworkReply::NoError);
+    EXPECT_EQ(service->lastRequest().body, R"({"n":1})");
 }
 
 TEST_F(FakeServiceTest, StreamsChunksAsTheTestPushesThem)

@@ -17,7 +17,7 @@ const QByteArray kGone = R"({"message": "gone"})";
 class HTTPTimeTrackerAPIOperationAnswers : public ::testing::Test {
 protected:
     FakeService service;
-    std::unique_ptr<HTTPTimeTrackerAPI> api = makeOperationsClient(service, false);
+    OperationsClient api = makeOperationsClient(service, false);
 };
 
 } // namespace

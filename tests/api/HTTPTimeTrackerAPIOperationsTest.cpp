@@ -316,6 +316,25 @@ TEST(HTTPTimeTrackerAPIOperations, A404IsRepeatedOnceAndOnlyWhenTheFallbackIsOn)
     }
 }
 
+// Qt sends a request again when its connection closes unanswered. Reads and keyed writes may
+// arrive twice; the writes without a key (the reminder claim, the preferences update) must not.
+TEST(HTTPTimeTrackerAPIOperations, WritesWithoutAKeyReachTheServerAtMostOnce)
+{
+    for (const Endpoint& endpoint : endpoints()) {
+        SCOPED_TRACE(endpoint.name);
+        FakeService service;
+        service.on(endpoint.method, endpoint.target).reply(FakeService::Answer::hangingUp());
+        EXPECT_EQ(outcome(endpoint, *makeOperationsClient(service, false)),
+            "error: " + std::string(APIError::offline().what()));
+        if (endpoint.method != "GET" && !endpoint.key) {
+            EXPECT_EQ(service.requestCount(), 1);
+        } else {
+            // Shows that the service would have seen a repeat.
+            EXPECT_GT(service.requestCount(), 1);
+        }
+    }
+}
+
 TEST(HTTPTimeTrackerAPIOperations, IdentifiersThatCannotNameARecordAreNeverSent)
 {
     using API = HTTPTimeTrackerAPI&;

@@ -1,5 +1,7 @@
 #include "HTTPTimeTrackerAPI.h"
+#include "FakeClock.h"
 #include "FakeService.h"
+#include "FakeUuidSource.h"
 #include "RunTask.h"
 #include "TimeTrackerDateCodec.h"
 
@@ -10,6 +12,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tallyfern;
 using namespace std::chrono_literals;
@@ -39,14 +43,41 @@ struct DayBody {
     }
 };
 
+// How a call a test started ended, once it has.
+struct Pending {
+    bool done = false;
+    std::exception_ptr error;
+};
+
+// Awaits the task as a caller would, leaving the test free to act while it waits.
+template <class T> QCoro::Task<void> await(QCoro::Task<T> task, Pending& pending)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        pending.error = std::current_exception();
+    }
+    pending.done = true;
+}
+
+bool endedWithCancelled(const Pending& pending)
+{
+    try {
+        if (pending.error)
+            std::rethrow_exception(pending.error);
+    } catch (const Cancelled&) {
+        return true;
+    } catch (...) { }
+    return false;
+}
+
 class HTTPTimeTrackerAPITest : public ::testing::Test {
 protected:
-    std::unique_ptr<HTTPTimeTrackerAPI> makeClient(
-        std::optional<QString> token = QStringLiteral("secret-token"), HTTPClientTimeouts timeouts = {})
+    std::unique_ptr<HTTPTimeTrackerAPI> makeClient(std::optional<QString> token = QStringLiteral("secret-token"),
+        HTTPClientTimeouts timeouts = {}, QNetworkAccessManager* session = nullptr)
     {
-        auto client = std::make_unique<HTTPTimeTrackerAPI>(service.baseUrl(), token, nullptr, false,
-            HTTPClientDependencies { [] { return kNow; },
-                [] { return QUuid(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}")); }, timeouts });
+        auto client = std::make_unique<HTTPTimeTrackerAPI>(
+            service.baseUrl(), token, session, false, HTTPClientDependencies { clock, uuids, timeouts });
         client->setAccessToken(token, history, kOwner);
         return client;
     }
@@ -69,6 +100,13 @@ protected:
         return APIError::malformedResponse();
     }
 
+    bool hasArrived(const QByteArray& target) const
+    {
+        const auto requests = service.requests();
+        return std::ranges::any_of(
+            requests, [&](const FakeService::Request& request) { return request.target == target; });
+    }
+
     std::vector<DiagnosticEvent> networkEvents() const
     {
         std::vector<DiagnosticEvent> events;
@@ -79,10 +117,13 @@ protected:
         return events;
     }
 
+    // Declared before the clients, which may hold on to them until the end of a test.
+    FakeClock clock { kNow };
+    FakeUuidSource uuids;
     FakeService service;
     std::shared_ptr<DiagnosticHistory> history
         = std::make_shared<DiagnosticHistory>(std::nullopt, DiagnosticHistory::applicationMaxEvents,
-            DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, [] { return kNow; });
+            DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, clock);
 };
 
 } // namespace
@@ -105,15 +146,33 @@ TEST_F(HTTPTimeTrackerAPITest, SendsTheDocumentedHeadersAndBody)
     EXPECT_FALSE(post.hasHeader("Cookie"));
 
     client->setAccessToken(QString(), history, kOwner);
-    send<Probe>(
-        *client, QStringLiteral("/api/v1/time/state?offline=true"), "GET", {}, QStringLiteral("bad\r\nX-Evil: 1"));
+    send<Probe>(*client, QStringLiteral("/api/v1/time/state?offline=true"), "GET");
     const auto get = service.lastRequest();
     EXPECT_EQ(get.target, "/api/v1/time/state?offline=true");
     EXPECT_FALSE(get.hasHeader("Content-Type"));
     EXPECT_FALSE(get.hasHeader("Authorization"));
     EXPECT_FALSE(get.hasHeader("Idempotency-Key"));
-    EXPECT_FALSE(get.hasHeader("X-Evil"));
     EXPECT_TRUE(get.body.isEmpty());
+}
+
+// A key could otherwise end the header and start another one.
+TEST_F(HTTPTimeTrackerAPITest, AnIdempotencyKeyThatCouldEndItsHeaderIsRefusedUnsent)
+{
+    service.on("POST", "/api/v1/timers/start").reply(200, R"({"value":"ok"})");
+    auto client = makeClient();
+    const QString nul(QChar(0));
+    for (const QString& key :
+        { QStringLiteral("K\r\nX-Evil: 1"), QStringLiteral("K\n1"), QStringLiteral("K\r"), "K" + nul }) {
+        SCOPED_TRACE(key.toStdString());
+        try {
+            send<Probe, DayBody>(*client, QStringLiteral("/api/v1/timers/start"), "POST", DayBody { kNow }, key);
+            ADD_FAILURE() << "expected the key to be refused";
+        } catch (const APIError& error) {
+            EXPECT_EQ(error,
+                APIError::validation(QStringLiteral("The idempotency key contains a line break or a null character.")));
+        }
+    }
+    EXPECT_EQ(service.requestCount(), 0);
 }
 
 // An empty key is a key and is still sent. The fake service's parser drops empty header values,
@@ -131,8 +190,8 @@ TEST_F(HTTPTimeTrackerAPITest, AnEmptyIdempotencyKeyIsStillSent)
                 socket->write("HTTP/1.1 200 OK\r\nContent-Length: 14\r\nConnection: close\r\n\r\n{\"value\":\"ok\"}");
         });
     });
-    HTTPTimeTrackerAPI client(
-        QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), std::nullopt, nullptr, false);
+    HTTPTimeTrackerAPI client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), std::nullopt,
+        nullptr, false, { clock, uuids });
     send<Probe>(client, QStringLiteral("/api/v1/timers/stop"), "POST", std::optional<EmptyBody> {}, QString());
     EXPECT_TRUE(head.contains("\r\nIdempotency-Key: \r\n")) << head.toStdString();
 }
@@ -152,6 +211,10 @@ TEST_F(HTTPTimeTrackerAPITest, MapsAnswersToErrors)
         { "/conflict", FakeService::Answer::json(409, R"({"message":"Changed elsewhere"})"),
             APIError::conflict(QStringLiteral("Changed elsewhere")) },
         { "/busy", FakeService::Answer::json(429, "{}").withHeader("Retry-After", "3"), APIError::rateLimited(3.0) },
+        // Counted from the injected clock's now.
+        { "/busy-until",
+            FakeService::Answer::json(429, "{}").withHeader("Retry-After", "Tue, 14 Nov 2023 22:13:50 GMT"),
+            APIError::rateLimited(30.0) },
         { "/maintenance", FakeService::Answer::text(503, "Maintenance"), APIError::rateLimited() },
         { "/invalid", FakeService::Answer::json(422, R"({"error":{"message":"Too long"}})"),
             APIError::validation(QStringLiteral("Too long")) },
@@ -184,7 +247,7 @@ TEST_F(HTTPTimeTrackerAPITest, MapsAnswersToErrors)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front().status, 401);
     EXPECT_EQ(events.front().category, QStringLiteral("unauthorized"));
-    EXPECT_EQ(events.front().requestID, QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+    EXPECT_EQ(events.front().requestID, FakeUuidSource::nth(1).toString(QUuid::WithoutBraces));
 }
 
 TEST_F(HTTPTimeTrackerAPITest, PathsThatLeaveTheServerAreRefusedBeforeSending)
@@ -251,13 +314,92 @@ TEST_F(HTTPTimeTrackerAPITest, TimeoutsAreOfflineAndRecordedCancellationsAreNeit
     // A cancellation is passed on as such and leaves no trace.
     auto client = makeClient();
     CancelToken token = CancelToken::create();
-    QTimer::singleShot(20ms, [token] { token.cancel(); });
-    EXPECT_THROW(send<Probe>(*client, QStringLiteral("/api/v1/time-entries"), "GET", {}, {}, false, token), Cancelled);
+    Pending cancelled;
+    const auto call = await(client->send<Probe>(QStringLiteral("/api/v1/time-entries?cancel"), "GET",
+                                std::optional<EmptyBody> {}, std::nullopt, false, token),
+        cancelled);
+    ASSERT_TRUE(processEventsUntil([&] { return hasArrived("/api/v1/time-entries?cancel"); }));
+    token.cancel();
+    ASSERT_TRUE(processEventsUntil([&] { return cancelled.done; }));
+    EXPECT_TRUE(endedWithCancelled(cancelled));
     EXPECT_EQ(networkEvents().size(), 2u);
     // A token cancelled before the request never sends it.
-    const auto before = service.requestCount();
-    EXPECT_THROW(send<Probe>(*client, QStringLiteral("/api/v1/time-entries"), "GET", {}, {}, false, token), Cancelled);
-    EXPECT_EQ(service.requestCount(), before);
+    EXPECT_THROW(
+        send<Probe>(*client, QStringLiteral("/api/v1/time-entries?unsent"), "GET", {}, {}, false, token), Cancelled);
+    EXPECT_FALSE(hasArrived("/api/v1/time-entries?unsent"));
+}
+
+// Every caller still waiting resumes with Cancelled, whoever owns the session, and the client is
+// not touched after it is gone.
+TEST_F(HTTPTimeTrackerAPITest, DestroyingTheClientEndsItsWaitingCallsWithCancelled)
+{
+    service.on("GET", "/api/v1/me").reply(FakeService::Answer::never());
+    service.on("PUT", "/api/v1/me/tracking-preferences").reply(FakeService::Answer::never());
+    QNetworkAccessManager passedIn;
+    for (QNetworkAccessManager* session : { static_cast<QNetworkAccessManager*>(nullptr), &passedIn }) {
+        SCOPED_TRACE(session ? "a session passed in" : "its own session");
+        // Time-outs far beyond the wait below, so that only the destruction can end the calls.
+        auto client = makeClient(QStringLiteral("t"), { std::chrono::hours(1), std::chrono::hours(1) }, session);
+        const qsizetype before = service.requestCount();
+        Pending direct;
+        Pending operation;
+        const auto first = await(
+            client->send<Probe>(QStringLiteral("/api/v1/me"), "GET", std::optional<EmptyBody> {}, std::nullopt, false),
+            direct);
+        const auto second = await(client->updateTrackingPreferences(SharedTrackingPreferencesUpdate {
+                                      std::nullopt, "r2", SharedTrackingPreferences { true, 5, 120 } }),
+            operation);
+        ASSERT_TRUE(service.waitForRequests(before + 2));
+        client.reset();
+        ASSERT_TRUE(processEventsUntil([&] { return direct.done && operation.done; }));
+        EXPECT_TRUE(endedWithCancelled(direct));
+        EXPECT_TRUE(endedWithCancelled(operation));
+    }
+    EXPECT_TRUE(networkEvents().empty());
+}
+
+// Qt 6.4 reports some of these as complete answers; the client sees through it either way.
+TEST_F(HTTPTimeTrackerAPITest, ASuccessfulAnswerCutShortIsAnOfflineTransportFailure)
+{
+    using Framing = FakeService::Framing;
+    const QByteArray body = R"({"value":"a complete answer"})";
+    struct Case {
+        const char* path;
+        FakeService::Answer answer;
+    };
+    const std::vector<Case> cases = {
+        { "/cut-by-length", FakeService::Answer::json(200, body).cutShortAfter(9) },
+        { "/cut-before-the-body", FakeService::Answer::json(200, body).cutShortAfter(0) },
+        { "/cut-between-chunks", FakeService::Answer::json(200, body).cutShortAfter(9, Framing::chunks) },
+        { "/cut-inside-a-literal",
+            FakeService::Answer::json(200, R"({"value":"v","done":true})").cutShortAfter(22, Framing::chunks) },
+    };
+    auto client = makeClient();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path);
+        service.on("GET", test.path).reply(test.answer);
+        const APIError error = failure(*client, QString::fromLatin1(test.path));
+        EXPECT_EQ(error, APIError::offline());
+        EXPECT_TRUE(error.isTransient());
+    }
+    // Recorded as transport failures, without status (alike ones coalesce).
+    qint64 occurrences = 0;
+    for (const DiagnosticEvent& event : networkEvents()) {
+        occurrences += event.occurrences;
+        EXPECT_EQ(event.status, std::nullopt);
+        EXPECT_EQ(event.category, QStringLiteral("url-error--1005"));
+    }
+    EXPECT_EQ(occurrences, qint64(cases.size()));
+
+    // An error answer keeps its status, cut or not; a whole chunked answer reads as usual.
+    service.on("GET", "/cut-error").reply(FakeService::Answer::text(500, "Down for maintenance").cutShortAfter(4));
+    EXPECT_EQ(failure(*client, QStringLiteral("/cut-error")).kind(), APIError::Kind::server);
+    FakeService::EventStream chunks = service.stream();
+    service.on("GET", "/chunked").reply(FakeService::Answer::streaming(chunks).withContentType("application/json"));
+    chunks.push(R"({"value":)");
+    chunks.push(R"("whole"})");
+    chunks.close();
+    EXPECT_EQ(send<Probe>(*client, QStringLiteral("/chunked"), "GET").value, QStringLiteral("whole"));
 }
 
 TEST_F(HTTPTimeTrackerAPITest, UnreachableServerIsOfflineWithoutStatus)
@@ -268,7 +410,7 @@ TEST_F(HTTPTimeTrackerAPITest, UnreachableServerIsOfflineWithoutStatus)
         closedPort = gone.port();
     }
     HTTPTimeTrackerAPI client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), QStringLiteral("t"), nullptr,
-        false, HTTPClientDependencies { [] { return kNow; }, {}, {} });
+        false, { clock, uuids });
     client.setAccessToken(QStringLiteral("t"), history, kOwner);
     EXPECT_EQ(failure(client, QStringLiteral("/api/v1/me")), APIError::offline());
     const auto events = networkEvents();
@@ -304,7 +446,7 @@ TEST_F(HTTPTimeTrackerAPITest, LegacyPathOnlyAfterA404AndOnlyWhenEnabled)
     service.on("POST", "/api/timers/start").reply(200, R"({"value":"legacy"})");
     service.on("POST", "/api/v1/timers/stop").reply(409);
 
-    HTTPTimeTrackerAPI withFallback(service.baseUrl(), QStringLiteral("t"), nullptr, true);
+    HTTPTimeTrackerAPI withFallback(service.baseUrl(), QStringLiteral("t"), nullptr, true, { clock, uuids });
     const auto viaLegacy
         = runTask(withFallback.sendWithLegacyFallback<Probe, DayBody>(QStringLiteral("/api/v1/timers/start"),
             QStringLiteral("/api/timers/start"), "POST", DayBody { kNow }, QStringLiteral("K"), false));
@@ -348,11 +490,13 @@ TEST(HTTPTimeTrackerAPIProxy, OnlyPortsFrom1024To65535NameAProxy)
 
 TEST(HTTPTimeTrackerAPIProxy, RoutesRequestsThroughTheLocalProxy)
 {
+    FakeClock clock;
+    FakeUuidSource uuids;
     FakeService proxy;
     proxy.on("GET", "http://app.tallyfern.example/api/v1/me").reply(200, R"({"value":"proxied"})");
     qputenv("TALLYFERN_TEST_PROXY_PORT", QByteArray::number(proxy.port()));
     HTTPTimeTrackerAPI client(
-        QUrl(QStringLiteral("http://app.tallyfern.example")), QStringLiteral("t"), nullptr, false);
+        QUrl(QStringLiteral("http://app.tallyfern.example")), QStringLiteral("t"), nullptr, false, { clock, uuids });
     qunsetenv("TALLYFERN_TEST_PROXY_PORT");
     EXPECT_EQ(client.session()->proxy().type(), QNetworkProxy::HttpProxy);
     const Probe probe

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "FakeClock.h"
 #include "FakeService.h"
+#include "FakeUuidSource.h"
 #include "HTTPTimeTrackerAPI.h"
 #include "RunTask.h"
 #include "ServerRecordTestSupport.h"
@@ -41,10 +43,27 @@ inline QByteArray object(std::initializer_list<std::pair<const char*, QByteArray
 
 } // namespace answers
 
-inline std::unique_ptr<HTTPTimeTrackerAPI> makeOperationsClient(const FakeService& service, bool legacyFallback)
+// A client of the fake service together with the clock and identifier source it was given.
+class OperationsClient {
+public:
+    OperationsClient(const FakeService& service, bool legacyFallback)
+        : m_client(service.baseUrl(), QStringLiteral("token"), nullptr, legacyFallback, { m_clock, m_uuids })
+    { }
+    OperationsClient(const OperationsClient&) = delete;
+    OperationsClient& operator=(const OperationsClient&) = delete;
+
+    HTTPTimeTrackerAPI& operator*() { return m_client; }
+    HTTPTimeTrackerAPI* operator->() { return &m_client; }
+
+private:
+    FakeClock m_clock { kOperationsNow };
+    FakeUuidSource m_uuids;
+    HTTPTimeTrackerAPI m_client;
+};
+
+inline OperationsClient makeOperationsClient(const FakeService& service, bool legacyFallback)
 {
-    return std::make_unique<HTTPTimeTrackerAPI>(service.baseUrl(), QStringLiteral("token"), nullptr, legacyFallback,
-        HTTPClientDependencies { [] { return kOperationsNow; }, {}, {} });
+    return OperationsClient(service, legacyFallback);
 }
 
 // The APIError a task ends with; any other ending fails the test.

@@ -1,5 +1,6 @@
 #include "APIError.h"
 #include "DiagnosticHistory.h"
+#include "FakeClock.h"
 #include "JsonCoders.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ class DiagnosticHistoryFileTest : public ::testing::Test {
 protected:
     std::unique_ptr<DiagnosticHistory> open(qint64 maxEvents = 256, qint64 maxBytes = 131'072)
     {
-        return std::make_unique<DiagnosticHistory>(path, maxEvents, maxBytes, 604'800, [this] { return now; });
+        return std::make_unique<DiagnosticHistory>(path, maxEvents, maxBytes, 604'800, clock);
     }
 
     void write(const QByteArray& bytes)
@@ -82,7 +83,7 @@ protected:
 
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("a/b/diagnostic-history.json"));
-    Instant now = kStart.addSeconds(qint64(60));
+    FakeClock clock { kStart.addSeconds(qint64(60)) };
 };
 
 } // namespace
@@ -128,7 +129,7 @@ TEST_F(DiagnosticHistoryFileTest, WritesCompactJsonThatReadsBack)
         EXPECT_FALSE(bytes.contains(secret)) << secret;
     EXPECT_EQ(stored().events, history->events());
     EXPECT_TRUE(stored().sessionOpen);
-    EXPECT_EQ(stored().sessionStarted, now);
+    EXPECT_EQ(stored().sessionStarted, clock.now());
 
     auto reloaded = open();
     EXPECT_EQ(reloaded->events(), history->events());
@@ -142,7 +143,7 @@ TEST_F(DiagnosticHistoryFileTest, WritesCompactJsonThatReadsBack)
 TEST_F(DiagnosticHistoryFileTest, AnUncleanEndIsReportedAtTheNextStart)
 {
     open()->beginSession();
-    now = now.addSeconds(qint64(10));
+    clock.setNow(clock.now().addSeconds(qint64(10)));
     auto second = open();
     second->beginSession();
     EXPECT_EQ(stored().events.size(), 3u);
@@ -150,7 +151,7 @@ TEST_F(DiagnosticHistoryFileTest, AnUncleanEndIsReportedAtTheNextStart)
     EXPECT_EQ(stored().events[2].kind, Kind::launch);
     second->endSession();
     EXPECT_FALSE(stored().sessionOpen);
-    EXPECT_EQ(stored().sessionStarted, now);
+    EXPECT_EQ(stored().sessionStarted, clock.now());
     EXPECT_EQ(stored().events.back().kind, Kind::cleanExit);
 
     open()->beginSession();
@@ -178,7 +179,7 @@ TEST_F(DiagnosticHistoryFileTest, ReloadSanitisesATamperedFile)
     zero.occurrences = 0;
     state.events.push_back(zero);
     DiagnosticEvent old = event(Kind::launch);
-    old.at = old.lastSeen = now.addSeconds(qint64(-604'801));
+    old.at = old.lastSeen = clock.now().addSeconds(qint64(-604'801));
     state.events.push_back(old);
     write(state);
 
@@ -306,7 +307,7 @@ TEST_F(DiagnosticHistoryFileTest, WritesOnlyWhenSomethingChanged)
     history->compact();
     history->network(kOwner, "/api/v1/me", 200, nullptr, std::nullopt, std::nullopt, true);
     EXPECT_FALSE(QFile::exists(path));
-    now = now.addSeconds(qint64(604'801));
+    clock.setNow(clock.now().addSeconds(qint64(604'801)));
     history->compact();
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(stored().events.empty());
@@ -321,5 +322,5 @@ TEST_F(DiagnosticHistoryFileTest, OccurrencesStopAtAMillion)
     history->recordPresentationMarker(Kind::clickOnPopoverWithHiddenSheet);
     history->recordPresentationMarker(Kind::clickOnPopoverWithHiddenSheet);
     EXPECT_EQ(stored().events.at(0).occurrences, 1'000'000);
-    EXPECT_EQ(stored().events.at(0).lastSeen, now);
+    EXPECT_EQ(stored().events.at(0).lastSeen, clock.now());
 }

@@ -1,5 +1,6 @@
 #include "DiagnosticHistory.h"
 #include "APIError.h"
+#include "FakeClock.h"
 #include "JsonCoders.h"
 #include "TransportError.h"
 
@@ -27,15 +28,6 @@ const QString kOwner = QStringLiteral("workspace:v1:4:acme:6:jane42");
 const QString kRoute = QStringLiteral("/api/v1/time/state");
 const QString kUuid = QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff");
 
-struct FakeClock {
-    Instant now = Instant::fromUnix(1'700'000'000);
-    DiagnosticHistory::Clock clock()
-    {
-        return [this] { return now; };
-    }
-    void advance(qint64 seconds) { now = now.addSeconds(seconds); }
-};
-
 std::vector<Kind> kindsOf(const std::vector<DiagnosticEvent>& events)
 {
     std::vector<Kind> kinds;
@@ -48,7 +40,7 @@ class DiagnosticHistoryTest : public ::testing::Test {
 public:
     std::unique_ptr<DiagnosticHistory> memoryHistory(qint64 maxEvents = 256, double retention = 604'800)
     {
-        return std::make_unique<DiagnosticHistory>(std::nullopt, maxEvents, 131'072, retention, clock.clock());
+        return std::make_unique<DiagnosticHistory>(std::nullopt, maxEvents, 131'072, retention, clock);
     }
 
     void fail(DiagnosticHistory& history, std::optional<qint64> status = 503,
@@ -84,7 +76,7 @@ TEST_F(DiagnosticHistoryTest, ClampsItsLimits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maxEvents);
-        const DiagnosticHistory history(std::nullopt, c.maxEvents, c.maxBytes, c.retention, clock.clock());
+        const DiagnosticHistory history(std::nullopt, c.maxEvents, c.maxBytes, c.retention, clock);
         EXPECT_EQ(history.maxEvents(), c.expectedEvents);
         EXPECT_EQ(history.maxBytes(), c.expectedBytes);
         EXPECT_EQ(history.retention(), c.expectedRetention);
@@ -98,12 +90,12 @@ TEST_F(DiagnosticHistoryTest, SessionsRecordLaunchExitAndInterruptions)
     auto history = memoryHistory();
     history->beginSession();
     EXPECT_TRUE(history->isSessionOpen());
-    EXPECT_EQ(history->sessionStarted(), clock.now);
-    clock.advance(10);
+    EXPECT_EQ(history->sessionStarted(), clock.now());
+    clock.setNow(clock.now().addSeconds(qint64(10)));
     history->beginSession();
     history->endSession();
     EXPECT_FALSE(history->isSessionOpen());
-    EXPECT_EQ(history->sessionStarted(), clock.now);
+    EXPECT_EQ(history->sessionStarted(), clock.now());
     history->beginSession();
     EXPECT_EQ(kindsOf(history->events()),
         (std::vector<Kind> {
@@ -148,25 +140,25 @@ TEST_F(DiagnosticHistoryTest, RepeatedFailuresCoalesceOnlyWhenTheyMatch)
         // The old event is pruned as well as passed over.
         { "outside the retention window",
             [](auto& t, auto& h) {
-                t.clock.advance(3601);
+                t.clock.setNow(t.clock.now().addSeconds(qint64(3601)));
                 t.fail(h, 503, APIError::server(503, ""), kRoute, "req-2");
             },
             1, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clock = {};
+        clock.setNow(Instant::fromUnix(1'700'000'000));
         auto history = memoryHistory(256, 3600);
         fail(*history);
-        clock.advance(5);
+        clock.setNow(clock.now().addSeconds(qint64(5)));
         c.second(*this, *history);
         const auto events = history->events();
         ASSERT_EQ(events.size(), c.events);
         const DiagnosticEvent& newest = events.back();
         EXPECT_EQ(newest.occurrences, c.newestOccurrences);
-        EXPECT_EQ(newest.lastSeen, clock.now);
+        EXPECT_EQ(newest.lastSeen, clock.now());
         EXPECT_EQ(newest.requestID, QString("req-2"));
-        EXPECT_EQ(newest.at, c.newestOccurrences == 2 ? Instant::fromUnix(1'700'000'000) : clock.now);
+        EXPECT_EQ(newest.at, c.newestOccurrences == 2 ? Instant::fromUnix(1'700'000'000) : clock.now());
     }
 }
 
@@ -179,7 +171,7 @@ TEST_F(DiagnosticHistoryTest, RecordsAFailureWithReducedFields)
     const auto events = history->events();
     ASSERT_EQ(events.size(), 1u);
     DiagnosticEvent expected;
-    expected.at = expected.lastSeen = clock.now;
+    expected.at = expected.lastSeen = clock.now();
     expected.kind = Kind::networkFailure;
     expected.owner = DiagnosticHistory::ownerKey(kOwner);
     expected.route = "/api/v1/time-entries/:id/stop";
@@ -235,7 +227,7 @@ TEST_F(DiagnosticHistoryTest, SyncCoalescesOnlyIntoTheNewestEvent)
     const APIError offline = APIError::offline();
     const APIError server = APIError::server(500, "boom");
     history->sync(kOwner, &offline, false);
-    clock.advance(1);
+    clock.setNow(clock.now().addSeconds(qint64(1)));
     history->sync(kOwner, &offline, false);
     history->sync(kOwner, &server, false);
     history->sync(kOwner, &offline, false);
@@ -286,15 +278,15 @@ TEST_F(DiagnosticHistoryTest, PruneDropsOldAndFarFutureEvents)
 {
     auto history = memoryHistory(256, 3600);
     fail(*history, 503, APIError::server(503, ""), "/api/v1/me");
-    clock.advance(3000);
+    clock.setNow(clock.now().addSeconds(qint64(3000)));
     fail(*history, 503, APIError::server(503, ""), "/api/v1/timers");
-    clock.advance(300);
+    clock.setNow(clock.now().addSeconds(qint64(300)));
     fail(*history, 503, APIError::server(503, ""), "/api/v1/search");
-    clock.advance(301);
+    clock.setNow(clock.now().addSeconds(qint64(301)));
     history->compact();
     EXPECT_EQ(history->events().size(), 2u);
     // The clock is set back by ten minutes: lastSeen 301 s ahead goes, 1 s ahead stays.
-    clock.advance(-602);
+    clock.setNow(clock.now().addSeconds(qint64(-602)));
     history->compact();
     const auto events = history->events();
     ASSERT_EQ(events.size(), 1u);

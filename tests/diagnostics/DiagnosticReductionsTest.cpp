@@ -105,6 +105,7 @@ TEST(DiagnosticReductions, CategoryNamesTheCaseNeverTheMessage)
         { std::make_shared<TransportError>(TransportFailure::cannotConnectToHost), "url-error--1004" },
         { std::make_shared<TransportError>(TransportFailure::notConnectedToInternet), "url-error--1009" },
         { std::make_shared<TransportError>(TransportFailure::secureConnectionFailed), "url-error--1200" },
+        { std::make_shared<TransportError>(TransportFailure::networkConnectionLost), "url-error--1005" },
         { std::make_shared<TransportError>(TransportFailure::unknown), "url-error--1" },
         { std::make_shared<std::runtime_error>("jane@example.org"), "unknown" },
     };

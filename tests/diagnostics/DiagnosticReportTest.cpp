@@ -1,6 +1,7 @@
 #include "APIError.h"
 #include "BundleInfo.h"
 #include "DiagnosticHistory.h"
+#include "FakeClock.h"
 #include "JsonCoders.h"
 
 #include <QFile>
@@ -70,7 +71,7 @@ class DiagnosticReportTest : public ::testing::Test {
 protected:
     std::unique_ptr<DiagnosticHistory> open(double retention = 604'800)
     {
-        return std::make_unique<DiagnosticHistory>(path, 256, 131'072, retention, [this] { return now; });
+        return std::make_unique<DiagnosticHistory>(path, 256, 131'072, retention, clock);
     }
 
     DiagnosticReport reportOf(DiagnosticHistory& history, const std::optional<QString>& owner = kOwner,
@@ -94,7 +95,7 @@ protected:
         const APIError maintenance = APIError::server(503, QStringLiteral("Maintenance until 10:00"));
         history.network(kOwner, QStringLiteral("/api/v1/time-entries/E-4711/stop?token=abc"), 503, &maintenance,
             QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"), QStringLiteral("req-abc123"), false);
-        now = now.addSeconds(qint64(30));
+        clock.setNow(clock.now().addSeconds(qint64(30)));
         history.network(kOwner, QStringLiteral("/api/v1/time-entries/E-4711/stop"), 200, nullptr,
             QStringLiteral("free form id"), std::nullopt, true);
         const APIError offline = APIError::offline();
@@ -102,12 +103,12 @@ protected:
             std::nullopt, false);
         history.sync(kOwner, &offline, false);
         history.recordPresentationMarker(Kind::popoverClosedWithAttachedSheet);
-        now = now.addSeconds(qint64(30));
+        clock.setNow(clock.now().addSeconds(qint64(30)));
     }
 
     QTemporaryDir folder;
     QString path = folder.filePath(QStringLiteral("support/diagnostic-history.json"));
-    Instant now = kStart;
+    FakeClock clock { kStart };
 };
 
 } // namespace
@@ -279,9 +280,9 @@ TEST_F(DiagnosticReportTest, DropsEventsPastTheRetentionWindowFromTheReportAndTh
     auto history = open(3'600);
     const APIError offline = APIError::offline();
     history->sync(kOwner, &offline, false);
-    now = now.addSeconds(qint64(1'800));
+    clock.setNow(clock.now().addSeconds(qint64(1'800)));
     history->recordUpdateMarker(Kind::updateRelaunchPostponed);
-    now = now.addSeconds(qint64(1'801));
+    clock.setNow(clock.now().addSeconds(qint64(1'801)));
     ASSERT_EQ(stored().events.size(), 2u);
 
     const DiagnosticReport report = reportOf(*history);
@@ -293,7 +294,7 @@ TEST_F(DiagnosticReportTest, DropsEventsPastTheRetentionWindowFromTheReportAndTh
 
 TEST_F(DiagnosticReportTest, ShowsWhenTheHistoryCannotBeStored)
 {
-    DiagnosticHistory temporary(std::nullopt, 256, 131'072, 604'800, [this] { return now; });
+    DiagnosticHistory temporary(std::nullopt, 256, 131'072, 604'800, clock);
     const DiagnosticReport fromTemporary = reportOf(temporary);
     EXPECT_FALSE(fromTemporary.persistenceAvailable);
     EXPECT_TRUE(fromTemporary.history.empty());

@@ -559,7 +559,7 @@ TEST(UpdateRelaunchPolicy, RecordsTheWaitInTheDiagnosticHistory)
     std::shared_ptr<FakeUpdaterBackend> backend;
     UpdaterService service(signedConfiguration(), clock, matchingBundle(), FakeUpdaterBackend::factory(backend, true));
     DiagnosticHistory history(std::nullopt, DiagnosticHistory::applicationMaxEvents,
-        DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, [&] { return clock.now(); });
+        DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, clock);
     history.beginSession();
     std::optional<UpdateRelaunchPolicy::Activity> activity
         = UpdateRelaunchPolicy::Activity { .currentEntryRunning = true };

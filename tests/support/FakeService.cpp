@@ -149,6 +149,7 @@ struct FakeService::Impl {
     std::optional<Answer> takeAnswer(const QByteArray& method, const QByteArray& target);
     bool holdBack(const Answer& answer, int peerPort);
     void respond(const Answer& answer, int peerPort, httplib::Response& response);
+    void respondCutShort(const Answer& answer, int peerPort, httplib::Response& response);
 };
 
 void FakeService::Impl::serve(const httplib::Request& request, httplib::Response& response)
@@ -177,7 +178,7 @@ void FakeService::Impl::serve(const httplib::Request& request, httplib::Response
             "FakeService: nothing scripted for " + request.method + " " + request.target, "text/plain");
         return;
     }
-    if (!holdBack(*answer, request.remote_port)) {
+    if (answer->hangUp || !holdBack(*answer, request.remote_port)) {
         breakConnection(serverSocket(port, request.remote_port));
         return;
     }
@@ -227,6 +228,10 @@ void FakeService::Impl::respond(const Answer& answer, int peerPort, httplib::Res
     response.status = answer.status;
     for (const Header& header : answer.headers)
         response.headers.emplace(toStd(header.name), toStd(header.value));
+    if (answer.cutAfter) {
+        respondCutShort(answer, peerPort, response);
+        return;
+    }
     if (!answer.stream) {
         if (!answer.contentType.isEmpty())
             response.set_header("Content-Type", toStd(answer.contentType));
@@ -261,6 +266,29 @@ void FakeService::Impl::respond(const Answer& answer, int peerPort, httplib::Res
                 resetConnection(socket);
             return false;
         });
+}
+
+// httplib ends the connection when a content provider gives up; the shutdown makes the close
+// follow the written part at once.
+void FakeService::Impl::respondCutShort(const Answer& answer, int peerPort, httplib::Response& response)
+{
+    const std::string body = toStd(answer.body);
+    const std::size_t sent = std::min(*answer.cutAfter, body.size());
+    const std::string type = answer.contentType.isEmpty() ? "application/octet-stream" : toStd(answer.contentType);
+    const int socket = serverSocket(port, peerPort);
+    const auto writeAndClose = [body, sent, socket](httplib::DataSink& sink) {
+        if (sent > 0)
+            sink.write(body.data(), sent);
+        breakConnection(socket);
+        return false;
+    };
+    if (answer.framing == Framing::chunks) {
+        response.set_chunked_content_provider(
+            type, [writeAndClose](std::size_t, httplib::DataSink& sink) { return writeAndClose(sink); });
+    } else {
+        response.set_content_provider(body.size(), type,
+            [writeAndClose](std::size_t, std::size_t, httplib::DataSink& sink) { return writeAndClose(sink); });
+    }
 }
 
 QByteArray FakeService::Request::path() const
@@ -374,6 +402,20 @@ FakeService::Answer FakeService::Answer::streaming(EventStream stream, int statu
     Answer answer = empty(status);
     answer.stream = std::move(stream);
     return answer;
+}
+
+FakeService::Answer FakeService::Answer::hangingUp()
+{
+    Answer answer;
+    answer.hangUp = true;
+    return answer;
+}
+
+FakeService::Answer& FakeService::Answer::cutShortAfter(std::size_t bytes, Framing bodyFraming)
+{
+    cutAfter = bytes;
+    framing = bodyFraming;
+    return *this;
 }
 
 FakeService::Answer& FakeService::Answer::withHeader(QByteArray name, QByteArray value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessEvents.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
@@ -77,6 +79,9 @@ public:
         std::shared_ptr<State> m_state;
     };
 
+    // How the head of an answer announces its body.
+    enum class Framing { length, chunks };
+
     struct Answer {
         int status = 200;
         std::vector<Header> headers;
@@ -87,6 +92,11 @@ public:
         // Never answers: the request stays open until the client leaves or the service is destroyed.
         bool neverAnswer = false;
         std::optional<EventStream> stream;
+        // Closes the connection once the request is read, without answering.
+        bool hangUp = false;
+        // Sends only this many bytes of the body, then closes the connection.
+        std::optional<std::size_t> cutAfter;
+        Framing framing = Framing::length;
 
         static Answer json(int status, QByteArray body);
         static Answer text(int status, QByteArray body);
@@ -94,6 +104,7 @@ public:
         static Answer redirect(int status, QByteArray location);
         static Answer never();
         static Answer streaming(EventStream stream, int status = 200);
+        static Answer hangingUp();
 
         Answer& withHeader(QByteArray name, QByteArray value);
         Answer& withContentType(QByteArray type);
@@ -101,6 +112,9 @@ public:
         // Waits for the gate (after the delay); the connection is dropped unanswered if the client
         // leaves or the service is destroyed first.
         Answer& withGate(Gate gate);
+        // The head announces the whole body, by its length or as chunks, but the connection
+        // closes after its first `bytes` bytes (whole chunks: the terminating one never comes).
+        Answer& cutShortAfter(std::size_t bytes, Framing framing = Framing::length);
     };
 
     // The scripted answers of one method and path. Each request takes the next answer; the last one
@@ -147,7 +161,7 @@ public:
     Request lastRequest() const;
     // Runs the calling thread's Qt event loop (if there is an application) until `count` requests
     // arrived or the time is up; true when they did.
-    bool waitForRequests(qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    bool waitForRequests(qsizetype count, std::chrono::milliseconds timeout = kConditionTimeout) const;
 
 private:
     struct Impl;
