@@ -10,6 +10,8 @@
 
 namespace tallyfern {
 
+static_assert(SecretStoreError::lockedCode == SECRET_ERROR_IS_LOCKED);
+
 const char* const SecretServiceStore::schemaName = "example.tallyfern.TimeTracker.GenericPassword";
 
 namespace {
@@ -59,7 +61,7 @@ public:
         QString text = QString::fromUtf8(m_error->message).trimmed();
         if (text.isEmpty())
             text = QStringLiteral("The Secret Service failed without giving a reason.");
-        throw SecretStoreError(text);
+        throw SecretStoreError(m_error->code, text);
     }
 
 private:
@@ -101,7 +103,8 @@ std::optional<QByteArray> SecretServiceStore::load(const QString& service, const
         // user dismissed the unlock prompt or none could be shown; callers must not take that
         // for a missing item and overwrite it.
         if (itemExists(attributes))
-            throw SecretStoreError(QStringLiteral("The keyring that holds this item is locked."));
+            throw SecretStoreError(
+                SecretStoreError::lockedCode, QStringLiteral("The keyring that holds this item is locked."));
         return std::nullopt;
     }
     gsize length = 0;
@@ -129,7 +132,8 @@ void SecretServiceStore::clear(const QString& service, const QString& account)
     error.throwIfSet();
     // Items in a locked collection are left alone without an error.
     if (itemExists(attributes))
-        throw SecretStoreError(QStringLiteral("The keyring that holds this item is locked, so it was not removed."));
+        throw SecretStoreError(SecretStoreError::lockedCode,
+            QStringLiteral("The keyring that holds this item is locked, so it was not removed."));
 }
 
 } // namespace tallyfern

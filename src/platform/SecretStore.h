@@ -8,22 +8,32 @@
 
 namespace tallyfern {
 
-// A failure of the keychain. `message()` is the keychain's own sentence, fit to show the user.
+// A failure of the keychain. `code()` is the keychain's own error code (libsecret's GError code,
+// which may be negative); `message()` is its sentence. Neither ever holds a secret.
 class SecretStoreError : public std::runtime_error {
 public:
-    explicit SecretStoreError(const QString& message)
+    // The code of a collection that is locked and stayed locked (libsecret's
+    // SECRET_ERROR_IS_LOCKED), also when the keychain reports the lock without an error of its own.
+    static constexpr int lockedCode = 2;
+
+    SecretStoreError(int code, const QString& message)
         : std::runtime_error(message.toStdString())
+        , m_code(code)
         , m_message(message)
     { }
 
+    int code() const { return m_code; }
     const QString& message() const { return m_message; }
 
 private:
+    int m_code;
     QString m_message;
 };
 
 // The keychain: secret bytes kept per service and account, one item for each pair. All calls are
-// synchronous and throw SecretStoreError on failure; a missing item is not a failure.
+// synchronous and throw SecretStoreError on failure; a missing item is not a failure. A locked
+// keychain fails every call that would read, write or remove an item of the pair; it never passes
+// for an empty one.
 class SecretStore {
 public:
     virtual ~SecretStore() = default;

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 using namespace tallyfern;
@@ -92,16 +93,33 @@ std::unique_ptr<SecretCollection, decltype(&g_object_unref)> defaultCollection()
     return { collection, &g_object_unref };
 }
 
-// The text of the SecretStoreError that `call` throws, or nothing when it returns.
-std::optional<QString> failureOf(const std::function<void()>& call)
+// The SecretStoreError that `call` throws, or nothing when it returns.
+std::optional<SecretStoreError> failureOf(const std::function<void()>& call)
 {
     try {
         call();
     } catch (const SecretStoreError& failure) {
         EXPECT_EQ(std::string(failure.what()), failure.message().toStdString());
-        return failure.message();
+        return failure;
     }
     return std::nullopt;
+}
+
+// Locks the keyring that `store` keeps its items in, as when an unlock prompt is refused.
+void lockKeyring(InMemorySecretStore& store)
+{
+    store.lock();
+}
+
+void lockKeyring(SecretServiceStore&)
+{
+    const auto collection = defaultCollection();
+    ASSERT_NE(collection, nullptr);
+    GList* toLock = g_list_append(nullptr, collection.get());
+    GError* error = nullptr;
+    secret_service_lock_sync(nullptr, toLock, nullptr, nullptr, &error);
+    g_list_free(toLock);
+    ASSERT_EQ(error, nullptr) << errorText(error);
 }
 
 } // namespace
@@ -204,13 +222,17 @@ TEST(InMemorySecretStore, FailsAsToldAndChangesNothingThen)
     using Operation = InMemorySecretStore::Operation;
     InMemorySecretStore store;
     store.save(service, account, "kept");
-    store.fail(Operation::Save, QStringLiteral("Cannot create an item in a locked collection"));
-    store.fail(Operation::Clear, QStringLiteral("Could not connect: No such file or directory"));
+    store.fail(Operation::Save, 2, QStringLiteral("Cannot create an item in a locked collection"));
+    store.fail(Operation::Clear, -36, QStringLiteral("Could not connect: No such file or directory"));
 
-    EXPECT_EQ(failureOf([&] { store.save(service, account, "lost"); }),
-        QStringLiteral("Cannot create an item in a locked collection"));
-    EXPECT_EQ(failureOf([&] { store.clear(service, account); }),
-        QStringLiteral("Could not connect: No such file or directory"));
+    const std::optional<SecretStoreError> saveFailure = failureOf([&] { store.save(service, account, "lost"); });
+    ASSERT_TRUE(saveFailure.has_value());
+    EXPECT_EQ(saveFailure->code(), 2);
+    EXPECT_EQ(saveFailure->message(), QStringLiteral("Cannot create an item in a locked collection"));
+    const std::optional<SecretStoreError> clearFailure = failureOf([&] { store.clear(service, account); });
+    ASSERT_TRUE(clearFailure.has_value());
+    EXPECT_EQ(clearFailure->code(), -36);
+    EXPECT_EQ(clearFailure->message(), QStringLiteral("Could not connect: No such file or directory"));
     EXPECT_EQ(store.load(service, account), QByteArray("kept"));
 
     store.succeed(Operation::Clear);
@@ -269,34 +291,42 @@ TEST(SecretServiceStore, LeavesItemsOfOtherProgramsAlone)
 }
 
 // A locked keyring that is not unlocked (the prompt is dismissed, or no prompt can be shown)
-// makes every call fail: the item must not pass for missing, nor for removed.
-TEST(SecretServiceStore, FailsWhileTheKeyringStaysLocked)
+// makes every call on an existing item fail with the lock's code: the item must not pass for
+// missing, nor for removed, nor be replaced. Where there is no item there is nothing to unlock.
+TYPED_TEST(SecretStoreContract, FailsWhileTheKeyringStaysLocked)
 {
-    SecretServiceStore store;
-    store.save(service, account, "saved while unlocked");
-
-    const auto collection = defaultCollection();
-    ASSERT_NE(collection, nullptr);
-    GList* toLock = g_list_append(nullptr, collection.get());
-    GError* error = nullptr;
-    secret_service_lock_sync(nullptr, toLock, nullptr, nullptr, &error);
-    g_list_free(toLock);
-    ASSERT_EQ(error, nullptr) << errorText(error);
+    const QString missingService = service + QStringLiteral(".never-saved");
+    this->store.save(service, account, "saved while unlocked");
+    lockKeyring(this->store);
+    if (this->HasFatalFailure())
+        return;
 
     const std::pair<const char*, std::function<void()>> calls[] = {
-        { "load", [&] { store.load(service, account); } },
-        { "clear", [&] { store.clear(service, account); } },
-        { "save", [&] { store.save(service, account, "replacement"); } },
+        { "load", [&] { this->store.load(service, account); } },
+        { "clear", [&] { this->store.clear(service, account); } },
+        { "save", [&] { this->store.save(service, account, "replacement"); } },
+        { "save of a new item", [&] { this->store.save(missingService, account, "new"); } },
     };
     for (const auto& [operation, call] : calls) {
         SCOPED_TRACE(operation);
-        const QString failure = failureOf(call).value_or(QString());
-        EXPECT_FALSE(failure.trimmed().isEmpty()) << "no SecretStoreError with a text";
+        const std::optional<SecretStoreError> failure = failureOf(call);
+        ASSERT_TRUE(failure.has_value()) << "no SecretStoreError";
+        EXPECT_EQ(failure->code(), SecretStoreError::lockedCode) << failure->message().toStdString();
+        EXPECT_FALSE(failure->message().trimmed().isEmpty());
     }
+    EXPECT_EQ(this->store.load(missingService, account), std::nullopt);
+    EXPECT_NO_THROW(this->store.clear(missingService, account));
 
-    const std::vector<StoredItem> items = storedItems(service, account);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_TRUE(items[0].locked);
+    if constexpr (std::is_same_v<TypeParam, SecretServiceStore>) {
+        const std::vector<StoredItem> items = storedItems(service, account);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items[0].locked);
+        EXPECT_TRUE(storedItems(missingService, account).empty());
+    } else {
+        this->store.unlock();
+        EXPECT_EQ(this->store.load(service, account), QByteArray("saved while unlocked"));
+        EXPECT_EQ(this->store.load(missingService, account), std::nullopt);
+    }
 }
 
 namespace {
@@ -342,11 +372,13 @@ TEST(SecretServiceUnreachable, EveryCallFailsWithTheReasonAndNothingIsKeptElsewh
     };
     for (const auto& [operation, call] : calls) {
         SCOPED_TRACE(operation);
-        const QString failure = failureOf(call).value_or(QString());
+        const std::optional<SecretStoreError> failure = failureOf(call);
+        ASSERT_TRUE(failure.has_value()) << "no SecretStoreError";
+        const QString text = failure->message();
         // Whatever libsecret says, it is a sentence of its own, not our stand-in for silence.
-        EXPECT_GE(failure.trimmed().size(), 10) << "no SecretStoreError with a text: " << failure.toStdString();
-        EXPECT_FALSE(failure.contains(QStringLiteral("without giving a reason"))) << failure.toStdString();
-        std::cout << operation << ": " << failure.toStdString() << '\n';
+        EXPECT_GE(text.trimmed().size(), 10) << "no SecretStoreError with a text: " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("without giving a reason"))) << text.toStdString();
+        std::cout << operation << ": (" << failure->code() << ") " << text.toStdString() << '\n';
     }
 
     EXPECT_EQ(filesUnderDataFolders(), filesBefore);

@@ -4,7 +4,7 @@ namespace tallyfern {
 
 std::optional<QByteArray> InMemorySecretStore::load(const QString& service, const QString& account)
 {
-    enter(Operation::Load);
+    enter(Operation::Load, service, account);
     const auto item = items.find({ service, account });
     if (item == items.end())
         return std::nullopt;
@@ -13,19 +13,19 @@ std::optional<QByteArray> InMemorySecretStore::load(const QString& service, cons
 
 void InMemorySecretStore::save(const QString& service, const QString& account, const QByteArray& bytes)
 {
-    enter(Operation::Save);
+    enter(Operation::Save, service, account);
     items[{ service, account }] = bytes;
 }
 
 void InMemorySecretStore::clear(const QString& service, const QString& account)
 {
-    enter(Operation::Clear);
+    enter(Operation::Clear, service, account);
     items.erase({ service, account });
 }
 
-void InMemorySecretStore::fail(Operation operation, const QString& message)
+void InMemorySecretStore::fail(Operation operation, int code, const QString& message)
 {
-    m_failures[operation] = message;
+    m_failures[operation] = Failure { code, message };
 }
 
 void InMemorySecretStore::succeed(Operation operation)
@@ -39,12 +39,31 @@ int InMemorySecretStore::calls(Operation operation) const
     return count == m_calls.end() ? 0 : count->second;
 }
 
-void InMemorySecretStore::enter(Operation operation)
+void InMemorySecretStore::enter(Operation operation, const QString& service, const QString& account)
 {
     ++m_calls[operation];
     const auto failure = m_failures.find(operation);
     if (failure != m_failures.end())
-        throw SecretStoreError(failure->second);
+        throw SecretStoreError(failure->second.code, failure->second.message);
+    if (!m_locked)
+        return;
+    // The texts are the ones the Secret Service store gives in the same situations.
+    const bool exists = items.contains({ service, account });
+    switch (operation) {
+    case Operation::Save:
+        throw SecretStoreError(
+            SecretStoreError::lockedCode, QStringLiteral("Cannot create an item in a locked collection"));
+    case Operation::Load:
+        if (exists)
+            throw SecretStoreError(
+                SecretStoreError::lockedCode, QStringLiteral("The keyring that holds this item is locked."));
+        break;
+    case Operation::Clear:
+        if (exists)
+            throw SecretStoreError(SecretStoreError::lockedCode,
+                QStringLiteral("The keyring that holds this item is locked, so it was not removed."));
+        break;
+    }
 }
 
 } // namespace tallyfern

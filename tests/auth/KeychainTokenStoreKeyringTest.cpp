@@ -1,0 +1,170 @@
+#include "KeychainTokenStore.h"
+#include "SecretServiceStore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tallyfern {
+inline void PrintTo(const KeychainTokenStoreError& error, std::ostream* out)
+{
+    *out << error.what();
+}
+} // namespace tallyfern
+
+using namespace tallyfern;
+
+namespace {
+
+const QString service = QStringLiteral("example.fernwork.Time.keyring-test");
+const QString account = QStringLiteral("session");
+
+UserSession sessionWith(const QString& token, std::optional<QString> workspaceID = std::nullopt)
+{
+    return UserSession { QStringLiteral("u42"), QStringLiteral("ada@example.com"), QStringLiteral("Ada"), token,
+        Instant::fromUnix(1'709'631'000, 123'000'000), std::nullopt, workspaceID, std::nullopt };
+}
+
+std::string errorText(GError* error)
+{
+    std::string text = error ? error->message : "";
+    g_clear_error(&error);
+    return text;
+}
+
+// Whether each item of our pair in the keyring is locked, read with libsecret directly.
+std::vector<bool> lockedStateOfItems()
+{
+    GHashTable* query = g_hash_table_new(g_str_hash, g_str_equal);
+    const QByteArray serviceText = service.toUtf8();
+    const QByteArray accountText = account.toUtf8();
+    g_hash_table_insert(query, const_cast<char*>("service"), const_cast<char*>(serviceText.constData()));
+    g_hash_table_insert(query, const_cast<char*>("account"), const_cast<char*>(accountText.constData()));
+    GError* error = nullptr;
+    GList* found = secret_service_search_sync(nullptr, nullptr, query, SECRET_SEARCH_ALL, nullptr, &error);
+    g_hash_table_unref(query);
+    EXPECT_EQ(error, nullptr) << errorText(error);
+    std::vector<bool> locked;
+    for (GList* entry = found; entry; entry = entry->next)
+        locked.push_back(secret_item_get_locked(SECRET_ITEM(entry->data)));
+    g_list_free_full(found, g_object_unref);
+    return locked;
+}
+
+void lockDefaultCollection()
+{
+    GError* error = nullptr;
+    SecretService* secretService = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    ASSERT_NE(secretService, nullptr) << errorText(error);
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        secretService, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    g_object_unref(secretService);
+    ASSERT_NE(collection, nullptr) << errorText(error);
+    GList* toLock = g_list_append(nullptr, collection);
+    secret_service_lock_sync(nullptr, toLock, nullptr, nullptr, &error);
+    g_list_free(toLock);
+    g_object_unref(collection);
+    ASSERT_EQ(error, nullptr) << errorText(error);
+}
+
+std::optional<KeychainTokenStoreError> failureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const KeychainTokenStoreError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(KeychainTokenStoreKeyring, SavesReplacesReadsAndErasesTheSessionInOneItem)
+{
+    SecretServiceStore keychain;
+    KeychainTokenStore store(keychain, service);
+    EXPECT_FALSE(store.load().has_value());
+
+    store.save(sessionWith(QStringLiteral("tok-first"), QStringLiteral("ws-1")));
+    const UserSession second = sessionWith(QStringLiteral("tok-second"));
+    store.save(second);
+    EXPECT_EQ(lockedStateOfItems(), std::vector<bool> { false });
+    EXPECT_TRUE(store.load() == second);
+    const QJsonObject stored = QJsonDocument::fromJson(keychain.load(service, account).value_or("")).object();
+    EXPECT_EQ(stored.value(QLatin1String("accessToken")).toString(), QStringLiteral("tok-second"));
+    EXPECT_FALSE(stored.contains(QLatin1String("workspaceID")));
+
+    keychain.save(service, account, "not a session");
+    EXPECT_EQ(failureOf([&] { store.load(); }), KeychainTokenStoreError::invalidStoredSession());
+
+    store.clear();
+    EXPECT_FALSE(store.load().has_value());
+    EXPECT_TRUE(lockedStateOfItems().empty());
+    EXPECT_NO_THROW(store.clear());
+    EXPECT_TRUE(lockedStateOfItems().empty());
+}
+
+// The unlock prompt cannot be shown here, so the collection stays locked: every call fails with
+// libsecret's "is locked" code, and the saved session is neither taken for absent nor erased.
+TEST(KeychainTokenStoreKeyring, ALockedCollectionIsAKeychainErrorWithItsCode)
+{
+    SecretServiceStore keychain;
+    KeychainTokenStore store(keychain, service);
+    store.save(sessionWith(QStringLiteral("tok-kept")));
+    ASSERT_NO_FATAL_FAILURE(lockDefaultCollection());
+
+    const KeychainTokenStoreError locked = KeychainTokenStoreError::unexpectedStatus(SECRET_ERROR_IS_LOCKED);
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        { "load", [&] { store.load(); } },
+        { "save", [&] { store.save(sessionWith(QStringLiteral("tok-replacement"))); } },
+        { "clear", [&] { store.clear(); } },
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        const std::optional<KeychainTokenStoreError> failure = failureOf(call);
+        EXPECT_EQ(failure, locked);
+        EXPECT_EQ(failure.value_or(KeychainTokenStoreError::invalidStoredSession()).errorDescription(),
+            QStringLiteral("Keychain error (2)."));
+    }
+    EXPECT_EQ(lockedStateOfItems(), std::vector<bool> { true });
+}
+
+// Runs only from the CTest entry without a Secret Service (see tests/CMakeLists.txt): an absent
+// keychain fails every call with libsecret's code, never as "no session".
+TEST(SecretServiceUnreachable, TheSessionStoreFailsWithTheKeychainCode)
+{
+    SecretServiceStore keychain;
+    std::optional<int> code;
+    try {
+        keychain.load(service, account);
+    } catch (const SecretStoreError& error) {
+        code = error.code();
+    }
+    ASSERT_TRUE(code.has_value());
+
+    KeychainTokenStore store(keychain, service);
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        { "load", [&] { store.load(); } },
+        { "save", [&] { store.save(sessionWith(QStringLiteral("tok-nowhere"))); } },
+        { "clear", [&] { store.clear(); } },
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        const std::optional<KeychainTokenStoreError> failure = failureOf(call);
+        EXPECT_EQ(failure, KeychainTokenStoreError::unexpectedStatus(*code));
+        EXPECT_EQ(failure.value_or(KeychainTokenStoreError::invalidStoredSession()).errorDescription(),
+            QStringLiteral("Keychain error (%1).").arg(*code));
+    }
+}
