@@ -28,6 +28,9 @@ struct BundleInfo {
     bool developmentBuild = false;
     // The hosts a diagnostics report may name; every other server is hashed.
     QStringList diagnosticServiceHosts;
+    // The mail domain of the organisation whose accounts may sign in to a server that is not a
+    // public-customer server.
+    QString defaultWorkspaceDomain;
 
     // The values compiled into this binary.
     static const BundleInfo& compiledIn();
