@@ -3,6 +3,7 @@
 #include "CancellableWait.h"
 #include "CanonicalUuid.h"
 #include "OneShotUploadDevice.h"
+#include "ReplyWatch.h"
 #include "ResponseReaders.h"
 #include "TransportError.h"
 
@@ -16,7 +17,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTimer>
 
 namespace tallyfern {
 
@@ -60,11 +60,6 @@ TransportFailure transportFailure(QNetworkReply::NetworkError error)
         return TransportFailure::unknown;
     }
 }
-
-struct TransferFlags {
-    bool timedOut = false;
-    bool cancelled = false;
-};
 
 const QString& unsafeIdempotencyKeyMessage()
 {
@@ -271,8 +266,6 @@ QCoro::Task<HTTPTimeTrackerAPI::Received> HTTPTimeTrackerAPI::awaitReply(
         if (reply)
             reply->deleteLater();
     });
-    auto flags = std::make_shared<TransferFlags>();
-
     // Resumes on a later turn, so a reply aborted inside the client's destructor never runs the
     // rest of this request inside it. A reply its manager deletes unfinished ends the wait too.
     CancellableWait finished { CancelToken() };
@@ -281,44 +274,17 @@ QCoro::Task<HTTPTimeTrackerAPI::Received> HTTPTimeTrackerAPI::awaitReply(
     QObject::connect(reply, &QObject::destroyed, QCoreApplication::instance(), [done] { done.complete(); });
     if (reply->isFinished())
         done.complete();
-
-    // Our own inactivity timer, so that a time-out can be told apart from a cancellation.
-    QTimer inactivity;
-    inactivity.setSingleShot(true);
-    inactivity.setInterval(timeout);
-    QObject::connect(&inactivity, &QTimer::timeout, reply, [flags, reply] {
-        flags->timedOut = true;
-        reply->abort();
-    });
-    const auto restart = [&inactivity] { inactivity.start(); };
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &inactivity, restart);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &inactivity, restart);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &inactivity, restart);
-    inactivity.start();
-
-    // cancel() may come from any thread: the abort is posted to this one.
-    auto registration = token.onCancel([flags, reply] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [flags, reply] {
-                if (reply && !reply->isFinished()) {
-                    flags->cancelled = true;
-                    reply->abort();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    ReplyWatch watch(reply, timeout, token);
 
     co_await finished;
     if (!self)
         throw Cancelled();
-    registration.reset();
-    inactivity.stop();
+    watch.stop();
     std::erase_if(m_inFlight, [&reply](const QPointer<QNetworkReply>& entry) { return !entry || entry == reply; });
-    if (!reply || flags->cancelled)
+    if (!reply || watch.cancelled())
         throw Cancelled();
 
-    co_return collect(*reply, flags->timedOut);
+    co_return collect(*reply, watch.timedOut());
 }
 
 HTTPTimeTrackerAPI::Received HTTPTimeTrackerAPI::collect(QNetworkReply& reply, bool timedOut)

@@ -5,6 +5,7 @@
 #include "HTTPTimeTrackerAPI.h"
 #include "JsonCoders.h"
 #include "OAuthTokenResponse.h"
+#include "ReplyWatch.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -13,7 +14,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <QCoroNetworkReply>
 
@@ -22,11 +22,6 @@
 namespace tallyfern {
 
 namespace {
-
-struct TransferFlags {
-    bool timedOut = false;
-    bool cancelled = false;
-};
 
 QString cancelledMessage()
 {
@@ -152,47 +147,19 @@ QCoro::Task<TokenExchange::Outcome> TokenExchange::post(QNetworkRequest request,
 
     QPointer<TokenExchange> self(this);
     QPointer<QNetworkReply> reply = m_manager->post(request, body);
-    auto flags = std::make_shared<TransferFlags>();
-
-    // Our own inactivity timer, so that a time-out can be told apart from a cancellation.
-    QTimer inactivity;
-    inactivity.setSingleShot(true);
-    inactivity.setInterval(m_timeout);
-    QObject::connect(&inactivity, &QTimer::timeout, reply, [flags, reply] {
-        flags->timedOut = true;
-        reply->abort();
-    });
-    const auto restart = [&inactivity] { inactivity.start(); };
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &inactivity, restart);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &inactivity, restart);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &inactivity, restart);
-    inactivity.start();
-
-    // cancel() may come from any thread: the abort is posted to this one.
-    auto registration = token.onCancel([flags, reply] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [flags, reply] {
-                if (reply && !reply->isFinished()) {
-                    flags->cancelled = true;
-                    reply->abort();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    ReplyWatch watch(reply, m_timeout, token);
 
     if (!reply->isFinished())
         co_await qCoro(reply.data()).waitForFinished();
-    registration.reset();
-    inactivity.stop();
+    watch.stop();
     const auto discard = qScopeGuard([reply] {
         if (reply)
             reply->deleteLater();
     });
 
-    if (!self || !reply || flags->cancelled)
+    if (!self || !reply || watch.cancelled())
         co_return Outcome::failed(cancelledMessage());
-    if (flags->timedOut)
+    if (watch.timedOut())
         co_return Outcome::failed(timedOutMessage);
     // A status code makes an HTTP answer, whatever error the reply reports besides.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
