@@ -1,5 +1,6 @@
 #include "Spawn.h"
 #include "FakeClock.h"
+#include "LogCapture.h"
 #include "ProcessEvents.h"
 
 #include <QtGlobal>
@@ -20,24 +21,6 @@ bool finishes(const TaskHandle& handle)
 {
     return processEventsUntil([&] { return handle.isFinished(); }, 30s);
 }
-
-// Collects every message logged through Qt while it lives.
-class LogCapture {
-public:
-    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::record); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        s_messages.clear();
-    }
-    const std::vector<QString>& messages() const { return s_messages; }
-
-private:
-    static void record(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.push_back(message); }
-
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline std::vector<QString> s_messages;
-};
 
 // An error as the API layer throws it, its message holding text from the server.
 class ServerTextError : public std::runtime_error {

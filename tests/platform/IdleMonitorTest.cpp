@@ -2,6 +2,7 @@
 
 #include "FakeClock.h"
 #include "FakeIdleTimeSource.h"
+#include "LogCapture.h"
 #include "ProcessEvents.h"
 
 #include <QtGlobal>
@@ -17,24 +18,6 @@ using namespace tallyfern;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Collects every message logged through Qt while it lives.
-class LogCapture {
-public:
-    LogCapture() { s_previous = qInstallMessageHandler(&LogCapture::record); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(s_previous);
-        s_messages.clear();
-    }
-    const std::vector<QString>& messages() const { return s_messages; }
-
-private:
-    static void record(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.push_back(message); }
-
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline std::vector<QString> s_messages;
-};
 
 class IdleMonitorTest : public ::testing::Test {
 protected:
