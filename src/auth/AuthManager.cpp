@@ -1,0 +1,254 @@
+#include "AuthManager.h"
+
+#include "AuthorizationClient.h"
+#include "AuthorizationError.h"
+#include "Clock.h"
+#include "KeychainTokenStore.h"
+#include "KeychainTokenStoreError.h"
+#include "ServerDeployment.h"
+#include "SessionRevoking.h"
+#include "TokenStoring.h"
+
+#include <QtDebug>
+
+#include <utility>
+
+namespace tallyfern {
+
+namespace {
+
+// The text a failed sign-in shows: the sentence of our own errors, the description of any other.
+QString describeSignInFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AuthorizationError& error) {
+        return error.errorDescription();
+    } catch (const KeychainTokenStoreError& error) {
+        return error.errorDescription();
+    } catch (const Cancelled&) {
+        return AuthorizationError::cancelled().errorDescription();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Sign-in failed.");
+    }
+}
+
+} // namespace
+
+AuthManager::AuthManager(OAuthConfiguration configuration, TokenStoring& tokenStore,
+    AuthorizationClient& authorizationClient, SessionRevoking& sessionRevoker, const Clock& clock,
+    bool allowExpiredOfflineIdentity, QObject* parent)
+    : QObject(parent)
+    , m_configuration(std::move(configuration))
+    , m_tokenStore(tokenStore)
+    , m_authorizationClient(authorizationClient)
+    , m_sessionRevoker(&sessionRevoker)
+{
+    restoreSavedSession(clock, allowExpiredOfflineIdentity);
+}
+
+AuthManager::AuthManager(OAuthConfiguration configuration, TokenStoring& tokenStore,
+    AuthorizationClient& authorizationClient, const Clock& clock, bool allowExpiredOfflineIdentity, QObject* parent)
+    : QObject(parent)
+    , m_configuration(std::move(configuration))
+    , m_tokenStore(tokenStore)
+    , m_authorizationClient(authorizationClient)
+    , m_sessionRevoker(nullptr)
+{
+    restoreSavedSession(clock, allowExpiredOfflineIdentity);
+}
+
+AuthManager::~AuthManager()
+{
+    m_lifetime.cancel();
+    if (m_waitingSignIn) {
+        m_waitingSignIn->task.cancel();
+        m_waitingSignIn->settled.complete();
+    }
+}
+
+QString AuthManager::savedSessionService(const OAuthConfiguration& configuration, const ServerDeployment& deployment)
+{
+    if (const auto& server = configuration.serverConfiguration())
+        return KeychainTokenStore::serviceFor(*server);
+    return deployment.productionAppIdentifier;
+}
+
+void AuthManager::restoreSavedSession(const Clock& clock, bool allowExpiredOfflineIdentity)
+{
+    std::optional<UserSession> saved;
+    try {
+        saved = m_tokenStore.load();
+    } catch (...) {
+        // The user simply starts signed out; the item stays for a later sign-in to overwrite.
+        if (const auto kind = loggableFailureKind(std::current_exception()))
+            qWarning("The saved sign-in session could not be read: %s", kind->constData());
+        return;
+    }
+    if (!saved)
+        return;
+    if (!allowExpiredOfflineIdentity && saved->isExpired(clock.now()))
+        return;
+    if (m_configuration.isPublicCustomer() && !saved->hasWorkspace())
+        return;
+    setState(AuthState::signedIn(std::move(*saved)));
+}
+
+QCoro::Task<void> AuthManager::signIn(bool selectWorkspace)
+{
+    if (m_isSigningOut || m_state.is<AuthState::SignOutFailed>())
+        co_return;
+
+    AuthState previousState = m_state;
+    if (auto superseded = abandonWaitingSignIn())
+        previousState = std::move(superseded->previousState);
+
+    const quint64 generation = ++m_signInGeneration;
+    CancellableWait settled { CancelToken() };
+    const QPointer<AuthManager> self(this);
+    AuthorizationClient* const client = &m_authorizationClient;
+    const OAuthConfiguration configuration = m_configuration.withSelectWorkspace(selectWorkspace);
+    // In place before the state is published, so that an observer may already cancel it.
+    m_waitingSignIn = WaitingSignIn { generation, selectWorkspace, std::move(previousState),
+        spawn([self, client, configuration, generation](
+                  CancelToken token) { return runSignIn(self, client, configuration, generation, std::move(token)); }),
+        settled.completer() };
+    setState(AuthState::authorizing());
+
+    // Nothing of this object is touched after the wait: it may be gone by then.
+    co_await settled;
+}
+
+QCoro::Task<void> AuthManager::runSignIn(QPointer<AuthManager> manager, AuthorizationClient* client,
+    OAuthConfiguration configuration, quint64 generation, CancelToken token)
+{
+    // Ended before it started: the browser is never opened.
+    if (!manager || token.isCancelled())
+        co_return;
+    SignInResult result;
+    try {
+        result = co_await client->authorize(std::move(configuration), token);
+    } catch (...) {
+        result = std::current_exception();
+    }
+    if (manager)
+        manager->finishSignIn(generation, std::move(result));
+}
+
+std::optional<AuthManager::WaitingSignIn> AuthManager::abandonWaitingSignIn()
+{
+    std::optional<WaitingSignIn> waiting = std::exchange(m_waitingSignIn, std::nullopt);
+    if (waiting) {
+        waiting->task.cancel();
+        waiting->settled.complete();
+    }
+    return waiting;
+}
+
+void AuthManager::finishSignIn(quint64 generation, SignInResult result)
+{
+    // A sign-in that was cancelled, superseded or ended by a sign-out has no say any more.
+    if (!m_waitingSignIn || m_waitingSignIn->generation != generation)
+        return;
+    const WaitingSignIn signIn = std::move(*std::exchange(m_waitingSignIn, std::nullopt));
+    try {
+        if (const auto* failure = std::get_if<std::exception_ptr>(&result))
+            std::rethrow_exception(*failure);
+        UserSession session = std::get<UserSession>(std::move(result));
+        if (m_configuration.isPublicCustomer() && !session.hasWorkspace())
+            throw AuthorizationError::workspaceRequired();
+        m_tokenStore.save(session);
+        setState(AuthState::signedIn(std::move(session)));
+    } catch (...) {
+        failSignIn(signIn, describeSignInFailure(std::current_exception()));
+    }
+    signIn.settled.complete();
+}
+
+void AuthManager::cancelSignIn()
+{
+    if (const auto signIn = abandonWaitingSignIn())
+        failSignIn(*signIn, AuthorizationError::cancelled().errorDescription());
+}
+
+void AuthManager::failSignIn(const WaitingSignIn& signIn, const QString& description)
+{
+    // A workspace switch that does not complete leaves the user in the session they had.
+    if (signIn.selectWorkspace && signIn.previousState.is<AuthState::SignedIn>())
+        setState(signIn.previousState);
+    else
+        setState(AuthState::failed(description));
+}
+
+QCoro::Task<SignOutResult> AuthManager::signOut()
+{
+    if (m_isSigningOut)
+        co_return SignOutResult::failed;
+
+    // A sign-in still waiting ends here: the user's last word is the sign-out. The session that
+    // sign-in started from is the user's session, and is revoked like one that is shown.
+    std::optional<UserSession> session = m_state.session();
+    if (const auto abandoned = abandonWaitingSignIn(); abandoned && !session)
+        session = abandoned->previousState.session();
+    if (!session)
+        session = m_signOutSession;
+    m_signOutSession = session;
+    setSigningOut(true);
+
+    SignOutResult outcome = SignOutResult::serverConfirmed;
+    if (session && m_sessionRevoker) {
+        const QPointer<AuthManager> self(this);
+        bool revoked = false;
+        try {
+            co_await m_sessionRevoker->revoke(*session, m_configuration, m_lifetime);
+            revoked = true;
+        } catch (...) {
+            // The server's session then ends when it expires; the local erase goes ahead.
+        }
+        if (!self)
+            co_return SignOutResult::failed;
+        if (revoked)
+            m_signOutSession.reset();
+        else
+            outcome = SignOutResult::localOnly;
+    } else if (session) {
+        outcome = SignOutResult::localOnly;
+    }
+
+    std::optional<QString> eraseFailure;
+    try {
+        m_tokenStore.clear();
+    } catch (const KeychainTokenStoreError& error) {
+        eraseFailure = error.errorDescription();
+    } catch (...) {
+        eraseFailure = signOutRetryText;
+    }
+    if (eraseFailure) {
+        // m_signOutSession keeps a session the server has not confirmed, for the retry.
+        setState(AuthState::signOutFailed(signOutEraseFailurePrefix + *eraseFailure));
+        setSigningOut(false);
+        co_return SignOutResult::failed;
+    }
+    m_signOutSession.reset();
+    setState(AuthState::signedOut());
+    setSigningOut(false);
+    co_return outcome;
+}
+
+void AuthManager::setState(AuthState state)
+{
+    m_state = std::move(state);
+    emit stateChanged(m_state);
+    emit changed();
+}
+
+void AuthManager::setSigningOut(bool isSigningOut)
+{
+    m_isSigningOut = isSigningOut;
+    emit isSigningOutChanged(m_isSigningOut);
+    emit changed();
+}
+
+} // namespace tallyfern
