@@ -10,6 +10,7 @@
 #include "RunTask.h"
 #include "ServerConfiguration.h"
 #include "ServerDeployment.h"
+#include "TestDeployment.h"
 
 #include <QDebug>
 
@@ -25,13 +26,7 @@ using namespace tallyfern;
 
 namespace {
 
-const ServerDeployment kDeployment {
-    .productionHost = QStringLiteral("time.fernhollow.example"),
-    .secondPublicHost = QStringLiteral("public.fernhollow.example"),
-    .stagingHost = QStringLiteral("preview.fernhollow.example"),
-    .productionAppIdentifier = QStringLiteral("example.fernhollow.Time"),
-    .stagingAppIdentifier = QStringLiteral("example.fernhollow.Time.preview"),
-};
+const ServerDeployment& kDeployment = kTestDeployment;
 
 const QString kCancelledText = QStringLiteral("Sign-in was cancelled.");
 const QString kWorkspaceRequiredText

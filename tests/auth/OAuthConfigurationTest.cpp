@@ -1,4 +1,5 @@
 #include "OAuthConfiguration.h"
+#include "TestDeployment.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +7,7 @@ using namespace tallyfern;
 
 namespace {
 
-const ServerDeployment kDeployment {
-    .productionHost = QStringLiteral("time.fernhollow.example"),
-    .secondPublicHost = QStringLiteral("public.fernhollow.example"),
-    .stagingHost = QStringLiteral("preview.fernhollow.example"),
-    .productionAppIdentifier = QStringLiteral("example.fernhollow.Time"),
-    .stagingAppIdentifier = QStringLiteral("example.fernhollow.Time.preview"),
-};
+const ServerDeployment& kDeployment = kTestDeployment;
 
 ServerConfiguration server(const QString& host, bool customerPilot = false)
 {

@@ -7,6 +7,7 @@
 #include "ProcessEvents.h"
 #include "RunTask.h"
 #include "SecureRandom.h"
+#include "TestDeployment.h"
 #include "TokenExchange.h"
 #include "UrlOpener.h"
 
@@ -28,13 +29,7 @@ namespace {
 const Instant kNow = Instant::fromUnix(1'700'000'000);
 const QByteArray kTokenAnswer = R"({"accessToken":"tok-1","email":"ada@fernhollow.example"})";
 
-const ServerDeployment kDeployment {
-    .productionHost = QStringLiteral("time.fernhollow.example"),
-    .secondPublicHost = QStringLiteral("public.fernhollow.example"),
-    .stagingHost = QStringLiteral("preview.fernhollow.example"),
-    .productionAppIdentifier = QStringLiteral("example.fernhollow.Time"),
-    .stagingAppIdentifier = QStringLiteral("example.fernhollow.Time.preview"),
-};
+const ServerDeployment& kDeployment = kTestDeployment;
 
 // Records every address it is asked to open; refuses when told to.
 class RecordingUrlOpener final : public UrlOpener {

@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeService.h"
 #include "RunTask.h"
+#include "TestDeployment.h"
 #include "TimeTrackerDateCodec.h"
 
 #include <QJsonDocument>
@@ -23,13 +24,7 @@ const Instant kNow = Instant::fromUnix(1'700'000'000);
 const QString kDomain = QStringLiteral("fernhollow.example");
 const QString kEmail = QStringLiteral("ada@fernhollow.example");
 
-const ServerDeployment kDeployment {
-    .productionHost = QStringLiteral("time.fernhollow.example"),
-    .secondPublicHost = QStringLiteral("public.fernhollow.example"),
-    .stagingHost = QStringLiteral("preview.fernhollow.example"),
-    .productionAppIdentifier = QStringLiteral("example.fernhollow.Time"),
-    .stagingAppIdentifier = QStringLiteral("example.fernhollow.Time.preview"),
-};
+const ServerDeployment& kDeployment = kTestDeployment;
 
 using Result = std::variant<UserSession, AuthorizationError>;
 
