@@ -8,7 +8,6 @@
 #include <QDBusConnection>
 #include <QStringList>
 #include <QTextStream>
-#include <QTimer>
 #include <QUrl>
 
 #include <optional>
@@ -42,7 +41,7 @@ QCoro::Task<void> registerUrlSchemeHandlerAndQuit(UrlSchemeHandlerEntry entry)
     else if (!co_await entry.makeDefaultHandler())
         QTextStream(stderr) << "The desktop did not take Tallyfern as the handler of sign-in addresses.\n";
     // Queued: the event loop may not be running yet.
-    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 } // namespace

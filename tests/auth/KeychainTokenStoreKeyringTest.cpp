@@ -1,13 +1,9 @@
 #include "KeychainTokenStore.h"
+#include "KeyringInspection.h"
 #include "SecretServiceStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#pragma push_macro("signals")
-#undef signals
-#include <libsecret/secret.h>
-#pragma pop_macro("signals")
 
 #include <gtest/gtest.h>
 
@@ -25,6 +21,7 @@ inline void PrintTo(const KeychainTokenStoreError& error, std::ostream* out)
 } // namespace tallyfern
 
 using namespace tallyfern;
+using namespace tallyfern::keyring;
 
 namespace {
 
@@ -37,46 +34,13 @@ UserSession sessionWith(const QString& token, std::optional<QString> workspaceID
         Instant::fromUnix(1'709'631'000, 123'000'000), std::nullopt, workspaceID, std::nullopt };
 }
 
-std::string errorText(GError* error)
-{
-    std::string text = error ? error->message : "";
-    g_clear_error(&error);
-    return text;
-}
-
 // Whether each item of our pair in the keyring is locked, read with libsecret directly.
 std::vector<bool> lockedStateOfItems()
 {
-    GHashTable* query = g_hash_table_new(g_str_hash, g_str_equal);
-    const QByteArray serviceText = service.toUtf8();
-    const QByteArray accountText = account.toUtf8();
-    g_hash_table_insert(query, const_cast<char*>("service"), const_cast<char*>(serviceText.constData()));
-    g_hash_table_insert(query, const_cast<char*>("account"), const_cast<char*>(accountText.constData()));
-    GError* error = nullptr;
-    GList* found = secret_service_search_sync(nullptr, nullptr, query, SECRET_SEARCH_ALL, nullptr, &error);
-    g_hash_table_unref(query);
-    EXPECT_EQ(error, nullptr) << errorText(error);
     std::vector<bool> locked;
-    for (GList* entry = found; entry; entry = entry->next)
-        locked.push_back(secret_item_get_locked(SECRET_ITEM(entry->data)));
-    g_list_free_full(found, g_object_unref);
+    for (const StoredItem& item : storedItems(service, account))
+        locked.push_back(item.locked);
     return locked;
-}
-
-void lockDefaultCollection()
-{
-    GError* error = nullptr;
-    SecretService* secretService = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    ASSERT_NE(secretService, nullptr) << errorText(error);
-    SecretCollection* collection = secret_collection_for_alias_sync(
-        secretService, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-    g_object_unref(secretService);
-    ASSERT_NE(collection, nullptr) << errorText(error);
-    GList* toLock = g_list_append(nullptr, collection);
-    secret_service_lock_sync(nullptr, toLock, nullptr, nullptr, &error);
-    g_list_free(toLock);
-    g_object_unref(collection);
-    ASSERT_EQ(error, nullptr) << errorText(error);
 }
 
 std::optional<KeychainTokenStoreError> failureOf(const std::function<void()>& call)
