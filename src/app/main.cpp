@@ -1,10 +1,21 @@
+#include "AuthManager.h"
 #include "BundleInfo.h"
+#include "DesktopUrlOpener.h"
+#include "KeychainTokenStore.h"
+#include "OAuthConfiguration.h"
+#include "SecretServiceStore.h"
+#include "SecureRandom.h"
 #include "ServerConfiguration.h"
 #include "ServerDeployment.h"
 #include "SingleInstanceService.h"
+#include "Spawn.h"
+#include "SystemBrowserAuthorizationClient.h"
+#include "SystemClock.h"
+#include "TokenExchange.h"
 #include "UrlSchemeHandlerEntry.h"
+#include "UuidSource.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QStringList>
 #include <QTextStream>
@@ -32,45 +43,105 @@ std::optional<QUrl> callbackArgument(const QStringList& arguments)
     return std::nullopt;
 }
 
-// Lets the desktop start this program for the callback addresses of the browser sign-in, then
-// ends the event loop: nothing else runs yet.
-QCoro::Task<void> registerUrlSchemeHandlerAndQuit(UrlSchemeHandlerEntry entry)
+void say(const QString& line)
+{
+    QTextStream(stdout) << line << Qt::endl;
+}
+
+void complain(const QString& line)
+{
+    QTextStream(stderr) << line << Qt::endl;
+}
+
+// Never the address itself: it may carry a sign-in code.
+const QString unexpectedCallbackText
+    = QStringLiteral("A sign-in address arrived that no sign-in here waits for; it was ignored.");
+
+// Lets the desktop start this program for the callback addresses of the browser sign-in.
+QCoro::Task<void> registerUrlSchemeHandler(UrlSchemeHandlerEntry entry)
 {
     if (const std::optional<QString> failure = entry.write())
-        QTextStream(stderr) << "The handler of sign-in addresses could not be saved: " << *failure << '\n';
+        complain(QStringLiteral("The handler of sign-in addresses could not be saved: ") + *failure);
     else if (!co_await entry.makeDefaultHandler())
-        QTextStream(stderr) << "The desktop did not take Tallyfern as the handler of sign-in addresses.\n";
-    // Queued: the event loop may not be running yet.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        complain(QStringLiteral("The desktop did not take Tallyfern as the handler of sign-in addresses."));
+}
+
+// What the user learns of the sign-in until the tray shows it. Never the session itself: only
+// that there is one.
+void reportSignInState(const AuthState& state)
+{
+    if (state.is<AuthState::SignedIn>())
+        say(QStringLiteral("Signed in."));
+    else if (state.is<AuthState::Authorizing>())
+        say(QStringLiteral("Finish signing in in your browser."));
+    else if (const auto* failed = std::get_if<AuthState::Failed>(&state.value()))
+        complain(QStringLiteral("Sign-in failed: ") + failed->message);
+    else if (const auto* failed = std::get_if<AuthState::SignOutFailed>(&state.value()))
+        complain(QStringLiteral("Sign-out failed: ") + failed->message);
+}
+
+// Starts the browser sign-in unless someone is signed in or a sign-in already waits.
+void signInIfNeeded(AuthManager& auth)
+{
+    if (auth.state().is<AuthState::SignedIn>() || auth.isSignInWaiting() || auth.isSigningOut())
+        return;
+    spawn([&auth](CancelToken) -> QCoro::Task<void> { co_await auth.signIn(); });
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
+    QApplication application(argc, argv);
     const BundleInfo& build = BundleInfo::compiledIn();
 
     SingleInstanceService instance(
         SingleInstanceService::serviceNameFor(build.bundleIdentifier), QDBusConnection::sessionBus());
+    const std::optional<QUrl> callback = callbackArgument(QApplication::arguments());
     if (instance.claim() == SingleInstanceService::Claim::heldByAnother) {
-        const std::optional<QUrl> callback = callbackArgument(QCoreApplication::arguments());
         if (callback ? instance.openURLInRunning(*callback) : instance.activateRunning())
             return 0;
         // Never the address itself: it may carry a sign-in code.
-        QTextStream(stderr) << "Tallyfern is already running but did not answer.\n";
+        complain(QStringLiteral("Tallyfern is already running but did not answer."));
         return 1;
     }
 
     const ServerDeployment deployment = ServerDeployment::fromBundleInfo(build);
+    std::optional<ServerConfiguration> server;
     try {
-        const ServerConfiguration configuration = ServerConfiguration::runtime(ApplicationBundle::main(), deployment);
-        QTextStream(stdout) << "Tallyfern uses " << configuration.baseURL().toString() << '\n';
+        server = ServerConfiguration::runtime(ApplicationBundle::main(), deployment);
     } catch (const ServerConfigurationError& error) {
         // A packaged application cannot run without its server: stop, saying why.
-        QTextStream(stderr) << error.description() << '\n';
+        complain(error.description());
         return 1;
     }
-    const QCoro::Task<void> registration = registerUrlSchemeHandlerAndQuit(UrlSchemeHandlerEntry::forThisApplication());
-    return QCoreApplication::exec();
+    say(QStringLiteral("Tallyfern uses ") + server->baseURL().toString());
+    const QCoro::Task<void> registration = registerUrlSchemeHandler(UrlSchemeHandlerEntry::forThisApplication());
+
+    SystemClock clock;
+    SystemUuidSource uuids;
+    SystemSecureRandom random;
+    DesktopUrlOpener browserOpener;
+    SecretServiceStore keychain;
+    TokenExchange exchange(clock);
+    SystemBrowserAuthorizationClient browser(exchange, browserOpener, random, uuids);
+    const OAuthConfiguration oauth(*server, build.defaultWorkspaceDomain);
+    KeychainTokenStore sessionStore(keychain, AuthManager::savedSessionService(oauth, deployment));
+    // The browser client is the server sign-out call too.
+    AuthManager auth(oauth, sessionStore, browser, clock);
+
+    QObject::connect(&auth, &AuthManager::stateChanged, &auth, &reportSignInState);
+    QObject::connect(&instance, &SingleInstanceService::urlReceived, &browser, [&browser](const QUrl& url) {
+        if (!browser.handleCallback(url))
+            complain(unexpectedCallbackText);
+    });
+    QObject::connect(&instance, &SingleInstanceService::activationRequested, &auth, [&auth] { signInIfNeeded(auth); });
+
+    reportSignInState(auth.state());
+    // Started by the desktop for a callback while nothing ran: its sign-in ended with the program
+    // that opened it, so the address answers nothing here.
+    if (callback)
+        complain(unexpectedCallbackText);
+    signInIfNeeded(auth);
+    return QApplication::exec();
 }

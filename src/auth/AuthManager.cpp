@@ -55,7 +55,7 @@ AuthManager::AuthManager(OAuthConfiguration configuration, TokenStoring& tokenSt
     , m_configuration(std::move(configuration))
     , m_tokenStore(tokenStore)
     , m_authorizationClient(authorizationClient)
-    , m_sessionRevoker(nullptr)
+    , m_sessionRevoker(dynamic_cast<SessionRevoking*>(&authorizationClient))
 {
     restoreSavedSession(clock, allowExpiredOfflineIdentity);
 }

@@ -54,7 +54,8 @@ public:
     AuthManager(OAuthConfiguration configuration, TokenStoring& tokenStore, AuthorizationClient& authorizationClient,
         SessionRevoking& sessionRevoker, const Clock& clock, bool allowExpiredOfflineIdentity = true,
         QObject* parent = nullptr);
-    // Without a server sign-out call: every sign-out of an existing session is local only.
+    // The sign-in client is the server sign-out call too when it offers one (the browser client
+    // does); otherwise every sign-out of an existing session is local only.
     AuthManager(OAuthConfiguration configuration, TokenStoring& tokenStore, AuthorizationClient& authorizationClient,
         const Clock& clock, bool allowExpiredOfflineIdentity = true, QObject* parent = nullptr);
     ~AuthManager() override;

@@ -440,12 +440,36 @@ TEST_F(AuthManagerTest, SignOutRevokesOnTheServerThenErases)
     }
 }
 
-TEST_F(AuthManagerTest, SignOutWithoutAServerCallIsLocalOnly)
+TEST_F(AuthManagerTest, WithoutASignOutCallTheSignInClientServesWhenItCan)
 {
+    // Without one of its own, a sign-out is local only...
     store.saved = session(QStringLiteral("u1"));
-    AuthManager manager(workspaceConfiguration(), store, client, clock);
-    EXPECT_EQ(runTask(manager.signOut()), SignOutResult::localOnly);
-    EXPECT_TRUE(isState(manager.state(), AuthState::signedOut()));
+    {
+        AuthManager manager(workspaceConfiguration(), store, client, clock);
+        EXPECT_EQ(runTask(manager.signOut()), SignOutResult::localOnly);
+        EXPECT_TRUE(isState(manager.state(), AuthState::signedOut()));
+        EXPECT_EQ(store.saved, std::nullopt);
+    }
+
+    // ...unless the sign-in client is a server sign-out call too, as the browser client is.
+    struct SigningInAndOut final : AuthorizationClient, SessionRevoking {
+        QCoro::Task<UserSession> authorize(OAuthConfiguration configuration, CancelToken token) override
+        {
+            return signIn.authorize(std::move(configuration), std::move(token));
+        }
+        void cancelAuthorization() override { signIn.cancelAuthorization(); }
+        QCoro::Task<void> revoke(UserSession session, OAuthConfiguration configuration, CancelToken token) override
+        {
+            return signOut.revoke(std::move(session), std::move(configuration), std::move(token));
+        }
+        FakeAuthorizationClient signIn;
+        FakeSessionRevoker signOut;
+    } both;
+    store.saved = session(QStringLiteral("u2"));
+    AuthManager manager(workspaceConfiguration(), store, both, clock);
+    EXPECT_EQ(runTask(manager.signOut()), SignOutResult::serverConfirmed);
+    ASSERT_EQ(both.signOut.callCount(), 1);
+    EXPECT_EQ(both.signOut.call(0).session.userID, QStringLiteral("u2"));
     EXPECT_EQ(store.saved, std::nullopt);
 }
 

@@ -4,7 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -83,21 +89,115 @@ TEST_F(SingleInstanceHandOff, SecondStartWithoutCallbackAddressActivatesTheRunni
     EXPECT_TRUE(urls.empty());
 }
 
-TEST(SingleInstanceService, FirstStartHoldsTheNameAndRunsItself)
-{
-    QProcess first;
-    first.start(applicationBinary(), { QStringLiteral("tallyfern-time-tracker://oauth/callback?code=x&state=y") });
-    ASSERT_TRUE(processEventsUntil([&] { return first.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_TRUE(first.readAllStandardOutput().startsWith("Tallyfern uses "));
+// The real application as the first instance, as the user starts it, with the desktop's browser
+// replaced: the desktop opens addresses through xdg-open, and the one found first on the path
+// notes each address in a file instead. The sign-in's token request goes to a local port that
+// refuses connections, so that no request leaves the machine.
+class ApplicationFirstStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(directory.isValid());
+        ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("bin")));
+        QFile opener(directory.filePath(QStringLiteral("bin/xdg-open")));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/../opened\"\n");
+        opener.close();
+        ASSERT_TRUE(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-    // It made itself the desktop's handler of its callback addresses.
-    QProcess gio;
-    gio.start(
-        QStringLiteral("gio"), { QStringLiteral("mime"), QStringLiteral("x-scheme-handler/tallyfern-time-tracker") });
-    ASSERT_TRUE(processEventsUntil([&] { return gio.state() == QProcess::NotRunning; }));
-    EXPECT_TRUE(gio.readAllStandardOutput().split('\n').constFirst().contains(
-        (BundleInfo::compiledIn().bundleIdentifier + QStringLiteral(".desktop")).toUtf8()));
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        const quint16 refusingPort = closed.serverPort();
+        closed.close();
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"),
+            directory.filePath(QStringLiteral("bin")) + u':' + environment.value(QStringLiteral("PATH")));
+        environment.insert(QStringLiteral("TALLYFERN_TEST_PROXY_PORT"), QString::number(refusingPort));
+        first.setProcessEnvironment(environment);
+        first.start(applicationBinary());
+        ASSERT_TRUE(first.waitForStarted());
+    }
+
+    void TearDown() override
+    {
+        first.terminate();
+        EXPECT_TRUE(processEventsUntil([this] { return first.state() == QProcess::NotRunning; }));
+    }
+
+    QStringList openedAddresses() const
+    {
+        QFile file(directory.filePath(QStringLiteral("opened")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Runs the event loop until the first instance has written `text` to its standard error.
+    bool firstSaysOnStderr(const QString& text)
+    {
+        return processEventsUntil([&] {
+            errors += QString::fromUtf8(first.readAllStandardError());
+            return errors.contains(text);
+        });
+    }
+
+    QTemporaryDir directory;
+    QProcess first;
+    QString errors;
+};
+
+TEST_F(ApplicationFirstStart, HoldsTheNameAndMakesItselfTheHandlerOfItsCallbackAddresses)
+{
+    const QByteArray entry = (BundleInfo::compiledIn().bundleIdentifier + QStringLiteral(".desktop")).toUtf8();
+    EXPECT_TRUE(processEventsUntil([&] {
+        QProcess gio;
+        gio.start(QStringLiteral("gio"),
+            { QStringLiteral("mime"), QStringLiteral("x-scheme-handler/tallyfern-time-tracker") });
+        return gio.waitForFinished() && gio.readAllStandardOutput().split('\n').constFirst().contains(entry);
+    }));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(first.readAllStandardOutput().startsWith("Tallyfern uses "));
+}
+
+TEST_F(ApplicationFirstStart, TakesTheCallbackAddressThatASecondStartHandsOver)
+{
+    // Signed out, it opens the sign-in in the browser at once.
+    ASSERT_TRUE(processEventsUntil([this] { return !openedAddresses().isEmpty(); }));
+    const QUrl authorization(openedAddresses().constFirst());
+    const QUrlQuery request(authorization);
+    const QString state = request.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    ASSERT_FALSE(state.isEmpty());
+
+    QUrl callback(request.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    QUrlQuery answer;
+    answer.addQueryItem(QStringLiteral("code"), QStringLiteral("the-code"));
+    answer.addQueryItem(QStringLiteral("state"), state);
+    callback.setQuery(answer);
+    QProcess second;
+    second.start(applicationBinary(), { callback.toString(QUrl::FullyEncoded) });
+    ASSERT_TRUE(processEventsUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitCode(), 0);
+
+    // The first instance matched the state and went on to exchange the code, which the refusing
+    // port then ended; a wrong state would have ended it before any request.
+    ASSERT_TRUE(firstSaysOnStderr(QStringLiteral("Sign-in failed: ")));
+    EXPECT_FALSE(errors.contains(QStringLiteral("callback was invalid")));
+    EXPECT_FALSE(errors.contains(QStringLiteral("cancelled")));
+
+    // The same address again finds no sign-in waiting for it.
+    QProcess third;
+    third.start(applicationBinary(), { callback.toString(QUrl::FullyEncoded) });
+    ASSERT_TRUE(processEventsUntil([&] { return third.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_TRUE(firstSaysOnStderr(QStringLiteral("no sign-in here waits for")));
+
+    // No process wrote the code or the state anywhere.
+    QByteArray output = first.readAllStandardOutput() + errors.toUtf8();
+    for (QProcess* process : { &second, &third })
+        output += process->readAllStandardOutput() + process->readAllStandardError();
+    EXPECT_FALSE(output.contains("the-code"));
+    EXPECT_FALSE(output.contains(state.toUtf8()));
 }
 
 TEST(SingleInstanceService, SecondClaimOnTheBusFindsTheNameHeldAndUnparsableAddressesAreDropped)
