@@ -4,6 +4,7 @@
 #include "CanonicalUuid.h"
 #include "OneShotUploadDevice.h"
 #include "ReplyWatch.h"
+#include "RequestRules.h"
 #include "ResponseReaders.h"
 #include "TransportError.h"
 
@@ -29,37 +30,6 @@ public:
     QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
-
-// A header value from outside must not be able to end the header or start another one.
-bool isSafeHeaderValue(const QString& value)
-{
-    return !value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')) && !value.contains(QChar(0));
-}
-
-TransportFailure transportFailure(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::TimeoutError:
-        return TransportFailure::timedOut;
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyNotFoundError:
-        return TransportFailure::cannotFindHost;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-        return TransportFailure::cannotConnectToHost;
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-        return TransportFailure::notConnectedToInternet;
-    case QNetworkReply::SslHandshakeFailedError:
-        return TransportFailure::secureConnectionFailed;
-    case QNetworkReply::RemoteHostClosedError:
-    // A write that must not be sent twice lost its connection before any answer.
-    case QNetworkReply::ContentReSendError:
-        return TransportFailure::networkConnectionLost;
-    default:
-        return TransportFailure::unknown;
-    }
-}
 
 const QString& unsafeIdempotencyKeyMessage()
 {
@@ -153,32 +123,10 @@ std::chrono::milliseconds HTTPTimeTrackerAPI::timeoutFor(const QString& path) co
     return m_dependencies.timeouts.standard;
 }
 
-HTTPTimeTrackerAPI::Exchange HTTPTimeTrackerAPI::beginExchange(const QString& path)
+RequestRecord HTTPTimeTrackerAPI::beginRecord(const QString& path)
 {
-    Exchange exchange;
-    exchange.history = m_diagnosticHistory;
-    exchange.owner = m_diagnosticOwner;
-    exchange.path = path;
-    exchange.requestID = canonicalUuidText(m_dependencies.uuids.next());
-    return exchange;
-}
-
-void HTTPTimeTrackerAPI::fail(const Exchange& exchange, const std::exception& error)
-{
-    if (exchange.history)
-        exchange.history->network(exchange.owner, exchange.path, exchange.status, &error, exchange.requestID,
-            exchange.serverRequestID, false);
-    if (const auto* apiError = dynamic_cast<const APIError*>(&error))
-        throw *apiError;
-    // A transport failure is recorded with its own code and reaches the caller as `offline`.
-    throw APIError::offline();
-}
-
-void HTTPTimeTrackerAPI::recordSuccess(const Exchange& exchange)
-{
-    if (exchange.history)
-        exchange.history->network(exchange.owner, exchange.path, exchange.status, nullptr, exchange.requestID,
-            exchange.serverRequestID, true);
+    return RequestRecord { m_diagnosticHistory, m_diagnosticOwner, path, canonicalUuidText(m_dependencies.uuids.next()),
+        std::nullopt, std::nullopt };
 }
 
 void HTTPTimeTrackerAPI::peekOrganizationTimeSettings(const QByteArray& body)
@@ -202,30 +150,31 @@ QCoro::Task<void> HTTPTimeTrackerAPI::transfer(Exchange& exchange, QByteArray me
     token.throwIfCancelled();
     Outgoing outgoing = buildRequest(exchange, method, std::move(body), idempotencyKey);
     const QUrl url = outgoing.request.url();
-    const Received received = co_await awaitReply(std::move(outgoing), timeoutFor(exchange.path), token);
+    const Received received = co_await awaitReply(std::move(outgoing), timeoutFor(exchange.record.path), token);
     // awaitReply() throws Cancelled when the client went away meanwhile: `this` is alive here.
     classify(exchange, url, received);
+}
+
+void HTTPTimeTrackerAPI::trackInFlight(QNetworkReply* reply)
+{
+    std::erase_if(m_inFlight, [](const QPointer<QNetworkReply>& entry) { return !entry; });
+    m_inFlight.emplace_back(reply);
 }
 
 HTTPTimeTrackerAPI::Outgoing HTTPTimeTrackerAPI::buildRequest(const Exchange& exchange, const QByteArray& method,
     std::optional<QByteArray> body, const std::optional<QString>& idempotencyKey)
 {
-    const QUrl relative(exchange.path, QUrl::StrictMode);
-    const QUrl url = m_baseURL.resolved(relative);
-    if (!exchange.path.startsWith(QLatin1Char('/')) || !relative.isValid() || !url.isValid() || !m_session)
-        fail(exchange, APIError::malformedResponse());
-    // The bearer token goes only to the configured server ("//host/..." would resolve elsewhere).
-    if (url.scheme() != m_baseURL.scheme() || url.host() != m_baseURL.host() || url.port() != m_baseURL.port())
-        fail(exchange, APIError::malformedResponse());
-    if (idempotencyKey && !isSafeHeaderValue(*idempotencyKey))
-        fail(exchange, APIError::validation(unsafeIdempotencyKeyMessage()));
+    const std::optional<QUrl> url = RequestRules::addressOnServer(m_baseURL, exchange.record.path);
+    if (!url || !m_session)
+        exchange.record.fail(APIError::malformedResponse());
+    if (idempotencyKey && !RequestRules::isSafeHeaderValue(*idempotencyKey))
+        exchange.record.fail(APIError::validation(unsafeIdempotencyKeyMessage()));
 
-    QNetworkRequest request(url);
+    QNetworkRequest request(*url);
     request.setRawHeader("Accept", "application/json");
     if (body)
         request.setRawHeader("Content-Type", "application/json");
-    if (m_accessToken && !m_accessToken->isEmpty() && isSafeHeaderValue(*m_accessToken))
-        request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
+    RequestRules::authorize(request, m_accessToken);
     if (idempotencyKey) {
         // Qt drops a header whose value is a null byte array; an empty key must still be sent.
         QByteArray key = idempotencyKey->toUtf8();
@@ -261,7 +210,7 @@ QCoro::Task<HTTPTimeTrackerAPI::Received> HTTPTimeTrackerAPI::awaitReply(
 {
     QPointer<HTTPTimeTrackerAPI> self(this);
     const QPointer<QNetworkReply> reply = startReply(outgoing);
-    m_inFlight.push_back(reply);
+    trackInFlight(reply);
     const auto discard = qScopeGuard([reply] {
         if (reply)
             reply->deleteLater();
@@ -318,29 +267,23 @@ bool HTTPTimeTrackerAPI::isCutShort(const Received& received)
 
 void HTTPTimeTrackerAPI::classify(Exchange& exchange, const QUrl& requestURL, const Received& received)
 {
-    if (received.timedOut)
-        fail(exchange, TransportError(TransportFailure::timedOut));
-    if (!received.status) {
-        if (received.error == QNetworkReply::NoError)
-            fail(exchange, APIError::malformedResponse());
-        fail(exchange, TransportError(transportFailure(received.error)));
-    }
+    if (received.timedOut || !received.status)
+        exchange.record.failWithoutStatus(received.error, received.timedOut);
     const int status = *received.status;
     const bool succeeded = status >= 200 && status <= 299;
     // A successful answer whose connection broke before its body was complete is no answer: it is
     // recorded as the transport failure it is, without a status.
     if (succeeded && isCutShort(received))
-        fail(exchange, TransportError(TransportFailure::networkConnectionLost));
+        exchange.record.fail(TransportError(TransportFailure::networkConnectionLost));
 
-    exchange.status = status;
-    exchange.serverRequestID = received.header("X-Request-ID");
+    exchange.record.status = status;
+    exchange.record.serverRequestID = received.header("X-Request-ID");
     if (ResponseReaders::isWebLoginAnswer(
             m_baseURL, requestURL, received.finalURL, status, received.header("Location")))
-        fail(exchange, APIError::unauthorized());
+        exchange.record.fail(APIError::unauthorized());
     if (!succeeded)
-        fail(exchange,
-            ResponseReaders::errorForStatus(
-                status, received.body, received.header("Retry-After"), m_dependencies.clock.now()));
+        exchange.record.fail(ResponseReaders::errorForStatus(
+            status, received.body, received.header("Retry-After"), m_dependencies.clock.now()));
     exchange.body = received.body;
 }
 

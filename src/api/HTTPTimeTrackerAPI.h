@@ -5,10 +5,12 @@
 #include "Clock.h"
 #include "DiagnosticHistory.h"
 #include "EmptyBody.h"
+#include "EventStreamSource.h"
 #include "Instant.h"
 #include "JsonCoders.h"
 #include "OfflineSyncTransport.h"
 #include "OrganizationTimeSettings.h"
+#include "RequestRecord.h"
 #include "SharedTrackingPreferencesResponse.h"
 #include "SharedTrackingPreferencesUpdate.h"
 #include "TimerReminderClaim.h"
@@ -39,6 +41,9 @@ struct HTTPClientTimeouts {
     std::chrono::milliseconds standard { 60'000 };
     // The offline upload and the tracker state answer quickly or not at all.
     std::chrono::milliseconds offlineAndState { 15'000 };
+    // The event stream may stay open for ever; this is the longest silence allowed while its head
+    // or more of its body is awaited.
+    std::chrono::milliseconds eventStreamSilence { 180'000 };
 };
 
 // What the client is given besides its address. The clock (the current time of Retry-After dates,
@@ -51,12 +56,13 @@ struct HTTPClientDependencies {
 
 // The one client of the service's JSON API. Every operation goes through `send`, which builds the
 // request, maps the answer to its record or to an APIError and reports the outcome to the
-// diagnostic history. Runs on the main thread's event loop: code between two awaits runs alone,
-// so several requests can be in flight while each keeps its own values.
+// diagnostic history; the event stream is opened by the same rules. Runs on the main thread's
+// event loop: code between two awaits runs alone, so several requests can be in flight while each
+// keeps its own values.
 //
 // Destroying the client aborts every request still under way: each waiting caller resumes on a
 // later turn of the event loop with Cancelled, and nothing of the client is touched after that.
-class HTTPTimeTrackerAPI : public QObject, public OfflineSyncTransport {
+class HTTPTimeTrackerAPI : public QObject, public OfflineSyncTransport, public EventStreamSource {
     Q_OBJECT
 
 public:
@@ -118,6 +124,13 @@ public:
     QCoro::Task<SharedTrackingPreferencesResponse> updateTrackingPreferences(
         SharedTrackingPreferencesUpdate update, CancelToken token = {});
 
+    // GET "/api/v1/events" as an event stream. Returns once the head has arrived; the lines are read
+    // from then on, apart from the client's calls, until the connection is released. The stream
+    // is aborted with the client's other requests when the client is destroyed (its lines then
+    // end with Cancelled).
+    QCoro::Task<EventStreamConnection> openEventStream(
+        std::optional<QString> lastEventID, CancelToken token = {}) override;
+
     // The port of the local test proxy named by TALLYFERN_TEST_PROXY_PORT: a decimal integer from
     // 1024 to 65535, optionally signed; anything else names none.
     static std::optional<quint16> testProxyPort(const QByteArray& value);
@@ -136,7 +149,7 @@ public:
         std::optional<QByteArray> bytes;
         if (body)
             bytes = JsonEncoder::timeTracker(m_organizationTimeSettings).encode(*body);
-        Exchange exchange = beginExchange(path);
+        Exchange exchange { beginRecord(path), {} };
         co_await transfer(exchange, method, bytes, idempotencyKey, token);
         // transfer() throws Cancelled when the client went away meanwhile: `this` is alive here.
         co_return decodeAnswer<Answer>(exchange, allowEmptyResponse);
@@ -163,12 +176,7 @@ public:
 private:
     // What one request carries from its start to its end.
     struct Exchange {
-        std::shared_ptr<DiagnosticHistory> history;
-        std::optional<QString> owner;
-        QString path;
-        QString requestID;
-        std::optional<qint64> status;
-        std::optional<QString> serverRequestID;
+        RequestRecord record;
         QByteArray body;
     };
 
@@ -197,7 +205,7 @@ private:
         std::optional<QString> header(const QByteArray& name) const;
     };
 
-    Exchange beginExchange(const QString& path);
+    RequestRecord beginRecord(const QString& path);
     // Sends the request and waits for the whole answer. Returns only for a 2xx answer (with the
     // status and body in `exchange`); every other outcome is recorded and thrown here.
     QCoro::Task<void> transfer(Exchange& exchange, QByteArray method, std::optional<QByteArray> body,
@@ -213,8 +221,6 @@ private:
     // Maps what came back to the 2xx answer left in `exchange`, or records and throws the failure.
     void classify(Exchange& exchange, const QUrl& requestURL, const Received& received);
     static bool isCutShort(const Received& received);
-    [[noreturn]] void fail(const Exchange& exchange, const std::exception& error);
-    void recordSuccess(const Exchange& exchange);
     // Takes the organisation's settings an answer carries, before its record is decoded.
     void peekOrganizationTimeSettings(const QByteArray& body);
 
@@ -223,11 +229,11 @@ private:
         if (exchange.body.isEmpty()) {
             if constexpr (std::is_same_v<Answer, EmptyBody>) {
                 if (allowEmptyResponse) {
-                    recordSuccess(exchange);
+                    exchange.record.recordSuccess();
                     return EmptyBody {};
                 }
             }
-            fail(exchange, APIError::malformedResponse());
+            exchange.record.fail(APIError::malformedResponse());
         }
         peekOrganizationTimeSettings(exchange.body);
         std::optional<Answer> answer;
@@ -235,12 +241,14 @@ private:
             answer.emplace(JsonDecoder::timeTracker(m_organizationTimeSettings).decode<Answer>(exchange.body));
         } catch (const DecodingError&) { }
         if (!answer)
-            fail(exchange, APIError::malformedResponse());
-        recordSuccess(exchange);
+            exchange.record.fail(APIError::malformedResponse());
+        exchange.record.recordSuccess();
         return std::move(*answer);
     }
 
     std::chrono::milliseconds timeoutFor(const QString& path) const;
+    // Keeps the reply among those aborted when the client is destroyed.
+    void trackInFlight(QNetworkReply* reply);
     QCoro::Task<TimeEntry> restartRepairing(QString entryID, QString idempotencyKey, bool mayRepair, CancelToken token);
 
     const QUrl m_baseURL;
