@@ -19,6 +19,19 @@ bool isDirectory(const QByteArray& path)
     return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Writes until every byte is out; a short write is retried so that the failure behind it (a full
+// disk, a size limit) sets the file's error.
+bool writeAll(QSaveFile& file, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 } // namespace
 
 bool PrivateFile::createFolder(const QString& path)
@@ -41,9 +54,11 @@ std::optional<QString> PrivateFile::write(const QString& path, const QByteArray&
 {
     QSaveFile file(path);
     // The temporary file is narrowed before anything is written: QSaveFile gives a new file the
-    // umask's permissions and an existing one's permissions to its replacement.
-    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerReadWrite)
-        && file.write(bytes) == bytes.size() && file.commit();
+    // umask's permissions and an existing one's permissions to its replacement. Unbuffered, so
+    // that a write the disk cuts short is seen here: a buffered one is flushed by commit(), which
+    // then moves the cut file into place and reports success.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.setPermissions(kOwnerReadWrite)
+        && writeAll(file, bytes) && file.commit();
     if (written)
         return std::nullopt;
     return file.errorString();

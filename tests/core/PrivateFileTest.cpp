@@ -1,4 +1,5 @@
 #include "PrivateFile.h"
+#include "FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,4 +70,24 @@ TEST(PrivateFile, ReplacesAFileWithAnOwnerOnlyOneAndSaysWhyItCouldNot)
     EXPECT_FALSE(failure->isEmpty());
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("missing/state.json"))));
     EXPECT_EQ(contentsOf(path), "new");
+}
+
+// A write the disk cuts short (here a size limit stands in for a full disk) is a failure, and the
+// old file stays: the cut file must never replace it.
+TEST(PrivateFile, AWriteCutShortLeavesTheOldFile)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString path = root.filePath(QStringLiteral("state.sealed"));
+    ASSERT_EQ(PrivateFile::write(path, QByteArray(100, 'o')), std::nullopt);
+
+    std::optional<QString> failure;
+    {
+        const FileSizeLimit limit(150);
+        failure = PrivateFile::write(path, QByteArray(300, 'n'));
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->isEmpty());
+    EXPECT_EQ(contentsOf(path), QByteArray(100, 'o'));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("state.sealed") });
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "JsonCoders.h"
+#include "OfflineKeyCache.h"
+#include "OfflineStoreError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tallyfern {
+
+// Records kept on disk sealed, one file per owner text, in one folder. A file is named by the
+// lower-case SHA-256 hex of the owner text's UTF-8 bytes plus ".sealed" and holds the AES-256-GCM
+// seal of the record's JSON (platform-default coders: instants as seconds since 2001), bound to
+// the owner text as associated data, so a file copied to another owner's name fails to open.
+//
+// A plain value: copies share the key cache. Every failure is an OfflineStoreError. Loads and
+// saves are synchronous; a save replaces the owner's file atomically, so a failed save leaves
+// the previous file as it was, and the store never deletes a file.
+class OfflineTrackingStore {
+public:
+    // Sealed with the keyring key, through the application's key cache.
+    OfflineTrackingStore(QString directory, std::shared_ptr<OfflineKeyCache> keyCache);
+    // Sealed with these key bytes instead of the keyring's (tests, benchmarks); a key that is not
+    // 32 bytes fails every save and load with `keyRead`.
+    OfflineTrackingStore(QString directory, QByteArray keyData);
+
+    const QString& directory() const { return m_directory; }
+    const std::optional<QByteArray>& keyData() const { return m_keyData; }
+
+    // "<64 lower-case hex digits>.sealed".
+    static QString fileName(const QString& owner);
+    QString filePath(const QString& owner) const;
+
+    // The owner's record, or nothing when the owner has no file (the key is not asked for then).
+    template <class T> std::optional<T> loadValue(const QString& owner) const
+    {
+        const std::optional<QByteArray> plain = open(owner);
+        if (!plain)
+            return std::nullopt;
+        try {
+            return JsonDecoder::platformDefault().decode<T>(*plain);
+        } catch (const DecodingError&) {
+            throw OfflineStoreError(OfflineStoreError::Kind::decoding);
+        }
+    }
+
+    // Replaces the owner's file, creating the folder (0700) when missing; the file is 0600.
+    template <class T> void saveValue(const T& value, const QString& owner) const
+    {
+        seal(JsonEncoder::platformDefault().encode(value), owner);
+    }
+
+private:
+    std::optional<QByteArray> open(const QString& owner) const;
+    void seal(const QByteArray& plain, const QString& owner) const;
+    QByteArray key() const;
+
+    QString m_directory;
+    std::optional<QByteArray> m_keyData;
+    std::shared_ptr<OfflineKeyCache> m_keyCache;
+};
+
+} // namespace tallyfern

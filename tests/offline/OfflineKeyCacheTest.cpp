@@ -1,0 +1,145 @@
+#include "OfflineKeyCache.h"
+#include "InMemorySecretStore.h"
+#include "OfflineKeychainKey.h"
+#include "OfflineStoreError.h"
+#include "SecureRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace tallyfern;
+
+namespace {
+
+const QString service = QStringLiteral("example.tallyfern.TimeTracker.offline-storage");
+const QByteArray key(32, '\x5a');
+
+std::optional<OfflineStoreError::Kind> failureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const OfflineStoreError& error) {
+        return error.kind();
+    }
+    return std::nullopt;
+}
+
+class CountingRandom final : public SecureRandom {
+public:
+    int calls = 0;
+    bool fails = false;
+    std::optional<QByteArray> bytes(qsizetype count) override
+    {
+        ++calls;
+        if (fails)
+            return std::nullopt;
+        return QByteArray(count, char('A' + calls));
+    }
+};
+
+} // namespace
+
+TEST(OfflineKeyCache, KeepsAFailureUntilARetryAndAKeyForever)
+{
+    int loads = 0;
+    std::function<QByteArray()> outcome
+        = []() -> QByteArray { throw OfflineStoreError(OfflineStoreError::Kind::keyRead); };
+    OfflineKeyCache cache([&] {
+        ++loads;
+        return outcome();
+    });
+
+    EXPECT_EQ(failureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
+    outcome = [] { return key; };
+    EXPECT_EQ(failureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(loads, 1);
+
+    cache.retryAfterFailure();
+    EXPECT_EQ(cache.key(), key);
+    EXPECT_EQ(loads, 2);
+
+    outcome = []() -> QByteArray { throw std::runtime_error("must not be asked"); };
+    cache.retryAfterFailure();
+    EXPECT_EQ(cache.key(), key);
+    EXPECT_EQ(cache.key(), key);
+    EXPECT_EQ(loads, 2);
+}
+
+TEST(OfflineKeyCache, RethrowsWhateverTheLoaderThrew)
+{
+    OfflineKeyCache cache([]() -> QByteArray { throw std::runtime_error("keyring gone"); });
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(cache.key(), std::runtime_error);
+}
+
+class OfflineKeychainKeyTest : public ::testing::Test {
+protected:
+    QByteArray read() { return OfflineKeychainKey::read(keychain, service, random); }
+    std::optional<QByteArray> stored() const
+    {
+        const auto item = keychain.items.find({ service, OfflineKeychainKey::account });
+        return item == keychain.items.end() ? std::nullopt : std::optional(item->second);
+    }
+
+    InMemorySecretStore keychain;
+    CountingRandom random;
+};
+
+TEST_F(OfflineKeychainKeyTest, AMissingItemGetsAFreshKeyThatLaterReadsReturn)
+{
+    const QByteArray created = read();
+    EXPECT_EQ(created.size(), 32);
+    EXPECT_EQ(stored(), created);
+    EXPECT_EQ(read(), created);
+    EXPECT_EQ(random.calls, 1);
+    EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Save), 1);
+}
+
+TEST_F(OfflineKeychainKeyTest, AnItemOfAnotherLengthIsAReadFailureAndStaysAsItWas)
+{
+    for (const QByteArray& item : { QByteArray(), QByteArray(31, 'k'), QByteArray(33, 'k') }) {
+        SCOPED_TRACE(item.size());
+        keychain.items[{ service, OfflineKeychainKey::account }] = item;
+        EXPECT_EQ(failureOf([&] { read(); }), OfflineStoreError::Kind::keyRead);
+        EXPECT_EQ(stored(), item);
+    }
+    EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Save), 0);
+    EXPECT_EQ(random.calls, 0);
+}
+
+TEST_F(OfflineKeychainKeyTest, AKeyringThatCannotBeReadOrWrittenNeverGetsANewKey)
+{
+    keychain.fail(InMemorySecretStore::Operation::Load, -36, QStringLiteral("Could not connect"));
+    EXPECT_EQ(failureOf([&] { read(); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Save), 0);
+    keychain.succeed(InMemorySecretStore::Operation::Load);
+
+    // Locked with no item: the load says "none", the creation fails.
+    keychain.lock();
+    EXPECT_EQ(failureOf([&] { read(); }), OfflineStoreError::Kind::keyCreation);
+    keychain.unlock();
+    EXPECT_EQ(stored(), std::nullopt);
+
+    random.fails = true;
+    EXPECT_EQ(failureOf([&] { read(); }), OfflineStoreError::Kind::keyCreation);
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST_F(OfflineKeychainKeyTest, ThroughTheCacheTheKeyringIsAskedOnceAndAgainOnlyAfterARetry)
+{
+    const std::shared_ptr<OfflineKeyCache> shared = OfflineKeychainKey::makeCache(keychain, service, random);
+    OfflineKeyCache& cache = *shared;
+    keychain.items[{ service, OfflineKeychainKey::account }] = key;
+    keychain.lock();
+    EXPECT_EQ(failureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
+    keychain.unlock();
+    EXPECT_EQ(failureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Load), 1);
+
+    cache.retryAfterFailure();
+    EXPECT_EQ(cache.key(), key);
+    EXPECT_EQ(cache.key(), key);
+    EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Load), 2);
+}
