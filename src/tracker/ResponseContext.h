@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tallyfern {
+
+// What an asynchronous operation of the model remembers across its waits: the sign-in generation
+// and the storage owner it started with. Its results count only while both are still current.
+struct ResponseContext {
+    qint64 generation = 0;
+    std::optional<QString> ownerUserID;
+
+    friend bool operator==(const ResponseContext&, const ResponseContext&) = default;
+};
+
+} // namespace tallyfern

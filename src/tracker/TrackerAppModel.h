@@ -1,0 +1,288 @@
+#pragma once
+
+#include "AppPreferences.h"
+#include "Assignment.h"
+#include "AuthState.h"
+#include "IdlePrompt.h"
+#include "Instant.h"
+#include "OfflineEvent.h"
+#include "OrganizationTimeSettings.h"
+#include "ReadinessRules.h"
+#include "ReconcilePauseReason.h"
+#include "ResponseContext.h"
+#include "SavedTrackingPreferences.h"
+#include "ServerConfiguration.h"
+#include "Spawn.h"
+#include "TimeEntry.h"
+#include "TrackerAppModelDependencies.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QSettings;
+
+namespace tallyfern {
+
+class DiagnosticHistory;
+
+// The application model: the signed-in user's tracking state that the popover, the status item,
+// the settings window and the global shortcut read, and the commands they call. Main thread only;
+// one instance lives as long as the application.
+//
+// Published state: every write of a published value stores it and then emits changed(), also when
+// the value written equals the old one. Observers subscribe to changed() and re-read what they
+// show. Views write `selectedAssignment`, `note` and `isBillable`; every other published value is
+// written only by the model's own operations. Commands never throw: a refusal or failure ends as
+// the text of `lastError`.
+class TrackerAppModel : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString preferenceSyncingText
+        = QStringLiteral("A preference change is syncing. Refresh before changing it again.");
+    static inline const QString shortcutRefusedText = QStringLiteral("Use a shortcut such as \u2325\u2318S.");
+
+    // Gives every published value its initial value: the session manager's state as `authState`
+    // when its configuration belongs to the server (else signed out), and the stored preferences
+    // with the server's base address as `webBaseURL`. Starts no work and wires nothing.
+    explicit TrackerAppModel(TrackerAppModelDependencies dependencies, QObject* parent = nullptr);
+    ~TrackerAppModel() override;
+
+    // Published state.
+    const std::optional<TimeEntry>& currentEntry() const { return m_currentEntry; }
+    void setCurrentEntry(std::optional<TimeEntry> entry) { publish(m_currentEntry, std::move(entry)); }
+    const std::vector<TimeEntry>& todayEntries() const { return m_todayEntries; }
+    void setTodayEntries(std::vector<TimeEntry> entries) { publish(m_todayEntries, std::move(entries)); }
+    const std::vector<TimeEntry>& weekEntries() const { return m_weekEntries; }
+    void setWeekEntries(std::vector<TimeEntry> entries) { publish(m_weekEntries, std::move(entries)); }
+    const std::vector<Assignment>& assignments() const { return m_assignments; }
+    void setAssignments(std::vector<Assignment> assignments) { publish(m_assignments, std::move(assignments)); }
+    // Mirrors the session manager's state; written only when the model follows a change of sign-in.
+    const AuthState& authState() const { return m_authState; }
+    const std::optional<IdlePrompt>& idlePrompt() const { return m_idlePrompt; }
+    void setIdlePrompt(std::optional<IdlePrompt> prompt) { publish(m_idlePrompt, std::move(prompt)); }
+    bool isResolvingIdle() const { return m_isResolvingIdle; }
+    void setIsResolvingIdle(bool resolving) { publish(m_isResolvingIdle, resolving); }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    void setLastError(std::optional<QString> error) { publish(m_lastError, std::move(error)); }
+    const std::optional<Assignment>& selectedAssignment() const { return m_selectedAssignment; }
+    void setSelectedAssignment(std::optional<Assignment> assignment)
+    {
+        publish(m_selectedAssignment, std::move(assignment));
+    }
+    const QString& note() const { return m_note; }
+    void setNote(QString note) { publish(m_note, std::move(note)); }
+    bool isBillable() const { return m_isBillable; }
+    void setIsBillable(bool billable) { publish(m_isBillable, billable); }
+    const AppPreferences& preferences() const { return m_preferences; }
+    void setPreferences(AppPreferences preferences) { publish(m_preferences, std::move(preferences)); }
+    const OrganizationTimeSettings& organizationTimeSettings() const { return m_organizationTimeSettings; }
+    void setOrganizationTimeSettings(OrganizationTimeSettings settings)
+    {
+        publish(m_organizationTimeSettings, std::move(settings));
+    }
+    const std::optional<QString>& todayWorkDate() const { return m_todayWorkDate; }
+    void setTodayWorkDate(std::optional<QString> date) { publish(m_todayWorkDate, std::move(date)); }
+    const std::optional<QString>& weekStartWorkDate() const { return m_weekStartWorkDate; }
+    void setWeekStartWorkDate(std::optional<QString> date) { publish(m_weekStartWorkDate, std::move(date)); }
+    const std::optional<QString>& weekEndWorkDate() const { return m_weekEndWorkDate; }
+    void setWeekEndWorkDate(std::optional<QString> date) { publish(m_weekEndWorkDate, std::move(date)); }
+    bool isSyncing() const { return m_isSyncing; }
+    void setIsSyncing(bool syncing) { publish(m_isSyncing, syncing); }
+    bool isOffline() const { return m_isOffline; }
+    // Publishes the value; a change of value also wakes the reconcile loop to choose a new delay
+    // (without running a pass). The loop's sleep ends on a later turn of the event loop.
+    void setIsOffline(bool offline);
+    bool showReconnectionNotice() const { return m_showReconnectionNotice; }
+    void setShowReconnectionNotice(bool show) { publish(m_showReconnectionNotice, show); }
+    qint64 offlinePendingCount() const { return m_offlinePendingCount; }
+    void setOfflinePendingCount(qint64 count) { publish(m_offlinePendingCount, count); }
+    const std::optional<QString>& offlineReview() const { return m_offlineReview; }
+    void setOfflineReview(std::optional<QString> review) { publish(m_offlineReview, std::move(review)); }
+    const std::vector<OfflineEvent>& offlineEvents() const { return m_offlineEvents; }
+    void setOfflineEvents(std::vector<OfflineEvent> events) { publish(m_offlineEvents, std::move(events)); }
+    qint64 offlineIdleCount() const { return m_offlineIdleCount; }
+    void setOfflineIdleCount(qint64 count) { publish(m_offlineIdleCount, count); }
+    bool offlineNeedsSignIn() const { return m_offlineNeedsSignIn; }
+    void setOfflineNeedsSignIn(bool needsSignIn) { publish(m_offlineNeedsSignIn, needsSignIn); }
+    const std::optional<QString>& offlineSyncMessage() const { return m_offlineSyncMessage; }
+    void setOfflineSyncMessage(std::optional<QString> message) { publish(m_offlineSyncMessage, std::move(message)); }
+    const std::vector<IdlePrompt>& savedIdlePrompts() const { return m_savedIdlePrompts; }
+    void setSavedIdlePrompts(std::vector<IdlePrompt> prompts) { publish(m_savedIdlePrompts, std::move(prompts)); }
+    bool isActionBusy() const { return m_isActionBusy; }
+    void setIsActionBusy(bool busy) { publish(m_isActionBusy, busy); }
+    const std::optional<QUuid>& pendingStartActionID() const { return m_pendingStartActionID; }
+    void setPendingStartActionID(std::optional<QUuid> id) { publish(m_pendingStartActionID, std::move(id)); }
+    const std::optional<QString>& pendingStopEntryID() const { return m_pendingStopEntryID; }
+    void setPendingStopEntryID(std::optional<QString> id) { publish(m_pendingStopEntryID, std::move(id)); }
+    bool isStreamConnected() const { return m_isStreamConnected; }
+    void setIsStreamConnected(bool connected) { publish(m_isStreamConnected, connected); }
+
+    // The quick-entry view's choice of project and task for the next start.
+    void select(const Assignment& assignment);
+    // Dismisses the status or error text.
+    void clearError();
+
+    // Fixed collaborators, for views and other parts of the program.
+    const ServerConfiguration& serverConfiguration() const { return m_serverConfiguration; }
+    AuthManager& auth() const { return m_auth; }
+    LaunchAtLoginManager& launchAtLogin() const { return m_launchAtLogin; }
+    GlobalShortcutManager& shortcuts() const { return m_shortcuts; }
+    IdleMonitor& idleMonitor() const { return m_idleMonitor; }
+    UpdaterService& updater() const { return m_updater; }
+    // None for a model that does not observe system events or that was given a tracking interface.
+    const std::shared_ptr<DiagnosticHistory>& diagnosticHistory() const { return m_diagnosticHistory; }
+
+    // Readiness, evaluated afresh on every call.
+    // The user must sign in again before anything else.
+    bool requiresSignIn() const;
+    // Timers may be shown as usable and commands may run.
+    bool canUseTracker() const;
+    static bool shouldAccessRemoteAPI(bool hasCustomAPI, const AuthState& authState)
+    {
+        return ReadinessRules::shouldAccessRemoteAPI(hasCustomAPI, authState);
+    }
+    static bool isCompatible(const OAuthConfiguration& configuration, const ServerConfiguration& server)
+    {
+        return ReadinessRules::isCompatible(configuration, server);
+    }
+
+    // Local preferences. The stored record, with defaults for what is missing or unreadable.
+    static AppPreferences loadPreferences(const QSettings& store, const QUrl& defaultWebBaseURL);
+    // Stores `preferences`; reports nothing.
+    void persistPreferences();
+    // The setters of the settings window. Each stores the changed record; a refusal sets
+    // `lastError` and changes nothing else. None clears `lastError` on success, and none compares
+    // with the current value.
+    // Registers or removes the login item first; its failure text is the refusal. Does nothing in
+    // a model that does not observe system events.
+    void setLaunchAtLogin(bool enabled);
+    // Shared with the account: refused while an earlier change is still unconfirmed.
+    void setShowTimerSeconds(bool show);
+    // A text such as "⌥⌘S"; registers the binding when the model observes system events.
+    void setGlobalShortcut(const QString& text);
+    // Whole minutes, at least 1; reconfigures the idle monitor. Shared with the account.
+    void setIdleSettings(qint64 thresholdMinutes);
+    // Pulled into 0...1440; 0 turns the reminders off. Shared with the account.
+    void setLongTimerMinutes(qint64 minutes);
+
+    // This account's copy of the shared tracking preferences: its key while signed in (expired or
+    // not), the record under a key, and replacing it.
+    std::optional<QString> trackingPreferencesKey() const;
+    SavedTrackingPreferences savedTrackingPreferences(const QString& key) const;
+    void storeTrackingPreferences(const SavedTrackingPreferences& record, const QString& key);
+    // Records the local values of the three shared preferences as a change waiting for the server
+    // and starts sending it; nothing while nobody is signed in.
+    void queueTrackingPreferences();
+
+signals:
+    // After every write of published state.
+    void changed();
+
+private:
+    // Tests set and read the unpublished working state through it.
+    friend struct TrackerAppModelProbe;
+
+    template <class T, class V> void publish(T& field, V&& value)
+    {
+        field = std::forward<V>(value);
+        emit changed();
+    }
+    void setAuthState(AuthState state) { publish(m_authState, std::move(state)); }
+
+    ReadinessRules readiness() const;
+    bool canAccessRemoteAPI() const;
+    // Refuses a change of a shared preference while an earlier change waits for the server.
+    bool sharedPreferenceChangeAllowed();
+    // Sends a waiting change of the shared tracking preferences and loads the account's values.
+    QCoro::Task<void> syncTrackingPreferences();
+    static QCoro::Task<void> runTrackingPreferencesSync(QPointer<TrackerAppModel> model);
+
+    // Published values, with their initial values.
+    std::optional<TimeEntry> m_currentEntry;
+    std::vector<TimeEntry> m_todayEntries;
+    std::vector<TimeEntry> m_weekEntries;
+    std::vector<Assignment> m_assignments;
+    AuthState m_authState;
+    std::optional<IdlePrompt> m_idlePrompt;
+    bool m_isResolvingIdle = false;
+    std::optional<QString> m_lastError;
+    std::optional<Assignment> m_selectedAssignment;
+    QString m_note;
+    bool m_isBillable = true;
+    AppPreferences m_preferences;
+    OrganizationTimeSettings m_organizationTimeSettings = OrganizationTimeSettings::serverDefault();
+    std::optional<QString> m_todayWorkDate;
+    std::optional<QString> m_weekStartWorkDate;
+    std::optional<QString> m_weekEndWorkDate;
+    bool m_isSyncing = false;
+    bool m_isOffline = false;
+    bool m_showReconnectionNotice = false;
+    qint64 m_offlinePendingCount = 0;
+    std::optional<QString> m_offlineReview;
+    std::vector<OfflineEvent> m_offlineEvents;
+    qint64 m_offlineIdleCount = 0;
+    bool m_offlineNeedsSignIn = false;
+    std::optional<QString> m_offlineSyncMessage;
+    std::vector<IdlePrompt> m_savedIdlePrompts;
+    bool m_isActionBusy = false;
+    std::optional<QUuid> m_pendingStartActionID;
+    std::optional<QString> m_pendingStopEntryID;
+    bool m_isStreamConnected = false;
+
+    // Fixed when built.
+    const ServerConfiguration m_serverConfiguration;
+    AuthManager& m_auth;
+    QSettings& m_preferencesStore;
+    LaunchAtLoginManager& m_launchAtLogin;
+    GlobalShortcutManager& m_shortcuts;
+    IdleMonitor& m_idleMonitor;
+    UpdaterService& m_updater;
+    Clock& m_clock;
+    UuidSource& m_uuids;
+    const bool m_observesSystemEvents;
+    const bool m_hasCustomAPI;
+    const bool m_usesOfflineTrackingLayer;
+    const bool m_authConfigurationIsCompatible;
+    std::shared_ptr<DiagnosticHistory> m_diagnosticHistory;
+
+    // Working state that is not published.
+    // The connection was lost; the next clean online refresh shows the reconnection notice.
+    bool m_awaitingOfflineRecovery = false;
+    std::optional<TaskHandle> m_reconnectionNoticeTask;
+    // When the stop of `pendingStopEntryID` was asked for.
+    std::optional<Instant> m_pendingStopDate;
+    // The offline layer has accepted the current owner.
+    bool m_offlineOwnerReady = false;
+    bool m_longReminderInFlight = false;
+    bool m_syncingTrackingPreferences = false;
+    std::optional<TaskHandle> m_reconcileTask;
+    // The reconcile loop's current sleep; cancelling it wakes the loop.
+    std::optional<TaskHandle> m_reconcileSleep;
+    std::set<ReconcilePauseReason> m_reconcilePauseReasons;
+    bool m_immediateReconcileRequested = false;
+    // The loop woke only to choose a new delay.
+    bool m_reconcileRescheduleRequested = false;
+    qint64 m_lastObservedIdleSeconds = 0;
+    std::optional<TaskHandle> m_eventRefreshTask;
+    std::optional<TaskHandle> m_sessionExpiryTask;
+    qint64 m_consecutiveSyncFailures = 0;
+    // No refresh before this instant.
+    std::optional<Instant> m_retryNotBefore;
+    std::optional<ResponseContext> m_activeRefreshContext;
+    bool m_refreshQueued = false;
+    // Counts changes of sign-in; the generation of every response context.
+    qint64 m_sessionGeneration = 0;
+    // Counts commands; a refresh applies its snapshot only while this is unchanged.
+    qint64 m_actionGeneration = 0;
+};
+
+} // namespace tallyfern

@@ -1,0 +1,155 @@
+#include "TrackerAppModel.h"
+
+#include "GlobalShortcutManager.h"
+#include "IdleMonitor.h"
+#include "LaunchAtLoginManager.h"
+#include "LocalPreferences.h"
+#include "OwnerSettingsKey.h"
+#include "SavedTrackingPreferencesStore.h"
+#include "ShortcutBinding.h"
+#include "UuidSource.h"
+
+#include <exception>
+
+namespace tallyfern {
+
+AppPreferences TrackerAppModel::loadPreferences(const QSettings& store, const QUrl& defaultWebBaseURL)
+{
+    return LocalPreferences::load(store, defaultWebBaseURL);
+}
+
+void TrackerAppModel::persistPreferences()
+{
+    LocalPreferences::save(m_preferencesStore, m_preferences);
+}
+
+bool TrackerAppModel::sharedPreferenceChangeAllowed()
+{
+    const std::optional<QString> key = trackingPreferencesKey();
+    if (!key)
+        return true;
+    if (m_syncingTrackingPreferences || savedTrackingPreferences(*key).pending) {
+        setLastError(preferenceSyncingText);
+        return false;
+    }
+    return true;
+}
+
+void TrackerAppModel::setLaunchAtLogin(bool enabled)
+{
+    if (!m_observesSystemEvents)
+        return;
+    try {
+        m_launchAtLogin.setEnabled(enabled);
+    } catch (const LoginItemError& error) {
+        setLastError(error.message());
+        return;
+    } catch (const std::exception& error) {
+        setLastError(QString::fromStdString(error.what()));
+        return;
+    }
+    AppPreferences preferences = m_preferences;
+    preferences.launchAtLogin = enabled;
+    setPreferences(std::move(preferences));
+    persistPreferences();
+}
+
+void TrackerAppModel::setShowTimerSeconds(bool show)
+{
+    if (!sharedPreferenceChangeAllowed())
+        return;
+    AppPreferences preferences = m_preferences;
+    preferences.showTimerSeconds = show;
+    setPreferences(std::move(preferences));
+    persistPreferences();
+    queueTrackingPreferences();
+}
+
+void TrackerAppModel::setGlobalShortcut(const QString& text)
+{
+    const std::optional<ShortcutBinding> binding = ShortcutBinding::parse(text);
+    if (!binding) {
+        setLastError(shortcutRefusedText);
+        return;
+    }
+    if (m_observesSystemEvents)
+        m_shortcuts.registerShortcut(*binding);
+    AppPreferences preferences = m_preferences;
+    preferences.globalShortcut = *binding;
+    setPreferences(std::move(preferences));
+    persistPreferences();
+}
+
+void TrackerAppModel::setIdleSettings(qint64 thresholdMinutes)
+{
+    if (!sharedPreferenceChangeAllowed())
+        return;
+    AppPreferences preferences = m_preferences;
+    preferences.idleThresholdSeconds = LocalPreferences::idleThresholdSeconds(thresholdMinutes);
+    setPreferences(std::move(preferences));
+    m_idleMonitor.configure(m_preferences.idleThresholdSeconds, m_preferences.idleCheckIntervalSeconds);
+    persistPreferences();
+    queueTrackingPreferences();
+}
+
+void TrackerAppModel::setLongTimerMinutes(qint64 minutes)
+{
+    if (!sharedPreferenceChangeAllowed())
+        return;
+    AppPreferences preferences = m_preferences;
+    preferences.longTimerMinutes = AppPreferences::clampedLongTimerMinutes(minutes);
+    setPreferences(std::move(preferences));
+    persistPreferences();
+    queueTrackingPreferences();
+}
+
+std::optional<QString> TrackerAppModel::trackingPreferencesKey() const
+{
+    const std::optional<UserSession> session = m_authState.session();
+    if (!session)
+        return std::nullopt;
+    return OwnerSettingsKey::trackingPreferences(session->storageOwnerID());
+}
+
+SavedTrackingPreferences TrackerAppModel::savedTrackingPreferences(const QString& key) const
+{
+    return SavedTrackingPreferencesStore::read(m_preferencesStore, key);
+}
+
+void TrackerAppModel::storeTrackingPreferences(const SavedTrackingPreferences& record, const QString& key)
+{
+    SavedTrackingPreferencesStore::write(m_preferencesStore, record, key);
+}
+
+void TrackerAppModel::queueTrackingPreferences()
+{
+    const std::optional<QString> key = trackingPreferencesKey();
+    if (!key)
+        return;
+    const SavedTrackingPreferences saved = savedTrackingPreferences(*key);
+    const SharedTrackingPreferences local {
+        m_preferences.showTimerSeconds,
+        m_preferences.idleThresholdSeconds / 60,
+        m_preferences.longTimerMinutes,
+    };
+    // A revision made here is a new UUID in lower case; any earlier waiting change is replaced.
+    const SharedTrackingPreferencesUpdate pending { saved.revision,
+        m_uuids.next().toString(QUuid::WithoutBraces).toLower(), local };
+    storeTrackingPreferences(SavedTrackingPreferences { saved.revision, pending, local }, *key);
+    spawn([model = QPointer<TrackerAppModel>(this)](CancelToken) { return runTrackingPreferencesSync(model); });
+}
+
+QCoro::Task<void> TrackerAppModel::runTrackingPreferencesSync(QPointer<TrackerAppModel> model)
+{
+    if (model)
+        co_await model->syncTrackingPreferences();
+}
+
+QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
+{
+    // The exchange goes through the model's HTTP client, which this model is not given yet; until
+    // it is, a waiting change stays stored as it is.
+    co_return;
+}
+
+} // namespace tallyfern
