@@ -17,15 +17,15 @@ constexpr qint64 kClockTolerance = 120;
 
 } // namespace
 
-OfflineTrackingAPI::OfflineTrackingAPI(OfflineSyncTransport& remote, OfflineTrackingStore store, const Clock& clock,
-    std::shared_ptr<OfflineKeyCache> keyCache, QObject* parent)
+OfflineTrackingAPI::OfflineTrackingAPI(
+    OfflineSyncTransport& remote, OfflineTrackingStore store, const Clock& clock, UuidSource& uuids, QObject* parent)
     : QObject(parent)
     , m_remote(remote)
     , m_store(std::move(store))
     , m_clock(clock)
-    , m_keyCache(std::move(keyCache))
+    , m_uuids(uuids)
 {
-    renewAnchor();
+    renewAnchor(m_clock.now());
 }
 
 void OfflineTrackingAPI::setOwner(const std::optional<QString>& owner, std::optional<qint64> sessionGeneration)
@@ -64,7 +64,7 @@ void OfflineTrackingAPI::setOwner(const std::optional<QString>& owner, std::opti
         if (now < m_state->lastDeviceDate.subtractSeconds(kClockTolerance))
             m_state->review = clockMovedBackwardsText;
     }
-    renewAnchor();
+    renewAnchor(now);
 }
 
 OfflineTrackingStatus OfflineTrackingAPI::status() const
@@ -89,8 +89,8 @@ void OfflineTrackingAPI::networkChanged(bool available)
 
 void OfflineTrackingAPI::requestRetry()
 {
-    if (m_keyCache)
-        m_keyCache->retryAfterFailure();
+    if (m_store.keyCache())
+        m_store.keyCache()->retryAfterFailure();
     if (!m_serverBackoff)
         m_retryNotBefore.reset();
 }
@@ -124,10 +124,16 @@ TrackerSnapshot OfflineTrackingAPI::projected(const TrackerSnapshot& snapshot) c
     return OfflineProjection::projected(snapshot, captureDate().at, m_state ? m_state->serverOffset : 0);
 }
 
-void OfflineTrackingAPI::renewAnchor()
+void OfflineTrackingAPI::renewAnchor(Instant now)
 {
-    m_anchorDate = m_clock.now();
+    m_anchorDate = now;
     m_anchorInstant = m_clock.bootTime();
+}
+
+void OfflineTrackingAPI::ensureAlive(const QPointer<OfflineTrackingAPI>& self)
+{
+    if (!self)
+        throw Cancelled();
 }
 
 } // namespace tallyfern

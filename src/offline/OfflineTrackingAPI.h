@@ -4,28 +4,37 @@
 #include "OfflineTrackingState.h"
 #include "OfflineTrackingStatus.h"
 #include "OfflineTrackingStore.h"
+#include "TimeTrackerAPI.h"
 #include "TrackerSnapshot.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tallyfern {
 
+class APIError;
 class Clock;
-class OfflineKeyCache;
 class OfflineSyncTransport;
+class UuidSource;
 
 // The offline-first tracking layer around the server: it keeps one offline state per storage
-// owner, sealed in its store, hands out that state projected for display, and stamps what it
-// records with a clock that survives changes of the wall clock.
+// owner, sealed in its store, records timer commands as offline events, uploads them in batches
+// with the batch id as idempotency key, and hands out its state projected for display. Edits of
+// finished time and idle decisions go to the server only when nothing is left to synchronise.
 //
-// Main thread only; every call here completes without waiting. The collaborators must outlive
-// the layer. `remote` is the server, shared with the application model.
-class OfflineTrackingAPI : public QObject {
+// Main thread only. Code between two awaits runs alone: a call that waits for the server lets
+// other calls in, and re-reads the layer's state after every wait; work that waited across an
+// owner switch fails with APIError::unauthorized before it touches the new owner's state, and
+// work that waited across the layer's destruction ends with Cancelled. The collaborators must
+// outlive the layer. `remote` is the server, shared with the application model.
+class OfflineTrackingAPI : public QObject, public TimeTrackerAPI {
     Q_OBJECT
 
 public:
@@ -33,6 +42,32 @@ public:
         "Saved time could not be opened. Unlock the computer and retry; the saved file has been kept.");
     static inline const QString clockMovedBackwardsText
         = QStringLiteral("The computer clock moved backwards. Review the saved times before syncing.");
+    static inline const QString clockDiffersText
+        = QStringLiteral("The computer clock differs from server time. Review the recorded times before syncing.");
+    static inline const QString clockChangedText
+        = QStringLiteral("The computer clock changed. Review the recorded times before syncing.");
+    static inline const QString syncRetryText
+        = QStringLiteral("The server could not sync saved time. We’ll retry automatically.");
+    static inline const QString requireOnlineText = QStringLiteral("Connect and sync saved time before editing time.");
+    static inline const QString noAssignmentsText
+        = QStringLiteral("Connect once to load your assigned projects and tasks.");
+    static inline const QString noStateForStartText
+        = QStringLiteral("Connect once to load your projects before tracking offline.");
+    static inline const QString unknownAssignmentText = QStringLiteral("Choose a cached, assigned project and task.");
+    static inline const QString startLimitText
+        = QStringLiteral("Sync the saved session before starting more timers. You can still stop the running timer.");
+    static inline const QString resumeLimitText = QStringLiteral("Sync saved time before resuming more timers.");
+    static inline const QString noRevisionText
+        = QStringLiteral("Connect to an updated server before recording offline time.");
+    static inline const QString noRevisionForStopText = QStringLiteral("Connect to refresh the timer before stopping.");
+    static inline const QString reviewPendingText
+        = QStringLiteral("Review saved time before starting another timer. You can still stop the running timer.");
+    static inline const QString runningTimerChangedText = QStringLiteral("The running timer changed.");
+    static inline const QString unknownEntryText
+        = QStringLiteral("Connect once to load this entry before resuming it.");
+
+    // More pending events than this refuse new starts and resumes (a stop is always recorded).
+    static constexpr qint64 kPendingEventLimit = 1997;
 
     // A stamp for something recorded now.
     struct CapturedDate {
@@ -42,10 +77,10 @@ public:
         bool clockChanged = false;
     };
 
-    // `keyCache` is the cache behind `store` (none for a store sealed with its own key bytes): a
-    // retry the user asks for forgets its cached failure. The anchor is taken now.
-    OfflineTrackingAPI(OfflineSyncTransport& remote, OfflineTrackingStore store, const Clock& clock,
-        std::shared_ptr<OfflineKeyCache> keyCache, QObject* parent = nullptr);
+    // `uuids` gives the ids of batches, events, local entries, segments and archives. The anchor
+    // is taken now. A retry the user asks for forgets a failed key read of `store`'s key cache.
+    OfflineTrackingAPI(OfflineSyncTransport& remote, OfflineTrackingStore store, const Clock& clock, UuidSource& uuids,
+        QObject* parent = nullptr);
 
     // Switches to another storage owner (none while signed out) and loads its sealed state. A
     // session generation lower than one already accepted is ignored entirely; an equal or higher
@@ -68,8 +103,51 @@ public:
     // and a waiting time ends unless the server imposed it.
     void requestRetry();
     // The session behind the owner has expired (or nobody is signed in): timer commands are
-    // refused until it is valid again.
+    // refused and snapshots answer from the stored state until it is valid again.
     void setSessionExpired(bool expired);
+
+    // Uploads the pending batch and fetches the server's state, which becomes the new baseline
+    // when nothing is pending or under review. Answers from the stored state without the network
+    // while a network phase runs, a new sign-in is needed or a waiting time after failures runs;
+    // refused batches go to review, transient failures start a waiting time, a refused session
+    // marks that a sign-in is needed, each answered from the stored state when there is one.
+    QCoro::Task<TrackerSnapshot> snapshot(CancelToken token = {}) override;
+    // Over the cached assignments only; never uses the network.
+    QCoro::Task<std::vector<Assignment>> searchAssignments(QString query, CancelToken token = {}) override;
+    // Recorded locally, unless the request carries a duration or a work date other than today:
+    // that start goes to the server once nothing is left to synchronise, and a new baseline
+    // follows. The answer's running start is on this computer's clock.
+    QCoro::Task<TimeEntry> start(StartTimerRequest request, QString idempotencyKey, CancelToken token = {}) override;
+    // Recorded locally; `idempotencyKey` is not used.
+    QCoro::Task<TimeEntry> stop(QString entryID, QString idempotencyKey, CancelToken token = {}) override;
+    // The resume of a stopped entry, recorded locally; `idempotencyKey` is not used.
+    QCoro::Task<TimeEntry> restart(QString entryID, QString idempotencyKey, CancelToken token = {}) override;
+    // These three and resolveIdle go to the server once nothing is left to synchronise, and a new
+    // baseline follows; a failure of that follow-up is reported in place of the server's answer.
+    QCoro::Task<TimeEntry> createManual(
+        ManualEntryRequest request, QString idempotencyKey, CancelToken token = {}) override;
+    QCoro::Task<TimeEntry> updateManual(
+        QString entryID, TimeEntryPatchRequest request, QString idempotencyKey, CancelToken token = {}) override;
+    QCoro::Task<void> deleteEntry(QString entryID, QString idempotencyKey, CancelToken token = {}) override;
+    // Also forgets the saved idle prompts the decision settled (those of the entry, or of the
+    // running entry the request names by its timer).
+    QCoro::Task<TimeEntry> resolveIdle(
+        IdleResolutionRequest request, QString idempotencyKey, CancelToken token = {}) override;
+
+    // Refuses (APIError::validation with requireOnlineText) while offline, after a failed
+    // synchronisation, while a new sign-in is needed, while a batch or a review is pending, and
+    // while a network phase runs.
+    void requireOnline() const;
+
+    // The saved idle prompts: one per entry. Without a loaded state these do nothing; otherwise
+    // each seals the state (also when nothing changed) and throws what sealing throws.
+    void rememberIdle(const IdlePrompt& prompt);
+    void dismissReviewedIdle(const QUuid& promptID);
+    void dismissAcknowledgedIdle(const QString& entryID);
+    // Seals the state under review, as it is, into an archive of its own, then clears its pending
+    // events and review and forgets the offline revision, so that nothing is recorded until a fresh
+    // server state is sealed. Does nothing without an owner, a state or a review.
+    void archiveReviewedTime();
 
 private:
     friend struct OfflineTrackingAPITestAccess;
@@ -82,7 +160,34 @@ private:
     CapturedDate captureDate() const;
     TrackerSnapshot projected(const TrackerSnapshot& snapshot) const;
     // Pairs a wall reading with a continuous one taken right after it.
-    void renewAnchor();
+    void renewAnchor(Instant now);
+
+    // Whether a waiting time after failures still runs at `now`. A wall clock set back after
+    // the failure shortens what is left to the waiting time that was chosen.
+    bool waitingAfterFailure(Instant now);
+    // The network phase of snapshot().
+    QCoro::Task<TrackerSnapshot> fetchFromServer(CancelToken token);
+    // The new baseline from a fetched state; answers its projection.
+    TrackerSnapshot sealBaseline(TrackerSnapshot fetched);
+    // Uploads the batch, and once more the batch of events recorded meanwhile. `context` is the
+    // generation the calling snapshot noted.
+    QCoro::Task<void> synchronize(qint64 context, CancelToken token);
+    // The failure policy of a network phase begun in generation `context`: the answer from the
+    // stored state, or none when `error` is to be passed on.
+    std::optional<TrackerSnapshot> absorbFailure(const APIError& error, qint64 context);
+    void startWaiting(const APIError& error);
+    // The events of the batch plus those recorded after it was sent; 0 without a state.
+    qint64 pendingEventCount() const;
+    // Appends to `following` while the batch is with the server, else to the open batch, else to
+    // a new batch based on `revision`; stamps the state with the wall clock. Checks nothing.
+    void appendUnchecked(
+        const std::vector<OfflineEvent>& events, const QString& revision, OfflineTrackingState& state) const;
+    OfflineEvent stopEvent(const TimeEntry& running, Instant at) const;
+    QString newEventID() const;
+    QCoro::Task<TimeEntry> startOnServer(StartTimerRequest request, QString idempotencyKey, CancelToken token);
+    TimeEntry startLocally(const StartTimerRequest& request);
+    // Throws Cancelled when the layer was destroyed while its caller waited.
+    static void ensureAlive(const QPointer<OfflineTrackingAPI>& self);
 
     OfflineSyncTransport& m_remote;
     OfflineTrackingStore m_store;
@@ -93,6 +198,8 @@ private:
     bool m_needsSignIn = false;
     // No network attempt before this wall time.
     std::optional<Instant> m_retryNotBefore;
+    // The waiting time that ends at `m_retryNotBefore`, in seconds.
+    double m_retryWait = 0;
     qint64 m_failureCount = 0;
     // The present waiting time was imposed by the server's rate limit.
     bool m_serverBackoff = false;
@@ -105,7 +212,7 @@ private:
     std::chrono::nanoseconds m_anchorInstant {};
 
     const Clock& m_clock;
-    const std::shared_ptr<OfflineKeyCache> m_keyCache;
+    UuidSource& m_uuids;
 };
 
 } // namespace tallyfern

@@ -30,6 +30,8 @@ public:
 
     const QString& directory() const { return m_directory; }
     const std::optional<QByteArray>& keyData() const { return m_keyData; }
+    // The cache of the keyring key; none for a store sealed with its own key bytes.
+    const std::shared_ptr<OfflineKeyCache>& keyCache() const { return m_keyCache; }
 
     // "<64 lower-case hex digits>.sealed".
     static QString fileName(const QString& owner);

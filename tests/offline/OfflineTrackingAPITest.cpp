@@ -1,9 +1,10 @@
-#include "OfflineTrackingAPI.h"
 #include "../model/ModelTestSupport.h"
 #include "APIError.h"
 #include "FakeClock.h"
+#include "FakeUuidSource.h"
 #include "MockOfflineSyncTransport.h"
 #include "OfflineKeyCache.h"
+#include "OfflineTrackingAPITestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,27 +14,6 @@
 
 using namespace tallyfern;
 using namespace std::chrono_literals;
-
-namespace tallyfern {
-
-// What only the layer's own later operations reach.
-struct OfflineTrackingAPITestAccess {
-    static void persist(OfflineTrackingAPI& api, const OfflineTrackingState& state) { api.persist(state); }
-    static OfflineTrackingAPI::CapturedDate captureDate(const OfflineTrackingAPI& api) { return api.captureDate(); }
-    static const std::optional<QString>& owner(const OfflineTrackingAPI& api) { return api.m_owner; }
-    static qint64 generation(const OfflineTrackingAPI& api) { return api.m_generation; }
-    static const std::optional<Instant>& retryNotBefore(const OfflineTrackingAPI& api) { return api.m_retryNotBefore; }
-    // As a failed synchronisation leaves the layer.
-    static void fail(OfflineTrackingAPI& api, Instant retryNotBefore, bool serverBackoff)
-    {
-        api.m_retryNotBefore = retryNotBefore;
-        api.m_serverBackoff = serverBackoff;
-        api.m_failureCount = 3;
-        api.m_syncMessage = QStringLiteral("The server could not sync saved time. We’ll retry automatically.");
-    }
-};
-
-} // namespace tallyfern
 
 namespace {
 
@@ -107,8 +87,9 @@ protected:
 
     QTemporaryDir m_folder;
     FakeClock m_clock { kStart };
+    FakeUuidSource m_uuids;
     ::testing::StrictMock<MockOfflineSyncTransport> m_remote;
-    OfflineTrackingAPI m_api { m_remote, store(), m_clock, nullptr };
+    OfflineTrackingAPI m_api { m_remote, store(), m_clock, m_uuids };
 };
 
 } // namespace
@@ -209,7 +190,7 @@ TEST_F(OfflineTrackingAPITest, ARetryAsksTheKeyringAgainAfterAFailedRead)
             throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
         return kKey;
     });
-    OfflineTrackingAPI api(m_remote, OfflineTrackingStore(m_folder.path(), keyCache), m_clock, keyCache);
+    OfflineTrackingAPI api(m_remote, OfflineTrackingStore(m_folder.path(), keyCache), m_clock, m_uuids);
 
     api.setOwner(kOwnerA, 1);
     api.setOwner(std::nullopt, 1);
@@ -239,7 +220,7 @@ TEST_F(OfflineTrackingAPITest, AWallClockBehindTheSavedStateMarksItForReview)
         save(state, kOwnerA);
         const QByteArray sealed = contents(fileOf(kOwnerA));
 
-        OfflineTrackingAPI api(m_remote, store(), m_clock, nullptr);
+        OfflineTrackingAPI api(m_remote, store(), m_clock, m_uuids);
         api.setOwner(kOwnerA, 1);
         EXPECT_EQ(api.status().review,
             testCase.review ? OfflineTrackingAPI::clockMovedBackwardsText : QStringLiteral("An earlier review."));
@@ -280,7 +261,7 @@ TEST_F(OfflineTrackingAPITest, TheClockChangeToleranceIsTwoMinutesEitherWay)
     for (const double moved : { -120.0, 120.0, -120.5, 120.5 }) {
         SCOPED_TRACE(moved);
         FakeClock clock(kStart);
-        OfflineTrackingAPI api(m_remote, store(), clock, nullptr);
+        OfflineTrackingAPI api(m_remote, store(), clock, m_uuids);
         clock.setNow(kStart.addSeconds(moved));
         EXPECT_EQ(Access::captureDate(api).clockChanged, std::abs(moved) > 120);
         EXPECT_EQ(Access::captureDate(api).at, kStart);
@@ -324,7 +305,7 @@ TEST_F(OfflineTrackingAPITest, ReachabilityAndRetryEndOnlyWaitsTheServerDidNotIm
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        OfflineTrackingAPI api(m_remote, store(), m_clock, nullptr);
+        OfflineTrackingAPI api(m_remote, store(), m_clock, m_uuids);
         api.setOwner(kOwnerA, 1);
         const Instant wait = kStart.addSeconds(qint64(120));
         Access::fail(api, wait, testCase.serverBackoff);

@@ -1,0 +1,105 @@
+// Records timer commands through the offline layer against a service and uploads them, in a
+// loop, until it is killed. Used by the loss test, which kills it at random points and checks
+// that no recorded event is lost or counted twice; never shipped.
+//
+// offline-loss <service address> <store folder> record|sync
+// Prints "recorded <event id>..." once a command's events are sealed. In "sync" mode it uploads
+// what is pending once and exits 0 when nothing is left pending.
+
+#include "HTTPTimeTrackerAPI.h"
+#include "OfflineTrackingAPI.h"
+#include "Spawn.h"
+#include "SystemClock.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QStringList>
+
+#include <cstdio>
+
+using namespace tallyfern;
+
+namespace {
+
+const QString kOwner = QStringLiteral("loss-test|user");
+
+QSet<QString> pendingIDs(const OfflineTrackingAPI& api)
+{
+    QSet<QString> ids;
+    for (const OfflineEvent& event : api.status().events)
+        ids.insert(event.id);
+    return ids;
+}
+
+// Prints the events the last command added.
+void report(const OfflineTrackingAPI& api, const QSet<QString>& before)
+{
+    QStringList added;
+    for (const OfflineEvent& event : api.status().events) {
+        if (!before.contains(event.id))
+            added.append(event.id);
+    }
+    std::printf("recorded %s\n", qPrintable(added.join(QLatin1Char(' '))));
+    std::fflush(stdout);
+}
+
+// Whether the upload and the fetch went through.
+QCoro::Task<bool> syncOnce(OfflineTrackingAPI& api)
+{
+    try {
+        co_await api.snapshot();
+        co_return !api.status().syncMessage && !api.status().offline;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sync failed: %s\n", error.what());
+        co_return false;
+    }
+}
+
+QCoro::Task<void> record(OfflineTrackingAPI& api)
+{
+    const StartTimerRequest request({ .projectID = "p1", .taskID = QString("t1") });
+    const QString key = QStringLiteral("unused");
+    for (int round = 0; round < 1000; ++round) {
+        co_await syncOnce(api);
+        QSet<QString> before = pendingIDs(api);
+        const TimeEntry started = co_await api.start(request, key);
+        report(api, before);
+        before = pendingIDs(api);
+        co_await api.stop(started.id, key);
+        report(api, before);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() != 4) {
+        std::fputs("usage: offline-loss <service address> <store folder> record|sync\n", stderr);
+        return 2;
+    }
+    const bool syncOnly = arguments[3] == QLatin1String("sync");
+    SystemClock clock;
+    SystemUuidSource uuids;
+    HTTPTimeTrackerAPI http(QUrl(arguments[1]), QStringLiteral("token"), nullptr, false, { clock, uuids });
+    OfflineTrackingAPI api(http, OfflineTrackingStore(arguments[2], QByteArray(32, 'k')), clock, uuids);
+    api.setOwner(kOwner, 1);
+    spawn([&](CancelToken) -> QCoro::Task<void> {
+        int status = 0;
+        try {
+            if (syncOnly) {
+                const bool synced = co_await syncOnce(api);
+                status = synced && api.status().pending == 0 ? 0 : 1;
+            } else {
+                co_await record(api);
+            }
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "failed: %s\n", error.what());
+            status = 1;
+        }
+        QCoreApplication::exit(status);
+    });
+    return app.exec();
+}
