@@ -20,6 +20,17 @@ const QByteArray& fixture()
     return bytes;
 }
 
+// The first decode with settings builds the process-wide list of known time zones, which takes
+// longer than the decode itself; every benchmark starts after it.
+void warmUp(const OrganizationTimeSettings& settings)
+{
+    static const bool done = [&settings] {
+        benchmark::DoNotOptimize(JsonDecoder::timeTracker(settings).decode<ServerSnapshot>(fixture()));
+        return true;
+    }();
+    benchmark::DoNotOptimize(done);
+}
+
 void bareParse(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -33,6 +44,7 @@ void decodeAndConvert(benchmark::State& state)
 {
     const Instant now = Instant::fromUnix(1'733'991'720);
     const OrganizationTimeSettings settings(QStringLiteral("Europe/Berlin"), 1);
+    warmUp(settings);
     for (auto _ : state) {
         const ServerSnapshot wire = JsonDecoder::timeTracker(settings).decode<ServerSnapshot>(fixture());
         TrackerSnapshot snapshot = wire.domainSnapshot(now);
@@ -44,6 +56,7 @@ void decodeAndConvert(benchmark::State& state)
 void decodeOnly(benchmark::State& state)
 {
     const OrganizationTimeSettings settings(QStringLiteral("Europe/Berlin"), 1);
+    warmUp(settings);
     for (auto _ : state) {
         ServerSnapshot wire = JsonDecoder::timeTracker(settings).decode<ServerSnapshot>(fixture());
         benchmark::DoNotOptimize(wire);

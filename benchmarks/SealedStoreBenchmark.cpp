@@ -8,6 +8,7 @@
 #include "TrackerStateFixture.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -18,7 +19,9 @@
 // store (JSON coding, the key, the seal and the atomic file write and read) against the bare
 // work underneath, an AES-256-GCM seal and open of the same bytes plus one atomic write and one
 // read of a file that size. The store should stay within twice the bare figure; the JSON-only
-// figure shows how much of the store's time is the record's coding rather than the sealing.
+// figure shows how much of the store's time is the record's coding rather than the sealing, and
+// the Qt-only figure (parsing the same text and writing it out again, with no record) is the
+// least any coding of this format through Qt's JSON can cost.
 
 namespace {
 
@@ -105,8 +108,20 @@ void jsonCodingOnly(benchmark::State& benchmarkState)
     benchmarkState.counters["json_bytes"] = double(stateJson().size());
 }
 
+// Qt's own parse and write of the same text: the floor under jsonCodingOnly.
+void qtJsonTextOnly(benchmark::State& benchmarkState)
+{
+    for (auto _ : benchmarkState) {
+        const QJsonDocument document = QJsonDocument::fromJson(stateJson());
+        QByteArray json = document.toJson(QJsonDocument::Compact);
+        benchmark::DoNotOptimize(json);
+    }
+    benchmarkState.counters["json_bytes"] = double(stateJson().size());
+}
+
 } // namespace
 
+BENCHMARK(qtJsonTextOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(jsonCodingOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(bareSealAndFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(throughTheStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,8 +1,15 @@
+#include "ApplicationKeyMonitor.h"
 #include "AuthManager.h"
 #include "BundleInfo.h"
+#include "DesktopSystemEvents.h"
 #include "DesktopUrlOpener.h"
+#include "GlobalShortcutManager.h"
+#include "IdleMonitor.h"
 #include "KeychainTokenStore.h"
+#include "LaunchAtLoginManager.h"
 #include "OAuthConfiguration.h"
+#include "OfflineKeychainKey.h"
+#include "ReachabilityNetworkMonitor.h"
 #include "SecretServiceStore.h"
 #include "SecureRandom.h"
 #include "ServerConfiguration.h"
@@ -11,16 +18,24 @@
 #include "Spawn.h"
 #include "SystemBrowserAuthorizationClient.h"
 #include "SystemClock.h"
+#include "SystemIdleTimeSource.h"
 #include "TokenExchange.h"
+#include "TrackerAppModel.h"
+#include "UpdaterService.h"
 #include "UrlSchemeHandlerEntry.h"
 #include "UuidSource.h"
+#include "X11KeyGrabber.h"
+#include "XdgAutostartService.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTextStream>
 #include <QUrl>
 
+#include <exception>
+#include <memory>
 #include <optional>
 
 #include <QCoroTask>
@@ -125,10 +140,46 @@ int main(int argc, char* argv[])
     SecretServiceStore keychain;
     TokenExchange exchange(clock);
     SystemBrowserAuthorizationClient browser(exchange, browserOpener, random, uuids);
-    const OAuthConfiguration oauth(*server, build.defaultWorkspaceDomain);
-    KeychainTokenStore sessionStore(keychain, AuthManager::savedSessionService(oauth, deployment));
-    // The browser client is the server sign-out call too.
-    AuthManager auth(oauth, sessionStore, browser, clock);
+    std::optional<KeychainTokenStore> sessionStore;
+
+    LaunchAtLoginManager launchAtLogin(
+        std::make_shared<XdgAutostartService>(XdgAutostartService::forThisApplication()));
+    X11KeyGrabber keyGrabber(QByteArray(), X11KeyGrabber::isWaylandSession());
+    ApplicationKeyMonitor applicationKeys;
+    GlobalShortcutManager shortcuts(ShortcutBinding::defaultBinding(), keyGrabber, &applicationKeys);
+    IdleMonitor idleMonitor(300, 30, std::make_shared<SystemIdleTimeSource>(), clock);
+    UpdaterService updater(clock);
+    DesktopSystemEvents systemEvents;
+
+    std::unique_ptr<TrackerAppModel> model;
+    try {
+        model = std::make_unique<TrackerAppModel>(TrackerAppModelDependencies {
+            .serverConfiguration = *server,
+            .deployment = deployment,
+            .workspaceDomain = build.defaultWorkspaceDomain,
+            .dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+            // The browser client is the server sign-out call too.
+            .authFactory =
+                [&](const OAuthConfiguration& oauth) {
+                    sessionStore.emplace(keychain, AuthManager::savedSessionService(oauth, deployment));
+                    return std::make_unique<AuthManager>(oauth, *sessionStore, browser, clock);
+                },
+            .keyCache = OfflineKeychainKey::makeCache(keychain, build.offlineKeyService, random),
+            .launchAtLogin = launchAtLogin,
+            .shortcuts = shortcuts,
+            .idleMonitor = idleMonitor,
+            .updater = updater,
+            .clock = clock,
+            .uuids = uuids,
+            .systemEvents = &systemEvents,
+            .networkMonitorFactory = [] { return std::make_unique<ReachabilityNetworkMonitor>(); },
+        });
+    } catch (const std::exception& error) {
+        // Without its settings or its data folder the application would lose what it records.
+        complain(QString::fromStdString(error.what()));
+        return 1;
+    }
+    AuthManager& auth = model->auth();
 
     QObject::connect(&auth, &AuthManager::stateChanged, &auth, &reportSignInState);
     QObject::connect(&instance, &SingleInstanceService::urlReceived, &browser, [&browser](const QUrl& url) {

@@ -1,35 +1,10 @@
 #include "TrackerAppModel.h"
 
-#include "AuthManager.h"
 #include "Clock.h"
-#include "DiagnosticHistory.h"
+
+#include <algorithm>
 
 namespace tallyfern {
-
-TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObject* parent)
-    : QObject(parent)
-    , m_serverConfiguration(std::move(dependencies.serverConfiguration))
-    , m_auth(dependencies.auth)
-    , m_preferencesStore(dependencies.preferencesStore)
-    , m_launchAtLogin(dependencies.launchAtLogin)
-    , m_shortcuts(dependencies.shortcuts)
-    , m_idleMonitor(dependencies.idleMonitor)
-    , m_updater(dependencies.updater)
-    , m_clock(dependencies.clock)
-    , m_uuids(dependencies.uuids)
-    , m_observesSystemEvents(dependencies.observesSystemEvents)
-    , m_hasCustomAPI(dependencies.hasCustomAPI)
-    , m_usesOfflineTrackingLayer(dependencies.usesOfflineTrackingLayer)
-    , m_authConfigurationIsCompatible(isCompatible(m_auth.configuration(), m_serverConfiguration))
-{
-    // A session manager of another server is never followed: the model stays signed out.
-    if (m_authConfigurationIsCompatible)
-        m_authState = m_auth.state();
-    m_preferences = loadPreferences(m_preferencesStore, m_serverConfiguration.baseURL());
-    m_preferences.webBaseURL = m_serverConfiguration.baseURL();
-}
-
-TrackerAppModel::~TrackerAppModel() = default;
 
 void TrackerAppModel::setIsOffline(bool offline)
 {
@@ -41,6 +16,32 @@ void TrackerAppModel::setIsOffline(bool offline)
     m_reconcileRescheduleRequested = true;
     if (m_reconcileSleep)
         m_reconcileSleep->cancel();
+}
+
+std::optional<TimeEntry> TrackerAppModel::presentedCurrentEntry() const
+{
+    if (!m_currentEntry)
+        return std::nullopt;
+    if (m_pendingStopEntryID != m_currentEntry->id || !m_pendingStopDate)
+        return m_currentEntry;
+    const Instant stoppedAt = *m_pendingStopDate;
+    TimeEntry presented = *m_currentEntry;
+    presented.durationSeconds = m_currentEntry->elapsed(stoppedAt);
+    presented.endedAt = stoppedAt;
+    for (TimeEntrySegment& segment : presented.segments) {
+        if (segment.endedAt)
+            continue;
+        segment.endedAt = stoppedAt;
+        segment.durationSeconds = std::max<qint64>(0, stoppedAt.wholeSecondsSince(segment.startedAt));
+    }
+    return presented;
+}
+
+ResponseContext TrackerAppModel::responseContext() const
+{
+    const std::optional<UserSession> session = m_authState.session();
+    return ResponseContext { m_sessionGeneration,
+        session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt };
 }
 
 void TrackerAppModel::select(const Assignment& assignment)
@@ -61,7 +62,7 @@ ReadinessRules TrackerAppModel::readiness() const
         .offlineOwnerReady = m_offlineOwnerReady,
         .authConfigurationIsCompatible = m_authConfigurationIsCompatible,
         .hasCustomAPI = m_hasCustomAPI,
-        .usesOfflineTrackingLayer = m_usesOfflineTrackingLayer,
+        .usesOfflineTrackingLayer = m_offlineLayer != nullptr,
     };
 }
 

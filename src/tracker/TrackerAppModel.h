@@ -6,6 +6,7 @@
 #include "IdlePrompt.h"
 #include "Instant.h"
 #include "OfflineEvent.h"
+#include "OfflineQueueState.h"
 #include "OrganizationTimeSettings.h"
 #include "ReadinessRules.h"
 #include "ReconcilePauseReason.h"
@@ -32,6 +33,8 @@ class QSettings;
 namespace tallyfern {
 
 class DiagnosticHistory;
+class EventStreamClient;
+class NetworkMonitor;
 
 // The application model: the signed-in user's tracking state that the popover, the status item,
 // the settings window and the global shortcut read, and the commands they call. Main thread only;
@@ -50,10 +53,20 @@ public:
         = QStringLiteral("A preference change is syncing. Refresh before changing it again.");
     static inline const QString shortcutRefusedText = QStringLiteral("Use a shortcut such as \u2325\u2318S.");
 
-    // Gives every published value its initial value: the session manager's state as `authState`
-    // when its configuration belongs to the server (else signed out), and the stored preferences
-    // with the server's base address as `webBaseURL`. Starts no work and wires nothing.
+    static inline const QString noDataFolderText
+        = QStringLiteral("Tallyfern cannot find a folder for its data (the user's data location). It needs one to keep "
+                         "saved time.");
+
+    // Builds or takes every collaborator, gives every published value its initial value (the
+    // session manager's state as `authState` when its configuration belongs to the server, else
+    // signed out; the stored preferences with the server's base address as `webBaseURL`), then
+    // wires the model to its services and starts its background work without waiting for it.
+    // Throws std::runtime_error when the settings store cannot be opened, or (with
+    // noDataFolderText) when the model must build its own offline store and there is no data
+    // folder; nothing has been started then.
     explicit TrackerAppModel(TrackerAppModelDependencies dependencies, QObject* parent = nullptr);
+    // Cancels the event stream's run, the network monitor and the session-expiry task. The other
+    // background tasks hold the model weakly and end on their own.
     ~TrackerAppModel() override;
 
     // Published state.
@@ -65,6 +78,9 @@ public:
     void setWeekEntries(std::vector<TimeEntry> entries) { publish(m_weekEntries, std::move(entries)); }
     const std::vector<Assignment>& assignments() const { return m_assignments; }
     void setAssignments(std::vector<Assignment> assignments) { publish(m_assignments, std::move(assignments)); }
+    // The saved actions and conflicts visible to the current owner.
+    const OfflineQueueState& queueState() const { return m_queueState; }
+    void setQueueState(OfflineQueueState state) { publish(m_queueState, std::move(state)); }
     // Mirrors the session manager's state; written only when the model follows a change of sign-in.
     const AuthState& authState() const { return m_authState; }
     const std::optional<IdlePrompt>& idlePrompt() const { return m_idlePrompt; }
@@ -126,6 +142,12 @@ public:
     bool isStreamConnected() const { return m_isStreamConnected; }
     void setIsStreamConnected(bool connected) { publish(m_isStreamConnected, connected); }
 
+    // The current entry as every view shows it: while the stop of it waits for the server, ended
+    // at the moment the user stopped it.
+    std::optional<TimeEntry> presentedCurrentEntry() const;
+    // A start of this client waits for the server; its placeholder is the current entry.
+    bool isPendingStart() const { return m_pendingStartActionID.has_value(); }
+
     // The quick-entry view's choice of project and task for the next start.
     void select(const Assignment& assignment);
     // Dismisses the status or error text.
@@ -133,13 +155,34 @@ public:
 
     // Fixed collaborators, for views and other parts of the program.
     const ServerConfiguration& serverConfiguration() const { return m_serverConfiguration; }
-    AuthManager& auth() const { return m_auth; }
+    AuthManager& auth() const { return *m_auth; }
+    OfflineActionQueue& queue() const { return *m_queue; }
+    // The tracking interface every command and synchronisation goes through: the injected one,
+    // else the model's offline layer over its HTTP client.
+    TimeTrackerAPI* api() const { return m_api; }
+    // The direct route to the server: the injected interface, else the HTTP client.
+    TimeTrackerAPI* productionAPI() const { return m_productionAPI; }
+    // What the tracking interface is besides: the offline layer (none when it is not one) and the
+    // HTTP client (none when the direct route is not one).
+    OfflineTrackingAPI* offlineTrackingLayer() const { return m_offlineLayer; }
+    HTTPTimeTrackerAPI* httpClient() const { return m_httpClient; }
+    bool hasCustomAPI() const { return m_hasCustomAPI; }
+    bool observesSystemEvents() const { return m_observesSystemEvents; }
+    // None when the model has no source of server events.
+    EventStreamClient* eventStreamClient() const { return m_eventStreamClient.get(); }
     LaunchAtLoginManager& launchAtLogin() const { return m_launchAtLogin; }
     GlobalShortcutManager& shortcuts() const { return m_shortcuts; }
     IdleMonitor& idleMonitor() const { return m_idleMonitor; }
     UpdaterService& updater() const { return m_updater; }
     // None for a model that does not observe system events or that was given a tracking interface.
     const std::shared_ptr<DiagnosticHistory>& diagnosticHistory() const { return m_diagnosticHistory; }
+
+    // Asked by the update service whether an installed update may restart the application now:
+    // nothing runs, waits or is unsent.
+    bool updateRelaunchAllowed() const;
+    // Asked once the restart has waited past its limit: only a running command, a refresh or a
+    // start waiting for the server holds it back.
+    bool overdueUpdateRelaunchAllowed() const;
 
     // Readiness, evaluated afresh on every call.
     // The user must sign in again before anything else.
@@ -198,6 +241,32 @@ private:
     }
     void setAuthState(AuthState state) { publish(m_authState, std::move(state)); }
 
+    // Building, in this order; each step may rely on the ones before.
+    void takeCollaborators(TrackerAppModelDependencies& dependencies);
+    void buildTrackingInterfaces(TrackerAppModelDependencies& dependencies);
+    void installRelaunchGate();
+    void wireServices();
+    void startBackgroundWork(const TrackerAppModelDependencies::NetworkMonitorFactory& makeNetworkMonitor);
+
+    // The sign-in generation and owner that results of asynchronous work are checked against.
+    ResponseContext responseContext() const;
+
+    // Handlers the model installs while it is built. Each runs on the main thread with the model
+    // alive; what a handler does is added together with the feature it drives, and until then it
+    // only receives.
+    void authStateChanged(const AuthState& state);
+    void shortcutPressed();
+    void idleThresholdReached(qint64 idleSeconds);
+    void idleSecondsChanged(qint64 idleSeconds);
+    void pauseReconciliation(ReconcilePauseReason reason);
+    void resumeReconciliation(ReconcilePauseReason reason);
+    void networkPathChanged(bool satisfied);
+    void startReconcileLoop();
+    QCoro::Task<void> initialSync(AuthState state, ResponseContext context);
+    static QCoro::Task<void> runInitialSync(QPointer<TrackerAppModel> model, AuthState state, ResponseContext context);
+    // Subscribes the pause handlers to the desktop's sleep, screen and session notices.
+    void observeWorkspacePauseNotifications();
+
     ReadinessRules readiness() const;
     bool canAccessRemoteAPI() const;
     // Refuses a change of a shared preference while an earlier change waits for the server.
@@ -211,6 +280,7 @@ private:
     std::vector<TimeEntry> m_todayEntries;
     std::vector<TimeEntry> m_weekEntries;
     std::vector<Assignment> m_assignments;
+    OfflineQueueState m_queueState;
     AuthState m_authState;
     std::optional<IdlePrompt> m_idlePrompt;
     bool m_isResolvingIdle = false;
@@ -238,21 +308,39 @@ private:
     std::optional<QString> m_pendingStopEntryID;
     bool m_isStreamConnected = false;
 
-    // Fixed when built.
+    // Fixed when built. What the model built itself comes before what refers to it, so that it
+    // is released after.
     const ServerConfiguration m_serverConfiguration;
-    AuthManager& m_auth;
-    QSettings& m_preferencesStore;
+    // The folder of the saved-action queue's default file, which also holds the diagnostic
+    // history and the offline store; none without a data folder.
+    std::optional<QString> m_storageFolder;
+    std::unique_ptr<AuthManager> m_ownedAuth;
+    AuthManager* m_auth = nullptr;
+    std::unique_ptr<OfflineActionQueue> m_ownedQueue;
+    OfflineActionQueue* m_queue = nullptr;
+    std::unique_ptr<QSettings> m_ownedPreferencesStore;
+    QSettings* m_preferencesStore = nullptr;
     LaunchAtLoginManager& m_launchAtLogin;
     GlobalShortcutManager& m_shortcuts;
     IdleMonitor& m_idleMonitor;
     UpdaterService& m_updater;
     Clock& m_clock;
     UuidSource& m_uuids;
+    SystemEvents* const m_systemEvents;
     const bool m_observesSystemEvents;
     const bool m_hasCustomAPI;
-    const bool m_usesOfflineTrackingLayer;
-    const bool m_authConfigurationIsCompatible;
+    bool m_authConfigurationIsCompatible = false;
     std::shared_ptr<DiagnosticHistory> m_diagnosticHistory;
+    std::unique_ptr<HTTPTimeTrackerAPI> m_ownedHTTPClient;
+    std::unique_ptr<OfflineTrackingAPI> m_ownedOfflineLayer;
+    TimeTrackerAPI* m_api = nullptr;
+    TimeTrackerAPI* m_productionAPI = nullptr;
+    OfflineTrackingAPI* m_offlineLayer = nullptr;
+    HTTPTimeTrackerAPI* m_httpClient = nullptr;
+    std::unique_ptr<EventStreamClient> m_eventStreamClient;
+    std::unique_ptr<NetworkMonitor> m_networkMonitor;
+    // The subscriptions to the session manager, the idle monitor and the desktop's notices.
+    std::vector<QMetaObject::Connection> m_cancellables;
 
     // Working state that is not published.
     // The connection was lost; the next clean online refresh shows the reconnection notice.

@@ -20,7 +20,7 @@ AppPreferences TrackerAppModel::loadPreferences(const QSettings& store, const QU
 
 void TrackerAppModel::persistPreferences()
 {
-    LocalPreferences::save(m_preferencesStore, m_preferences);
+    LocalPreferences::save(*m_preferencesStore, m_preferences);
 }
 
 bool TrackerAppModel::sharedPreferenceChangeAllowed()
@@ -113,12 +113,12 @@ std::optional<QString> TrackerAppModel::trackingPreferencesKey() const
 
 SavedTrackingPreferences TrackerAppModel::savedTrackingPreferences(const QString& key) const
 {
-    return SavedTrackingPreferencesStore::read(m_preferencesStore, key);
+    return SavedTrackingPreferencesStore::read(*m_preferencesStore, key);
 }
 
 void TrackerAppModel::storeTrackingPreferences(const SavedTrackingPreferences& record, const QString& key)
 {
-    SavedTrackingPreferencesStore::write(m_preferencesStore, record, key);
+    SavedTrackingPreferencesStore::write(*m_preferencesStore, record, key);
 }
 
 void TrackerAppModel::queueTrackingPreferences()

@@ -18,6 +18,15 @@ struct TrackerAppModelProbe {
     {
         return model.m_reconcileRescheduleRequested;
     }
+    static void setPendingStopDate(TrackerAppModel& model, std::optional<Instant> at) { model.m_pendingStopDate = at; }
+    static void setReconcileTask(TrackerAppModel& model, TaskHandle task) { model.m_reconcileTask = task; }
+    static void setEventRefreshTask(TrackerAppModel& model, TaskHandle task) { model.m_eventRefreshTask = task; }
+    static void setReconnectionNoticeTask(TrackerAppModel& model, TaskHandle task)
+    {
+        model.m_reconnectionNoticeTask = task;
+    }
+    static void setSessionExpiryTask(TrackerAppModel& model, TaskHandle task) { model.m_sessionExpiryTask = task; }
+    static bool hasNetworkMonitor(const TrackerAppModel& model) { return model.m_networkMonitor != nullptr; }
     static bool canAccessRemoteAPI(const TrackerAppModel& model) { return model.canAccessRemoteAPI(); }
 };
 

@@ -45,7 +45,7 @@ TEST_F(TrackerAppModelTest, AFreshModelShowsNothingYet)
     EXPECT_FALSE(m.isActionBusy());
     EXPECT_FALSE(m.pendingStartActionID() || m.pendingStopEntryID());
     EXPECT_FALSE(m.isStreamConnected());
-    EXPECT_FALSE(m.diagnosticHistory());
+    EXPECT_TRUE(m.queueState().pending.empty() && m.queueState().conflicts.empty());
     EXPECT_EQ(changes, 0);
 }
 
@@ -186,8 +186,7 @@ TEST_F(TrackerAppModelTest, ReadinessFollowsTheModelsStateAndTheClock)
 
 TEST_F(TrackerAppModelTest, AnInjectedInterfaceMayReachTheServerSignedOut)
 {
-    hasCustomAPI = true;
-    usesOfflineTrackingLayer = false;
+    useCustomAPI = true;
     build();
     EXPECT_TRUE(model->canUseTracker());
 }

@@ -7,11 +7,14 @@
 #include "FakeKeyGrabber.h"
 #include "FakeLocalKeyMonitor.h"
 #include "FakeLoginItemService.h"
+#include "FakeNetworkMonitor.h"
+#include "FakeSystemEvents.h"
 #include "FakeTokenStore.h"
 #include "FakeUuidSource.h"
 #include "GlobalShortcutManager.h"
 #include "IdleMonitor.h"
 #include "LaunchAtLoginManager.h"
+#include "MockOfflineSyncTransport.h"
 #include "OAuthConfiguration.h"
 #include "ProcessEvents.h"
 #include "ServerConfiguration.h"
@@ -30,8 +33,10 @@
 
 namespace tallyfern {
 
-// An application model over fakes of every collaborator and a settings file of its own. Set
-// `savedSession`, `observesSystemEvents` and the like, seed the store, then call build().
+// An application model over fakes of every collaborator, a settings file and a data folder of its
+// own. By default the model builds its own HTTP client and offline layer (which reach no server
+// while it is built); `useCustomAPI` injects a tracking interface instead. Set `savedSession`,
+// `observesSystemEvents` and the like, seed the store, then call build().
 class TrackerAppModelTestBed : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,7 +48,10 @@ protected:
     void TearDown() override
     {
         model.reset();
-        // Tasks the model started and sleeps it cancelled end on a later turn.
+        // The idle polling the model started waits on the clock; a cancelled wait, like every
+        // other sleep cancelled here, ends on a later turn.
+        idleMonitor.stop();
+        EXPECT_TRUE(processEventsUntil([this] { return clock.pendingSleepCount() == 0; }));
         processEventsFor(std::chrono::milliseconds(2));
     }
 
@@ -53,21 +61,35 @@ protected:
         auth = std::make_unique<AuthManager>(
             authConfiguration.value_or(OAuthConfiguration(server, QStringLiteral("fernbrook.example"))), tokenStore,
             authorizationClient, clock);
-        model = std::make_unique<TrackerAppModel>(TrackerAppModelDependencies {
+        model = std::make_unique<TrackerAppModel>(dependencies());
+        QObject::connect(model.get(), &TrackerAppModel::changed, [this] { ++changes; });
+    }
+
+    TrackerAppModelDependencies dependencies()
+    {
+        TrackerAppModelDependencies result {
             .serverConfiguration = server,
-            .auth = *auth,
-            .preferencesStore = *store,
+            .deployment = kTrackerTestDeployment,
+            .workspaceDomain = QStringLiteral("fernbrook.example"),
+            .dataFolder = dataFolder,
+            .auth = auth.get(),
+            .eventStream = eventStream,
+            .preferencesStore = store.get(),
             .launchAtLogin = launchAtLogin,
             .shortcuts = shortcuts,
             .idleMonitor = idleMonitor,
             .updater = updater,
             .clock = clock,
             .uuids = uuids,
+            .jitter = [] { return 1.0; },
+            .systemEvents = &systemEvents,
+            .networkMonitorFactory = FakeNetworkMonitor::factory(networkMonitors),
             .observesSystemEvents = observesSystemEvents,
-            .hasCustomAPI = hasCustomAPI,
-            .usesOfflineTrackingLayer = usesOfflineTrackingLayer,
-        });
-        QObject::connect(model.get(), &TrackerAppModel::changed, [this] { ++changes; });
+        };
+        if (useCustomAPI)
+            result.api.emplace(
+                TrackerAppModelDependencies::CustomAPI { .api = customAPI, .eventSource = customEventSource });
+        return result;
     }
 
     QString settingsPath() const { return directory.filePath(QStringLiteral("suite.ini")); }
@@ -98,8 +120,14 @@ protected:
     std::optional<OAuthConfiguration> authConfiguration;
     std::optional<UserSession> savedSession;
     bool observesSystemEvents = true;
-    bool hasCustomAPI = false;
-    bool usesOfflineTrackingLayer = true;
+    QString dataFolder = directory.filePath(QStringLiteral("data"));
+    FakeSystemEvents systemEvents;
+    std::shared_ptr<FakeNetworkMonitor::Record> networkMonitors = std::make_shared<FakeNetworkMonitor::Record>();
+    EventStreamSource* eventStream = nullptr;
+    // Reaches no server: the model calls nothing of it while it is built.
+    bool useCustomAPI = false;
+    ::testing::StrictMock<MockOfflineSyncTransport> customAPI;
+    EventStreamSource* customEventSource = nullptr;
 
     std::unique_ptr<AuthManager> auth;
     std::unique_ptr<TrackerAppModel> model;

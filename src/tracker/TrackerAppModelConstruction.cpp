@@ -1,0 +1,258 @@
+#include "TrackerAppModel.h"
+
+#include "AuthManager.h"
+#include "Clock.h"
+#include "DiagnosticHistory.h"
+#include "DiagnosticKind.h"
+#include "EventStreamClient.h"
+#include "GlobalShortcutManager.h"
+#include "HTTPTimeTrackerAPI.h"
+#include "IdleMonitor.h"
+#include "NetworkMonitor.h"
+#include "OAuthConfiguration.h"
+#include "OfflineActionQueue.h"
+#include "OfflineTrackingAPI.h"
+#include "PreferencesStore.h"
+#include "SystemEvents.h"
+#include "TimeTrackerAPI.h"
+#include "UpdaterService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <stdexcept>
+
+namespace tallyfern {
+
+TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_serverConfiguration(dependencies.serverConfiguration)
+    , m_launchAtLogin(dependencies.launchAtLogin)
+    , m_shortcuts(dependencies.shortcuts)
+    , m_idleMonitor(dependencies.idleMonitor)
+    , m_updater(dependencies.updater)
+    , m_clock(dependencies.clock)
+    , m_uuids(dependencies.uuids)
+    , m_systemEvents(dependencies.systemEvents)
+    , m_observesSystemEvents(dependencies.observesSystemEvents)
+    , m_hasCustomAPI(dependencies.api.has_value())
+{
+    // Refused before anything is made: the session manager factory, the queue and the history
+    // would otherwise start on files the model then cannot use.
+    if (!m_hasCustomAPI && !dependencies.offlineStore && dependencies.dataFolder.isEmpty())
+        throw std::runtime_error(noDataFolderText.toStdString());
+    takeCollaborators(dependencies);
+    buildTrackingInterfaces(dependencies);
+
+    // A session manager of another server is never followed: the model stays signed out.
+    if (m_authConfigurationIsCompatible)
+        m_authState = m_auth->state();
+    m_preferences = loadPreferences(*m_preferencesStore, m_serverConfiguration.baseURL());
+    m_preferences.webBaseURL = m_serverConfiguration.baseURL();
+
+    // The model is complete; from here on callbacks into it can arrive.
+    installRelaunchGate();
+    wireServices();
+    startBackgroundWork(dependencies.networkMonitorFactory);
+}
+
+TrackerAppModel::~TrackerAppModel()
+{
+    if (m_eventStreamClient)
+        m_eventStreamClient->cancelFromOwnerDeinit();
+    if (m_networkMonitor)
+        m_networkMonitor->cancel();
+    if (m_sessionExpiryTask)
+        m_sessionExpiryTask->cancel();
+    // The reconcile loop, its sleep, the debounced event refresh and the reconnection notice hold
+    // the model weakly and end on their own; the subscriptions end with the model.
+}
+
+void TrackerAppModel::takeCollaborators(TrackerAppModelDependencies& dependencies)
+{
+    const std::optional<QString> queuePath = OfflineActionQueue::defaultStoragePath(
+        m_serverConfiguration, dependencies.deployment, dependencies.dataFolder);
+    if (queuePath)
+        m_storageFolder = QFileInfo(*queuePath).path();
+
+    if (dependencies.auth) {
+        m_auth = dependencies.auth;
+    } else {
+        if (!dependencies.authFactory)
+            throw std::invalid_argument("An application model needs a session manager or a way to make one.");
+        m_ownedAuth = dependencies.authFactory(OAuthConfiguration(m_serverConfiguration, dependencies.workspaceDomain));
+        m_auth = m_ownedAuth.get();
+    }
+
+    if (dependencies.queue) {
+        m_queue = dependencies.queue;
+    } else {
+        m_ownedQueue = std::make_unique<OfflineActionQueue>(queuePath, dependencies.keyCache, m_clock, m_uuids);
+        m_queue = m_ownedQueue.get();
+    }
+
+    m_authConfigurationIsCompatible = isCompatible(m_auth->configuration(), m_serverConfiguration);
+
+    if (dependencies.preferencesStore) {
+        m_preferencesStore = dependencies.preferencesStore;
+    } else {
+        m_ownedPreferencesStore = openPreferencesStore(m_serverConfiguration);
+        m_preferencesStore = m_ownedPreferencesStore.get();
+    }
+
+    if (m_observesSystemEvents && !m_hasCustomAPI) {
+        std::optional<QString> historyPath;
+        if (m_storageFolder)
+            historyPath = QDir(*m_storageFolder).filePath(DiagnosticHistory::fileName);
+        m_diagnosticHistory = std::make_shared<DiagnosticHistory>(historyPath, DiagnosticHistory::applicationMaxEvents,
+            DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, m_clock);
+        m_diagnosticHistory->beginSession();
+    }
+}
+
+void TrackerAppModel::buildTrackingInterfaces(TrackerAppModelDependencies& dependencies)
+{
+    EventStreamSource* eventSource = dependencies.eventStream;
+    if (dependencies.api) {
+        const TrackerAppModelDependencies::CustomAPI& custom = *dependencies.api;
+        m_api = &custom.api;
+        m_productionAPI = &custom.api;
+        m_offlineLayer = custom.offlineLayer;
+        m_httpClient = custom.httpClient;
+        if (!eventSource)
+            eventSource = custom.eventSource;
+    } else {
+        m_ownedHTTPClient = std::make_unique<HTTPTimeTrackerAPI>(
+            m_serverConfiguration.baseURL(), std::nullopt, nullptr, false, HTTPClientDependencies { m_clock, m_uuids });
+        m_httpClient = m_ownedHTTPClient.get();
+        m_productionAPI = m_httpClient;
+        // Without a data folder the constructor has refused already unless a store was given.
+        OfflineTrackingStore store = dependencies.offlineStore
+            ? *dependencies.offlineStore
+            : OfflineTrackingStore(
+                QDir(*m_storageFolder).filePath(QStringLiteral("offline-tracking")), dependencies.keyCache);
+        m_ownedOfflineLayer = std::make_unique<OfflineTrackingAPI>(*m_httpClient, std::move(store), m_clock, m_uuids);
+        m_offlineLayer = m_ownedOfflineLayer.get();
+        m_api = m_offlineLayer;
+        if (!eventSource)
+            eventSource = m_httpClient;
+    }
+    if (eventSource)
+        m_eventStreamClient = std::make_unique<EventStreamClient>(*eventSource, m_clock, dependencies.jitter);
+}
+
+void TrackerAppModel::installRelaunchGate()
+{
+    const QPointer<TrackerAppModel> model(this);
+    m_updater.setCanRelaunchForUpdate([model] { return model && model->updateRelaunchAllowed(); });
+    m_updater.setCanRelaunchOverdueUpdate([model] { return model && model->overdueUpdateRelaunchAllowed(); });
+    m_updater.setOnUpdatePostponed([model] {
+        if (model && model->m_diagnosticHistory)
+            model->m_diagnosticHistory->recordUpdateMarker(DiagnosticKind::updateRelaunchPostponed);
+    });
+    // The time waited is not recorded.
+    m_updater.setOnUpdateInstalled([model](double) {
+        if (model && model->m_diagnosticHistory)
+            model->m_diagnosticHistory->recordUpdateMarker(DiagnosticKind::updateInstalledAfterWaiting);
+    });
+}
+
+bool TrackerAppModel::updateRelaunchAllowed() const
+{
+    const std::optional<TimeEntry> presented = presentedCurrentEntry();
+    if (presented && presented->isRunning())
+        return false;
+    // While its stop waits for the server, the entry still runs there.
+    if (m_currentEntry && m_currentEntry->isRunning())
+        return false;
+    if (m_isActionBusy || m_isSyncing || isPendingStart())
+        return false;
+    if (m_offlinePendingCount != 0)
+        return false;
+    // Recorded conflicts wait for the user and do not hold the restart back.
+    return m_queueState.pending.empty();
+}
+
+bool TrackerAppModel::overdueUpdateRelaunchAllowed() const
+{
+    return !m_isActionBusy && !m_isSyncing && !isPendingStart();
+}
+
+void TrackerAppModel::wireServices()
+{
+    const QPointer<TrackerAppModel> model(this);
+    // Delivered on a later turn, one value at a time, starting with the manager's present state.
+    m_cancellables.push_back(
+        connect(m_auth, &AuthManager::stateChanged, this, &TrackerAppModel::authStateChanged, Qt::QueuedConnection));
+    QMetaObject::invokeMethod(
+        this, [this, state = m_auth->state()] { authStateChanged(state); }, Qt::QueuedConnection);
+
+    if (m_observesSystemEvents)
+        m_shortcuts.registerShortcut(m_preferences.globalShortcut);
+    m_shortcuts.setOnShortcut([model] {
+        if (model)
+            model->shortcutPressed();
+    });
+
+    m_idleMonitor.configure(m_preferences.idleThresholdSeconds, m_preferences.idleCheckIntervalSeconds);
+    m_idleMonitor.setOnThresholdReached([model](qint64 idleSeconds) {
+        if (model)
+            model->idleThresholdReached(idleSeconds);
+    });
+    if (m_observesSystemEvents)
+        m_idleMonitor.start();
+    m_cancellables.push_back(connect(&m_idleMonitor, &IdleMonitor::idleSecondsChanged, this,
+        &TrackerAppModel::idleSecondsChanged, Qt::QueuedConnection));
+}
+
+void TrackerAppModel::startBackgroundWork(const TrackerAppModelDependencies::NetworkMonitorFactory& makeNetworkMonitor)
+{
+    if (m_observesSystemEvents) {
+        observeWorkspacePauseNotifications();
+        startReconcileLoop();
+        // Only the offline layer has a use for the network's reachability.
+        if (m_offlineLayer && makeNetworkMonitor)
+            m_networkMonitor = makeNetworkMonitor();
+        if (m_networkMonitor) {
+            // Reports arrive on the main thread; the handler only starts a task.
+            connect(m_networkMonitor.get(), &NetworkMonitor::pathChanged, this, &TrackerAppModel::networkPathChanged);
+            m_networkMonitor->start();
+        }
+    } else {
+        startReconcileLoop();
+    }
+
+    spawn([model = QPointer<TrackerAppModel>(this), state = m_authState, context = responseContext()](
+              CancelToken) { return runInitialSync(model, state, context); });
+}
+
+QCoro::Task<void> TrackerAppModel::runInitialSync(
+    QPointer<TrackerAppModel> model, AuthState state, ResponseContext context)
+{
+    if (model)
+        co_await model->initialSync(std::move(state), std::move(context));
+}
+
+void TrackerAppModel::observeWorkspacePauseNotifications()
+{
+    if (!m_systemEvents)
+        return;
+    using Reason = ReconcilePauseReason;
+    const auto pauseOn = [this](auto signal, Reason reason) {
+        m_cancellables.push_back(connect(
+            m_systemEvents, signal, this, [this, reason] { pauseReconciliation(reason); }, Qt::QueuedConnection));
+    };
+    const auto resumeOn = [this](auto signal, Reason reason) {
+        m_cancellables.push_back(connect(
+            m_systemEvents, signal, this, [this, reason] { resumeReconciliation(reason); }, Qt::QueuedConnection));
+    };
+    pauseOn(&SystemEvents::systemWillSleep, Reason::systemSleep);
+    resumeOn(&SystemEvents::systemDidWake, Reason::systemSleep);
+    pauseOn(&SystemEvents::screensDidSleep, Reason::screenSleep);
+    resumeOn(&SystemEvents::screensDidWake, Reason::screenSleep);
+    pauseOn(&SystemEvents::sessionDidResignActive, Reason::sessionInactive);
+    resumeOn(&SystemEvents::sessionDidBecomeActive, Reason::sessionInactive);
+}
+
+} // namespace tallyfern
