@@ -2,6 +2,7 @@
 #include "InMemorySecretStore.h"
 #include "OfflineKeychainKey.h"
 #include "OfflineStoreError.h"
+#include "OfflineStoreFailure.h"
 #include "SecureRandom.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,6 @@ namespace {
 
 const QString service = QStringLiteral("example.tallyfern.TimeTracker.offline-storage");
 const QByteArray key(32, '\x5a');
-
-std::optional<OfflineStoreError::Kind> failureOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const OfflineStoreError& error) {
-        return error.kind();
-    }
-    return std::nullopt;
-}
 
 class CountingRandom final : public SecureRandom {
 public:
@@ -51,9 +42,9 @@ TEST(OfflineKeyCache, KeepsAFailureUntilARetryAndAKeyForever)
         return outcome();
     });
 
-    EXPECT_EQ(failureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(offlineStoreFailureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
     outcome = [] { return key; };
-    EXPECT_EQ(failureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(offlineStoreFailureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
     EXPECT_EQ(loads, 1);
 
     cache.retryAfterFailure();
@@ -102,7 +93,7 @@ TEST_F(OfflineKeychainKeyTest, AnItemOfAnotherLengthIsAReadFailureAndStaysAsItWa
     for (const QByteArray& item : { QByteArray(), QByteArray(31, 'k'), QByteArray(33, 'k') }) {
         SCOPED_TRACE(item.size());
         keychain.items[{ service, OfflineKeychainKey::account }] = item;
-        EXPECT_EQ(failureOf([&] { read(); }), OfflineStoreError::Kind::keyRead);
+        EXPECT_EQ(offlineStoreFailureOf([&] { read(); }), OfflineStoreError::Kind::keyRead);
         EXPECT_EQ(stored(), item);
     }
     EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Save), 0);
@@ -112,18 +103,18 @@ TEST_F(OfflineKeychainKeyTest, AnItemOfAnotherLengthIsAReadFailureAndStaysAsItWa
 TEST_F(OfflineKeychainKeyTest, AKeyringThatCannotBeReadOrWrittenNeverGetsANewKey)
 {
     keychain.fail(InMemorySecretStore::Operation::Load, -36, QStringLiteral("Could not connect"));
-    EXPECT_EQ(failureOf([&] { read(); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(offlineStoreFailureOf([&] { read(); }), OfflineStoreError::Kind::keyRead);
     EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Save), 0);
     keychain.succeed(InMemorySecretStore::Operation::Load);
 
     // Locked with no item: the load says "none", the creation fails.
     keychain.lock();
-    EXPECT_EQ(failureOf([&] { read(); }), OfflineStoreError::Kind::keyCreation);
+    EXPECT_EQ(offlineStoreFailureOf([&] { read(); }), OfflineStoreError::Kind::keyCreation);
     keychain.unlock();
     EXPECT_EQ(stored(), std::nullopt);
 
     random.fails = true;
-    EXPECT_EQ(failureOf([&] { read(); }), OfflineStoreError::Kind::keyCreation);
+    EXPECT_EQ(offlineStoreFailureOf([&] { read(); }), OfflineStoreError::Kind::keyCreation);
     EXPECT_EQ(stored(), std::nullopt);
 }
 
@@ -133,9 +124,9 @@ TEST_F(OfflineKeychainKeyTest, ThroughTheCacheTheKeyringIsAskedOnceAndAgainOnlyA
     OfflineKeyCache& cache = *shared;
     keychain.items[{ service, OfflineKeychainKey::account }] = key;
     keychain.lock();
-    EXPECT_EQ(failureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(offlineStoreFailureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
     keychain.unlock();
-    EXPECT_EQ(failureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(offlineStoreFailureOf([&] { cache.key(); }), OfflineStoreError::Kind::keyRead);
     EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Load), 1);
 
     cache.retryAfterFailure();

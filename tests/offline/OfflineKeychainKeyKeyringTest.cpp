@@ -1,6 +1,7 @@
 #include "KeyringInspection.h"
 #include "OfflineKeychainKey.h"
 #include "OfflineStoreError.h"
+#include "OfflineStoreFailure.h"
 #include "SecretServiceStore.h"
 #include "SecureRandom.h"
 
@@ -14,16 +15,6 @@ using namespace tallyfern::keyring;
 namespace {
 
 const QString service = QStringLiteral("example.tallyfern.TimeTracker.offline-storage.test");
-
-std::optional<OfflineStoreError::Kind> failureOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const OfflineStoreError& error) {
-        return error.kind();
-    }
-    return std::nullopt;
-}
 
 class OfflineKeychainKeyKeyring : public ::testing::Test {
 protected:
@@ -55,7 +46,7 @@ TEST_F(OfflineKeychainKeyKeyring, UsesAStoredKeyAndNeverReplacesAnItemOfAnotherL
 
     const QByteArray shortItem = existing.first(31);
     keychain.save(service, OfflineKeychainKey::account, shortItem);
-    EXPECT_EQ(failureOf([&] { read(); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(offlineStoreFailureOf([&] { read(); }), OfflineStoreError::Kind::keyRead);
     EXPECT_EQ(stored(), shortItem);
 }
 
@@ -67,8 +58,8 @@ TEST_F(OfflineKeychainKeyKeyring, ALockedKeyringFailsAndGetsNoNewKey)
     if (HasFatalFailure())
         return;
 
-    EXPECT_EQ(failureOf([&] { read(); }), OfflineStoreError::Kind::keyRead);
-    EXPECT_EQ(failureOf([&] { OfflineKeychainKey::read(keychain, otherService, random); }),
+    EXPECT_EQ(offlineStoreFailureOf([&] { read(); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(offlineStoreFailureOf([&] { OfflineKeychainKey::read(keychain, otherService, random); }),
         OfflineStoreError::Kind::keyCreation);
 
     const std::vector<StoredItem> items = storedItems(service, OfflineKeychainKey::account);

@@ -2,6 +2,7 @@
 #include "FileSizeLimit.h"
 #include "JsonCoders.h"
 #include "OfflineEvent.h"
+#include "OfflineStoreFailure.h"
 #include "SealedBox.h"
 #include "SecureRandom.h"
 
@@ -53,17 +54,6 @@ mode_t modeOf(const QString& path)
     struct stat info { };
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
     return info.st_mode & 0777;
-}
-
-// The kind of OfflineStoreError that `call` throws, or nothing.
-std::optional<OfflineStoreError::Kind> failureOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const OfflineStoreError& error) {
-        return error.kind();
-    }
-    return std::nullopt;
 }
 
 // A key cache whose loader counts its calls and fails until given a key.
@@ -189,7 +179,8 @@ TEST_F(OfflineTrackingStoreTest, AFileThatDoesNotOpenFailsAndIsKeptAsItWas)
         const QString path = opening.filePath(testCase.openedAs);
         QFile::remove(path);
         writeFile(path, testCase.bytes);
-        EXPECT_EQ(failureOf([&] { opening.loadValue<OfflineEvent>(testCase.openedAs); }), testCase.expected);
+        EXPECT_EQ(
+            offlineStoreFailureOf([&] { opening.loadValue<OfflineEvent>(testCase.openedAs); }), testCase.expected);
         EXPECT_EQ(contentsOf(path), testCase.bytes);
     }
 }
@@ -197,7 +188,7 @@ TEST_F(OfflineTrackingStoreTest, AFileThatDoesNotOpenFailsAndIsKeptAsItWas)
 TEST_F(OfflineTrackingStoreTest, AFileThatCannotBeReadFailsAsARead)
 {
     ASSERT_TRUE(QDir().mkpath(store.filePath(owner)));
-    EXPECT_EQ(failureOf([&] { store.loadValue<OfflineEvent>(owner); }), OfflineStoreError::Kind::read);
+    EXPECT_EQ(offlineStoreFailureOf([&] { store.loadValue<OfflineEvent>(owner); }), OfflineStoreError::Kind::read);
 }
 
 TEST_F(OfflineTrackingStoreTest, AFailedSaveLeavesThePreviousFileAsItWas)
@@ -206,11 +197,13 @@ TEST_F(OfflineTrackingStoreTest, AFailedSaveLeavesThePreviousFileAsItWas)
     const QByteArray before = contentsOf(store.filePath(owner));
 
     CountingKeyCache failingKey;
-    EXPECT_EQ(failureOf([&] { OfflineTrackingStore(folder(), failingKey.cache).saveValue(record("new"), owner); }),
+    EXPECT_EQ(offlineStoreFailureOf(
+                  [&] { OfflineTrackingStore(folder(), failingKey.cache).saveValue(record("new"), owner); }),
         OfflineStoreError::Kind::keyRead);
     {
         const FileSizeLimit limit(qsizetype(before.size()) / 2);
-        EXPECT_EQ(failureOf([&] { store.saveValue(record("new"), owner); }), OfflineStoreError::Kind::write);
+        EXPECT_EQ(
+            offlineStoreFailureOf([&] { store.saveValue(record("new"), owner); }), OfflineStoreError::Kind::write);
     }
     EXPECT_EQ(contentsOf(store.filePath(owner)), before);
     EXPECT_EQ(
@@ -221,7 +214,7 @@ TEST_F(OfflineTrackingStoreTest, AFailedSaveLeavesThePreviousFileAsItWas)
 TEST_F(OfflineTrackingStoreTest, AFolderThatCannotBeCreatedFailsTheSave)
 {
     writeFile(root.filePath(QStringLiteral("a")), "a file where the folder should be");
-    EXPECT_EQ(failureOf([&] { store.saveValue(record(), owner); }), OfflineStoreError::Kind::folder);
+    EXPECT_EQ(offlineStoreFailureOf([&] { store.saveValue(record(), owner); }), OfflineStoreError::Kind::folder);
 }
 
 TEST(OfflineStoreError, EveryCaseHasASentenceOfItsOwn)
