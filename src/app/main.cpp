@@ -1,6 +1,7 @@
 #include "ApplicationKeyMonitor.h"
 #include "AuthManager.h"
 #include "BundleInfo.h"
+#include "DesktopNotificationCenter.h"
 #include "DesktopSystemEvents.h"
 #include "DesktopUrlOpener.h"
 #include "GlobalShortcutManager.h"
@@ -9,6 +10,7 @@
 #include "LaunchAtLoginManager.h"
 #include "OAuthConfiguration.h"
 #include "OfflineKeychainKey.h"
+#include "PreferencesStore.h"
 #include "ReachabilityNetworkMonitor.h"
 #include "SecretServiceStore.h"
 #include "SecureRandom.h"
@@ -29,6 +31,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTextStream>
@@ -151,8 +154,13 @@ int main(int argc, char* argv[])
     UpdaterService updater(clock);
     DesktopSystemEvents systemEvents;
 
+    std::unique_ptr<QSettings> notificationSettings;
+    std::optional<DesktopNotificationCenter> notifications;
     std::unique_ptr<TrackerAppModel> model;
     try {
+        // The user's notification choice lives with the server's other settings.
+        notificationSettings = openPreferencesStore(*server);
+        notifications.emplace(QDBusConnection::sessionBus(), *notificationSettings, QStringLiteral("Tallyfern"));
         model = std::make_unique<TrackerAppModel>(TrackerAppModelDependencies {
             .serverConfiguration = *server,
             .deployment = deployment,
@@ -173,6 +181,8 @@ int main(int argc, char* argv[])
             .uuids = uuids,
             .systemEvents = &systemEvents,
             .networkMonitorFactory = [] { return std::make_unique<ReachabilityNetworkMonitor>(); },
+            .notifications = &*notifications,
+            .publicEdition = build.isPublicEdition(),
         });
     } catch (const std::exception& error) {
         // Without its settings or its data folder the application would lose what it records.

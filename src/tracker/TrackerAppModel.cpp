@@ -37,13 +37,6 @@ std::optional<TimeEntry> TrackerAppModel::presentedCurrentEntry() const
     return presented;
 }
 
-ResponseContext TrackerAppModel::responseContext() const
-{
-    const std::optional<UserSession> session = m_authState.session();
-    return ResponseContext { m_sessionGeneration,
-        session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt };
-}
-
 void TrackerAppModel::select(const Assignment& assignment)
 {
     setSelectedAssignment(assignment);

@@ -7,15 +7,19 @@
 #include "Instant.h"
 #include "OfflineEvent.h"
 #include "OfflineQueueState.h"
+#include "OfflineTrackingStatus.h"
 #include "OrganizationTimeSettings.h"
+#include "QueuedAction.h"
 #include "ReadinessRules.h"
 #include "ReconcilePauseReason.h"
 #include "ResponseContext.h"
 #include "SavedTrackingPreferences.h"
 #include "ServerConfiguration.h"
 #include "Spawn.h"
+#include "StartTimerRequest.h"
 #include "TimeEntry.h"
 #include "TrackerAppModelDependencies.h"
+#include "TrackerSnapshot.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,6 +27,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,9 +37,13 @@ class QSettings;
 
 namespace tallyfern {
 
+class APIError;
+class Clock;
 class DiagnosticHistory;
 class EventStreamClient;
 class NetworkMonitor;
+class NotificationCenter;
+class OrganizationCalendar;
 
 // The application model: the signed-in user's tracking state that the popover, the status item,
 // the settings window and the global shortcut read, and the commands they call. Main thread only;
@@ -148,6 +157,26 @@ public:
     // A start of this client waits for the server; its placeholder is the current entry.
     bool isPendingStart() const { return m_pendingStartActionID.has_value(); }
 
+    // Sign-in and sign-out. Both first drop every answer still on its way for the session they
+    // replace, and return once the model shows the session manager's new state (or after a short
+    // bound). A failed sign-in shows as the failed state, not as `lastError`; sign-out reports a
+    // session that could not be revoked or erased in `lastError`.
+    QCoro::Task<void> signIn();
+    QCoro::Task<void> signOut();
+
+    // Starts a timer on the selected assignment with the current note and billable flag, on
+    // `workDate`'s day when given; with `initialDurationSeconds` it adds a finished block of that
+    // many seconds (0 for none or less) instead. True when the started entry is shown, or when a
+    // start that could not reach the server is kept for retry.
+    QCoro::Task<bool> startTimer(
+        std::optional<Instant> workDate = std::nullopt, std::optional<qint64> initialDurationSeconds = std::nullopt);
+
+    // The entry of today on the same project, task, note and billable flag as `entry` (never
+    // `entry` itself): the running current entry of today first, else the latest started one.
+    std::optional<TimeEntry> todayEntryForSameWork(const TimeEntry& entry) const;
+    // Starting on `workDate` continues existing work on another day than `now`'s.
+    static bool continuesExistingWork(Instant workDate, Instant now, const OrganizationCalendar& calendar);
+
     // The quick-entry view's choice of project and task for the next start.
     void select(const Assignment& assignment);
     // Dismisses the status or error text.
@@ -234,6 +263,9 @@ private:
     // Tests set and read the unpublished working state through it.
     friend struct TrackerAppModelProbe;
 
+    // The id of a pending start's placeholder is this prefix and the saved start's key.
+    static inline const QString pendingStartPrefix = QStringLiteral("pending-start-");
+
     template <class T, class V> void publish(T& field, V&& value)
     {
         field = std::forward<V>(value);
@@ -250,6 +282,68 @@ private:
 
     // The sign-in generation and owner that results of asynchronous work are checked against.
     ResponseContext responseContext() const;
+    // Makes every earlier context stale and forgets what belonged to the session: the queue
+    // view and the idle prompt. Answers the new context.
+    ResponseContext invalidateAsyncResponses();
+    // A result captured under `context` may still be applied: no invalidation since, and both
+    // the model and the session manager still show its owner.
+    bool isCurrent(const ResponseContext& context) const;
+    // Returns once the model's state equals the session manager's across one turn of the event
+    // loop, or after 100 sleeps of 1 ms.
+    QCoro::Task<void> waitForAuthStatePropagation();
+
+    // Hands the session of `state` to the HTTP client and the offline layer.
+    QCoro::Task<void> syncAccessToken(AuthState state);
+    // Fetches the server's state and applies it under `context`.
+    QCoro::Task<void> refresh(ResponseContext context);
+    // Counts a failed synchronisation towards the back-off.
+    void recordSyncFailure(const APIError& error);
+
+    // The saved-action queue as the current owner sees it.
+    std::optional<QString> visibleQueueOwnerID() const;
+    bool includeUnownedQueueActions() const;
+    // The action may be replayed under the present session.
+    bool canReconcile(const QueuedAction& action) const;
+    // Shows the queue for the owner of `context` (the present one when none), and restores the
+    // placeholder of a saved start when nothing runs.
+    QCoro::Task<void> updateQueueState(std::optional<ResponseContext> context);
+    // Copies the offline layer's status after it accepted a command, then refreshes.
+    QCoro::Task<void> showSavedOfflineStatus(ResponseContext context);
+    // Decides what becomes of an action whose call failed with `error`: kept for replay (true),
+    // recorded as a conflict, answered with a sign-out, or only reported.
+    QCoro::Task<bool> queueOrReport(QueuedAction action, std::exception_ptr error, ResponseContext context);
+
+    // The start command's worker, for a ready request; `assignment` names the entry on the plain
+    // command path.
+    QCoro::Task<bool> startTimer(StartTimerRequest request, Assignment assignment);
+
+    // The placeholder of a start that waits for the server, and the marker of a stop that does.
+    void setPendingStart(const QueuedAction& action, const StartTimerRequest& request);
+    void clearPendingStart(const QUuid& actionID);
+    void clearPendingStop(const QString& entryID);
+    // Puts a command's result into the current entry or the day and week lists; false (and no
+    // change) when `context` is stale.
+    bool apply(const TimeEntry& entry, const ResponseContext& context);
+    // `list` without the entries matching `entry` (same id, or same timer and work day), with
+    // `entry` at the first match's place (first when none matched) when `include` holds.
+    static std::vector<TimeEntry> placing(const TimeEntry& entry, const std::vector<TimeEntry>& list, bool include);
+    bool removeEntry(const QString& entryID, const ResponseContext& context);
+    bool belongsToToday(const TimeEntry& entry) const;
+    bool belongsToWeek(const TimeEntry& entry) const;
+    // The entry's work day as "YYYY-MM-DD" in the organisation's zone.
+    QString workDateString(const TimeEntry& entry) const;
+    // Drops the idle prompt when it no longer fits the current entry.
+    void retireStaleIdlePrompt();
+
+    // Replaces the published tracker state with the server's; false (and no change) when
+    // `context` is stale.
+    bool apply(const TrackerSnapshot& snapshot, const ResponseContext& context);
+    // After a refresh: going offline arms the back-online notice, and the first refresh that
+    // finds everything synchronised again shows it for a few seconds.
+    void updateReconnectionNotice(const OfflineTrackingStatus& status);
+    void notifyReconnectionIfAllowed();
+    static QCoro::Task<void> hideReconnectionNoticeLater(
+        QPointer<TrackerAppModel> model, Clock& clock, CancelToken token);
 
     // Handlers the model installs while it is built. Each runs on the main thread with the model
     // alive; what a handler does is added together with the feature it drives, and until then it
@@ -327,6 +421,8 @@ private:
     Clock& m_clock;
     UuidSource& m_uuids;
     SystemEvents* const m_systemEvents;
+    NotificationCenter* const m_notifications;
+    const bool m_publicEdition;
     const bool m_observesSystemEvents;
     const bool m_hasCustomAPI;
     bool m_authConfigurationIsCompatible = false;

@@ -35,6 +35,8 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     , m_clock(dependencies.clock)
     , m_uuids(dependencies.uuids)
     , m_systemEvents(dependencies.systemEvents)
+    , m_notifications(dependencies.notifications)
+    , m_publicEdition(dependencies.publicEdition)
     , m_observesSystemEvents(dependencies.observesSystemEvents)
     , m_hasCustomAPI(dependencies.api.has_value())
 {

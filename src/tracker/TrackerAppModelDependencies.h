@@ -23,6 +23,7 @@ class HTTPTimeTrackerAPI;
 class IdleMonitor;
 class LaunchAtLoginManager;
 class NetworkMonitor;
+class NotificationCenter;
 class OAuthConfiguration;
 class OfflineActionQueue;
 class OfflineKeyCache;
@@ -98,6 +99,10 @@ struct TrackerAppModelDependencies {
     SystemEvents* systemEvents = nullptr;
     // Makes the network-path monitor; none, or one that makes nothing, watches no network.
     NetworkMonitorFactory networkMonitorFactory {};
+    // The desktop's notifications; none posts nothing.
+    NotificationCenter* notifications = nullptr;
+    // This build is the public edition, the one that posts notifications.
+    bool publicEdition = false;
 
     // Wire the model to the keyboard shortcut, idle polling, the login item, system events and
     // the network monitor.

@@ -27,4 +27,18 @@ QCoro::Task<void> TrackerAppModel::initialSync(AuthState, ResponseContext)
     co_return;
 }
 
+// Until the model hands sessions to its clients and fetches the server's state, sign-out and the
+// commands find nothing to hand over or refresh.
+QCoro::Task<void> TrackerAppModel::syncAccessToken(AuthState)
+{
+    co_return;
+}
+
+QCoro::Task<void> TrackerAppModel::refresh(ResponseContext)
+{
+    co_return;
+}
+
+void TrackerAppModel::recordSyncFailure(const APIError&) { }
+
 } // namespace tallyfern

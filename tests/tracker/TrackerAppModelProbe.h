@@ -2,6 +2,12 @@
 
 #include "TrackerAppModel.h"
 
+#include <QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
 namespace tallyfern {
 
 // The model's stored, unpublished fields, which its later background work and the sign-in
@@ -28,6 +34,100 @@ struct TrackerAppModelProbe {
     static void setSessionExpiryTask(TrackerAppModel& model, TaskHandle task) { model.m_sessionExpiryTask = task; }
     static bool hasNetworkMonitor(const TrackerAppModel& model) { return model.m_networkMonitor != nullptr; }
     static bool canAccessRemoteAPI(const TrackerAppModel& model) { return model.canAccessRemoteAPI(); }
+
+    // Response contexts.
+    static ResponseContext responseContext(const TrackerAppModel& model) { return model.responseContext(); }
+    static ResponseContext invalidateAsyncResponses(TrackerAppModel& model) { return model.invalidateAsyncResponses(); }
+    static bool isCurrent(const TrackerAppModel& model, const ResponseContext& context)
+    {
+        return model.isCurrent(context);
+    }
+    static QCoro::Task<void> waitForAuthStatePropagation(TrackerAppModel& model)
+    {
+        return model.waitForAuthStatePropagation();
+    }
+    static qint64 sessionGeneration(const TrackerAppModel& model) { return model.m_sessionGeneration; }
+    static qint64 actionGeneration(const TrackerAppModel& model) { return model.m_actionGeneration; }
+
+    // Entry bookkeeping.
+    static void setPendingStart(TrackerAppModel& model, const QueuedAction& action, const StartTimerRequest& request)
+    {
+        model.setPendingStart(action, request);
+    }
+    static void clearPendingStart(TrackerAppModel& model, const QUuid& actionID) { model.clearPendingStart(actionID); }
+    static void clearPendingStop(TrackerAppModel& model, const QString& entryID) { model.clearPendingStop(entryID); }
+    static std::optional<Instant> pendingStopDate(const TrackerAppModel& model) { return model.m_pendingStopDate; }
+    static bool apply(TrackerAppModel& model, const TimeEntry& entry, const ResponseContext& context)
+    {
+        return model.apply(entry, context);
+    }
+    static std::vector<TimeEntry> placing(const TimeEntry& entry, const std::vector<TimeEntry>& list, bool include)
+    {
+        return TrackerAppModel::placing(entry, list, include);
+    }
+    static bool removeEntry(TrackerAppModel& model, const QString& entryID, const ResponseContext& context)
+    {
+        return model.removeEntry(entryID, context);
+    }
+    static bool belongsToToday(const TrackerAppModel& model, const TimeEntry& entry)
+    {
+        return model.belongsToToday(entry);
+    }
+    static bool belongsToWeek(const TrackerAppModel& model, const TimeEntry& entry)
+    {
+        return model.belongsToWeek(entry);
+    }
+    static QString workDateString(const TrackerAppModel& model, const TimeEntry& entry)
+    {
+        return model.workDateString(entry);
+    }
+
+    // The saved-action queue and the start command's worker.
+    static std::optional<QString> visibleQueueOwnerID(const TrackerAppModel& model)
+    {
+        return model.visibleQueueOwnerID();
+    }
+    static bool includeUnownedQueueActions(const TrackerAppModel& model) { return model.includeUnownedQueueActions(); }
+    static bool canReconcile(const TrackerAppModel& model, const QueuedAction& action)
+    {
+        return model.canReconcile(action);
+    }
+    static QCoro::Task<void> updateQueueState(TrackerAppModel& model, std::optional<ResponseContext> context)
+    {
+        return model.updateQueueState(std::move(context));
+    }
+    static QCoro::Task<void> showSavedOfflineStatus(TrackerAppModel& model, ResponseContext context)
+    {
+        return model.showSavedOfflineStatus(std::move(context));
+    }
+    static QCoro::Task<bool> queueOrReport(
+        TrackerAppModel& model, QueuedAction action, std::exception_ptr error, ResponseContext context)
+    {
+        return model.queueOrReport(std::move(action), std::move(error), std::move(context));
+    }
+    static QCoro::Task<bool> startTimer(TrackerAppModel& model, StartTimerRequest request, Assignment assignment)
+    {
+        return model.startTimer(std::move(request), std::move(assignment));
+    }
+
+    // Snapshots and the back-online notice.
+    static bool apply(TrackerAppModel& model, const TrackerSnapshot& snapshot, const ResponseContext& context)
+    {
+        return model.apply(snapshot, context);
+    }
+    static void updateReconnectionNotice(TrackerAppModel& model, const OfflineTrackingStatus& status)
+    {
+        model.updateReconnectionNotice(status);
+    }
+    static bool awaitingOfflineRecovery(const TrackerAppModel& model) { return model.m_awaitingOfflineRecovery; }
+    static void setAwaitingOfflineRecovery(TrackerAppModel& model, bool awaiting)
+    {
+        model.m_awaitingOfflineRecovery = awaiting;
+    }
+    static std::optional<TaskHandle> reconnectionNoticeTask(const TrackerAppModel& model)
+    {
+        return model.m_reconnectionNoticeTask;
+    }
 };
 
 } // namespace tallyfern

@@ -15,7 +15,9 @@
 #include "IdleMonitor.h"
 #include "LaunchAtLoginManager.h"
 #include "MockOfflineSyncTransport.h"
+#include "NotificationCenter.h"
 #include "OAuthConfiguration.h"
+#include "OfflineTrackingAPI.h"
 #include "ProcessEvents.h"
 #include "ServerConfiguration.h"
 #include "TrackerAppModel.h"
@@ -84,9 +86,14 @@ protected:
             .jitter = [] { return 1.0; },
             .systemEvents = &systemEvents,
             .networkMonitorFactory = FakeNetworkMonitor::factory(networkMonitors),
+            .notifications = notifications,
+            .publicEdition = publicEdition,
             .observesSystemEvents = observesSystemEvents,
         };
-        if (useCustomAPI)
+        if (customTrackingAPI)
+            result.api.emplace(TrackerAppModelDependencies::CustomAPI {
+                .api = *customTrackingAPI, .offlineLayer = customOfflineLayer, .eventSource = customEventSource });
+        else if (useCustomAPI)
             result.api.emplace(
                 TrackerAppModelDependencies::CustomAPI { .api = customAPI, .eventSource = customEventSource });
         return result;
@@ -128,6 +135,13 @@ protected:
     bool useCustomAPI = false;
     ::testing::StrictMock<MockOfflineSyncTransport> customAPI;
     EventStreamSource* customEventSource = nullptr;
+    // Another injected tracking interface (a held transport, an offline layer of the test's own),
+    // taken instead of `customAPI`; with `customOfflineLayer` (the same object) commands take the
+    // offline path.
+    TimeTrackerAPI* customTrackingAPI = nullptr;
+    OfflineTrackingAPI* customOfflineLayer = nullptr;
+    NotificationCenter* notifications = nullptr;
+    bool publicEdition = false;
 
     std::unique_ptr<AuthManager> auth;
     std::unique_ptr<TrackerAppModel> model;

@@ -1,0 +1,196 @@
+#include "TrackerAppModel.h"
+
+#include "CanonicalUuid.h"
+#include "Clock.h"
+#include "IdleMonitor.h"
+#include "OrganizationCalendar.h"
+#include "TimeTrackerDateCodec.h"
+#include "UuidSource.h"
+
+#include <algorithm>
+
+// The bookkeeping shared by the commands: the pending markers and how a command's result enters
+// the current entry and the day and week lists.
+
+namespace tallyfern {
+
+namespace {
+
+// For placement: the same id, or the same timer on the same work day.
+bool matches(const TimeEntry& a, const TimeEntry& b)
+{
+    return a.id == b.id || (a.presentationID() == b.presentationID() && a.workDate == b.workDate);
+}
+
+bool isSameWork(const TimeEntry& candidate, const TimeEntry& entry)
+{
+    return candidate.id != entry.id && candidate.projectID == entry.projectID && candidate.taskID == entry.taskID
+        && candidate.note == entry.note && candidate.isBillable == entry.isBillable;
+}
+
+} // namespace
+
+void TrackerAppModel::setPendingStart(const QueuedAction& action, const StartTimerRequest& request)
+{
+    setPendingStartActionID(action.id);
+
+    const QString taskID = request.taskID.value_or(QString());
+    const auto offered = std::find_if(m_assignments.begin(), m_assignments.end(), [&](const Assignment& assignment) {
+        return assignment.projectID == request.projectID && assignment.taskID == taskID;
+    });
+    std::optional<Assignment> names;
+    if (offered != m_assignments.end())
+        names = *offered;
+    else
+        names = m_selectedAssignment;
+
+    const QString key = canonicalUuidText(action.id);
+    const Instant startedAt = request.startedAt.value_or(m_clock.now());
+    const qint64 duration = request.durationSeconds.value_or(0) >= 1 ? *request.durationSeconds : 0;
+    std::vector<TimeEntrySegment> segments;
+    // A typed duration shows as a closed stretch before the running one, so the placeholder's
+    // elapsed time starts at it.
+    if (duration >= 1)
+        segments.emplace_back(pendingStartPrefix + key + QStringLiteral("-seed"), startedAt, startedAt, duration);
+    segments.emplace_back(canonicalUuidText(m_uuids.next()), startedAt);
+
+    setCurrentEntry(TimeEntry({
+        .id = pendingStartPrefix + key,
+        .projectID = request.projectID,
+        .projectName = names ? names->projectName : QStringLiteral("Selected project"),
+        .clientName = names ? names->clientName : QStringLiteral("Client"),
+        .taskID = taskID,
+        .taskName = names ? names->taskName : QStringLiteral("General work"),
+        .note = request.note,
+        .isBillable = request.isBillable,
+        .startedAt = startedAt,
+        .durationSeconds = duration,
+        .workDate = request.workDate.value_or(m_organizationTimeSettings.calendar().startOfDay(startedAt)),
+        .segments = std::move(segments),
+    }));
+}
+
+void TrackerAppModel::clearPendingStart(const QUuid& actionID)
+{
+    if (m_pendingStartActionID != actionID)
+        return;
+    setPendingStartActionID(std::nullopt);
+    if (m_currentEntry && m_currentEntry->id == pendingStartPrefix + canonicalUuidText(actionID))
+        setCurrentEntry(std::nullopt);
+}
+
+void TrackerAppModel::clearPendingStop(const QString& entryID)
+{
+    if (m_pendingStopEntryID != entryID)
+        return;
+    setPendingStopEntryID(std::nullopt);
+    m_pendingStopDate.reset();
+}
+
+bool TrackerAppModel::apply(const TimeEntry& entry, const ResponseContext& context)
+{
+    if (!isCurrent(context))
+        return false;
+    if (entry.isRunning()) {
+        // The lists follow with the next refresh.
+        setCurrentEntry(entry);
+    } else {
+        setTodayEntries(placing(entry, m_todayEntries, belongsToToday(entry)));
+        setWeekEntries(placing(entry, m_weekEntries, belongsToWeek(entry)));
+        if (m_currentEntry && entry.isMaterialization(*m_currentEntry)) {
+            const QString formerID = m_currentEntry->id;
+            setCurrentEntry(std::nullopt);
+            clearPendingStop(formerID);
+        }
+    }
+    retireStaleIdlePrompt();
+    return true;
+}
+
+std::vector<TimeEntry> TrackerAppModel::placing(
+    const TimeEntry& entry, const std::vector<TimeEntry>& list, bool include)
+{
+    const auto first = std::find_if(list.begin(), list.end(), [&](const TimeEntry& e) { return matches(e, entry); });
+    const size_t position = first == list.end() ? 0 : size_t(first - list.begin());
+    std::vector<TimeEntry> result;
+    result.reserve(list.size() + 1);
+    std::copy_if(
+        list.begin(), list.end(), std::back_inserter(result), [&](const TimeEntry& e) { return !matches(e, entry); });
+    // A replaced entry keeps its place, a new one goes first.
+    if (include)
+        result.insert(result.begin() + std::ptrdiff_t(std::min(position, result.size())), entry);
+    return result;
+}
+
+bool TrackerAppModel::removeEntry(const QString& entryID, const ResponseContext& context)
+{
+    if (!isCurrent(context))
+        return false;
+    if (m_currentEntry && m_currentEntry->id == entryID)
+        setCurrentEntry(std::nullopt);
+    const auto without = [&](std::vector<TimeEntry> list) {
+        std::erase_if(list, [&](const TimeEntry& e) { return e.id == entryID; });
+        return list;
+    };
+    setTodayEntries(without(m_todayEntries));
+    setWeekEntries(without(m_weekEntries));
+    return true;
+}
+
+std::optional<TimeEntry> TrackerAppModel::todayEntryForSameWork(const TimeEntry& entry) const
+{
+    if (m_currentEntry && m_currentEntry->isRunning() && isSameWork(*m_currentEntry, entry)
+        && belongsToToday(*m_currentEntry))
+        return m_currentEntry;
+    std::optional<TimeEntry> latest;
+    for (const TimeEntry& candidate : m_todayEntries) {
+        if (isSameWork(candidate, entry) && (!latest || candidate.startedAt > latest->startedAt))
+            latest = candidate;
+    }
+    return latest;
+}
+
+bool TrackerAppModel::continuesExistingWork(Instant workDate, Instant now, const OrganizationCalendar& calendar)
+{
+    return calendar.date(workDate) != calendar.date(now);
+}
+
+bool TrackerAppModel::belongsToToday(const TimeEntry& entry) const
+{
+    if (m_todayWorkDate)
+        return workDateString(entry) == *m_todayWorkDate;
+    const OrganizationCalendar calendar = m_organizationTimeSettings.calendar();
+    return calendar.date(entry.workDate) == calendar.date(m_clock.now());
+}
+
+bool TrackerAppModel::belongsToWeek(const TimeEntry& entry) const
+{
+    if (m_weekStartWorkDate && m_weekEndWorkDate) {
+        // Work-date texts are "YYYY-MM-DD", so text order is date order.
+        const QString day = workDateString(entry);
+        return day >= *m_weekStartWorkDate && day <= *m_weekEndWorkDate;
+    }
+    const OrganizationCalendar calendar = m_organizationTimeSettings.calendar();
+    const QDate firstDay = calendar.startOfWeek(calendar.date(m_clock.now()));
+    const std::optional<Instant> start = calendar.startOfDay(firstDay);
+    const std::optional<Instant> end = calendar.startOfDay(firstDay.addDays(7));
+    if (!start || !end)
+        return true;
+    // Both ends count, as a closed interval of the calendar's week does.
+    return entry.workDate >= *start && entry.workDate <= *end;
+}
+
+QString TrackerAppModel::workDateString(const TimeEntry& entry) const
+{
+    return TimeTrackerDateCodec::workDateString(entry.workDate, m_organizationTimeSettings.timeZone());
+}
+
+void TrackerAppModel::retireStaleIdlePrompt()
+{
+    if (!m_idlePrompt || m_idlePrompt->applies(m_currentEntry))
+        return;
+    setIdlePrompt(std::nullopt);
+    m_idleMonitor.resetPrompt();
+}
+
+} // namespace tallyfern

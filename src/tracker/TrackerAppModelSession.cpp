@@ -1,0 +1,119 @@
+#include "TrackerAppModel.h"
+
+#include "AuthManager.h"
+#include "CancelToken.h"
+#include "Clock.h"
+#include "EventLoopTurn.h"
+#include "IdleMonitor.h"
+
+#include <chrono>
+
+// Response contexts, and the sign-in and sign-out commands built on them.
+
+namespace tallyfern {
+
+namespace {
+
+const QString incompatibleConfigurationText
+    = QStringLiteral("This sign-in configuration does not match the app server.");
+
+std::optional<QString> ownerOf(const AuthState& state)
+{
+    const std::optional<UserSession> session = state.session();
+    return session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt;
+}
+
+} // namespace
+
+ResponseContext TrackerAppModel::responseContext() const
+{
+    return ResponseContext { m_sessionGeneration, ownerOf(m_authState) };
+}
+
+ResponseContext TrackerAppModel::invalidateAsyncResponses()
+{
+    ++m_sessionGeneration;
+    setQueueState(OfflineQueueState {});
+    setIdlePrompt(std::nullopt);
+    m_idleMonitor.resetPrompt();
+    return responseContext();
+}
+
+bool TrackerAppModel::isCurrent(const ResponseContext& context) const
+{
+    return context.generation == m_sessionGeneration && context.ownerUserID == ownerOf(m_authState)
+        && context.ownerUserID == ownerOf(m_auth->state());
+}
+
+QCoro::Task<void> TrackerAppModel::waitForAuthStatePropagation()
+{
+    const QPointer<TrackerAppModel> self(this);
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        if (m_authState == m_auth->state()) {
+            co_await nextEventLoopTurn();
+            if (!self)
+                co_return;
+            if (m_authState == m_auth->state())
+                co_return;
+        }
+        // Never cancelled by anyone: a cancellation would only shorten the bound, so it is ignored.
+        try {
+            co_await m_clock.sleep(std::chrono::milliseconds(1));
+        } catch (const Cancelled&) { }
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<void> TrackerAppModel::signIn()
+{
+    if (!m_authConfigurationIsCompatible) {
+        setLastError(incompatibleConfigurationText);
+        co_return;
+    }
+    invalidateAsyncResponses();
+    const QPointer<TrackerAppModel> self(this);
+    co_await m_auth->signIn(false);
+    if (!self)
+        co_return;
+    co_await waitForAuthStatePropagation();
+}
+
+QCoro::Task<void> TrackerAppModel::signOut()
+{
+    if (!m_authConfigurationIsCompatible) {
+        setLastError(incompatibleConfigurationText);
+        co_return;
+    }
+    invalidateAsyncResponses();
+    const QPointer<TrackerAppModel> self(this);
+    const SignOutResult result = co_await m_auth->signOut();
+    if (!self)
+        co_return;
+    co_await waitForAuthStatePropagation();
+    if (!self)
+        co_return;
+    co_await syncAccessToken(m_auth->state());
+    if (!self)
+        co_return;
+    setPendingStartActionID(std::nullopt);
+    if (m_currentEntry && m_currentEntry->id.startsWith(pendingStartPrefix))
+        setCurrentEntry(std::nullopt);
+    co_await updateQueueState(std::nullopt);
+    if (!self)
+        co_return;
+    switch (result) {
+    case SignOutResult::serverConfirmed:
+        setLastError(std::nullopt);
+        break;
+    case SignOutResult::localOnly:
+        setLastError(QStringLiteral(
+            "Signed out on this computer. The server could not be reached, so its session will expire normally."));
+        break;
+    case SignOutResult::failed:
+        setLastError(QStringLiteral("Could not clear the saved sign-in session. Try signing out again."));
+        break;
+    }
+}
+
+} // namespace tallyfern

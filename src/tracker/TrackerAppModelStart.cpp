@@ -1,0 +1,164 @@
+#include "TrackerAppModel.h"
+
+#include "CanonicalUuid.h"
+#include "Clock.h"
+#include "FailureDescription.h"
+#include "JsonCoders.h"
+#include "OfflineTrackingAPI.h"
+#include "OrganizationCalendar.h"
+#include "TimeTrackerAPI.h"
+#include "UuidSource.h"
+
+#include <algorithm>
+
+// The start command: on the offline layer, or on the plain command path with a placeholder while
+// the server answers and the saved-action queue when it cannot.
+
+namespace tallyfern {
+
+namespace {
+
+const QString signInFirstText = QStringLiteral("Sign in to Tallyfern before starting a timer.");
+
+} // namespace
+
+QCoro::Task<bool> TrackerAppModel::startTimer(
+    std::optional<Instant> workDate, std::optional<qint64> initialDurationSeconds)
+{
+    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady)) {
+        setLastError(signInFirstText);
+        co_return false;
+    }
+    if (!m_selectedAssignment) {
+        setLastError(QStringLiteral("Choose a project and task first."));
+        co_return false;
+    }
+    const Assignment assignment = *m_selectedAssignment;
+    StartTimerRequest request({
+        .projectID = assignment.projectID,
+        .taskID = assignment.taskID.isEmpty() ? std::nullopt : std::optional<QString>(assignment.taskID),
+        .note = m_note,
+        .isBillable = m_isBillable,
+        .durationSeconds
+        = initialDurationSeconds ? std::optional<qint64>(std::max<qint64>(*initialDurationSeconds, 0)) : std::nullopt,
+    });
+    if (workDate)
+        request.workDate = m_organizationTimeSettings.calendar().startOfDay(*workDate);
+    co_return co_await startTimer(std::move(request), assignment);
+}
+
+QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignment assignment)
+{
+    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady)) {
+        setLastError(signInFirstText);
+        co_return false;
+    }
+    const QPointer<TrackerAppModel> self(this);
+
+    if (m_offlineLayer) {
+        if (m_isActionBusy)
+            co_return false;
+        setIsActionBusy(true);
+        ++m_actionGeneration;
+        const ResponseContext context = responseContext();
+        const QString idempotencyKey = canonicalUuidText(m_uuids.next());
+        std::optional<TimeEntry> started;
+        std::exception_ptr failure;
+        try {
+            started = co_await m_offlineLayer->start(std::move(request), idempotencyKey);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+        if (failure) {
+            if (isCurrent(context))
+                setLastError(failureDescription(failure));
+            setIsActionBusy(false);
+            co_return false;
+        }
+        if (!apply(*started, context)) {
+            setIsActionBusy(false);
+            co_return false;
+        }
+        co_await showSavedOfflineStatus(context);
+        if (!self)
+            co_return false;
+        setIsActionBusy(false);
+        co_return true;
+    }
+
+    if (isPendingStart()) {
+        setLastError(QStringLiteral("Start is already queued and will sync when you reconnect."));
+        co_return false;
+    }
+    if (m_pendingStopEntryID) {
+        setLastError(QStringLiteral("The new timer will be available after the current timer finishes stopping."));
+        co_return false;
+    }
+    if (m_isActionBusy)
+        co_return false;
+    setIsActionBusy(true);
+    ++m_actionGeneration;
+    const ResponseContext context = responseContext();
+
+    QByteArray requestData;
+    try {
+        requestData = JsonEncoder::timeTracker(m_organizationTimeSettings).encode(request);
+    } catch (...) {
+        setLastError(QStringLiteral("Could not save this action for retry."));
+        setIsActionBusy(false);
+        co_return false;
+    }
+    const std::optional<UserSession> session = m_authState.session();
+    const QueuedAction action {
+        .id = m_uuids.next(),
+        .kind = ActionKind::start,
+        .createdAt = m_clock.now(),
+        .requestData = requestData,
+        .expectedEntryID = std::nullopt,
+        .ownerUserID = session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt,
+        .attempts = 0,
+    };
+    setPendingStart(action, request);
+
+    std::optional<TimeEntry> started;
+    std::exception_ptr failure;
+    try {
+        started = co_await m_api->start(request, action.idempotencyKey());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+
+    if (failure) {
+        const bool kept = co_await queueOrReport(action, failure, context);
+        if (!self)
+            co_return false;
+        // A kept start leaves its placeholder showing until the replay settles it.
+        if (!kept && isCurrent(context))
+            clearPendingStart(action.id);
+        setIsActionBusy(false);
+        co_return kept;
+    }
+
+    // The entry shows the names of the assignment the user started on, whatever the answer carries.
+    started->projectID = assignment.projectID;
+    started->projectName = assignment.projectName;
+    started->clientName = assignment.clientName;
+    started->taskID = assignment.taskID;
+    started->taskName = assignment.taskName;
+    if (!isCurrent(context)) {
+        setIsActionBusy(false);
+        co_return false;
+    }
+    clearPendingStart(action.id);
+    const bool applied = apply(*started, context);
+    if (applied)
+        setLastError(std::nullopt);
+    setIsActionBusy(false);
+    co_return applied;
+}
+
+} // namespace tallyfern
