@@ -181,6 +181,7 @@ int main(int argc, char* argv[])
             .uuids = uuids,
             .systemEvents = &systemEvents,
             .networkMonitorFactory = [] { return std::make_unique<ReachabilityNetworkMonitor>(); },
+            .urlOpener = &browserOpener,
             .notifications = &*notifications,
             .publicEdition = build.isPublicEdition(),
         });

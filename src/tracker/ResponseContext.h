@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AuthState.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,5 +16,12 @@ struct ResponseContext {
 
     friend bool operator==(const ResponseContext&, const ResponseContext&) = default;
 };
+
+// The storage owner id of the session `state` carries; none without a session.
+inline std::optional<QString> storageOwnerOf(const AuthState& state)
+{
+    const std::optional<UserSession> session = state.session();
+    return session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt;
+}
 
 } // namespace tallyfern

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "APIError.h"
 #include "AppPreferences.h"
 #include "Assignment.h"
 #include "AuthState.h"
+#include "CancellableWait.h"
 #include "IdlePrompt.h"
 #include "Instant.h"
 #include "OfflineEvent.h"
@@ -27,6 +29,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -37,13 +40,13 @@ class QSettings;
 
 namespace tallyfern {
 
-class APIError;
 class Clock;
 class DiagnosticHistory;
 class EventStreamClient;
 class NetworkMonitor;
 class NotificationCenter;
 class OrganizationCalendar;
+class UrlOpener;
 
 // The application model: the signed-in user's tracking state that the popover, the status item,
 // the settings window and the global shortcut read, and the commands they call. Main thread only;
@@ -171,11 +174,30 @@ public:
     QCoro::Task<bool> startTimer(
         std::optional<Instant> workDate = std::nullopt, std::optional<qint64> initialDurationSeconds = std::nullopt);
 
+    // Stops the current entry, whatever its state. On the plain command path the entry shows as
+    // stopped at once and stays so while a kept stop waits for replay.
+    QCoro::Task<void> stopTimer();
+    // Resumes a stopped entry. True when the resumed entry is shown, or when a resume that could
+    // not reach the server is kept for retry.
+    QCoro::Task<bool> resumeTimer(TimeEntry entry);
+    // A resume may be attempted now: nothing needs a sign-in and no saved time waits for review.
+    bool canResumeTimer() const;
+    // Why a resume is unavailable; none while it is available.
+    std::optional<QString> resumeUnavailableReason() const;
+
     // The entry of today on the same project, task, note and billable flag as `entry` (never
     // `entry` itself): the running current entry of today first, else the latest started one.
     std::optional<TimeEntry> todayEntryForSameWork(const TimeEntry& entry) const;
     // Starting on `workDate` continues existing work on another day than `now`'s.
     static bool continuesExistingWork(Instant workDate, Instant now, const OrganizationCalendar& calendar);
+
+    // Fetches the server's state now, unless a refresh of this sign-in is running already; then
+    // returns when that one ends.
+    QCoro::Task<void> refresh();
+
+    // Opens the service's timesheet in the browser, in the session's workspace on a server of
+    // public customers. Needs no session and reports nothing.
+    void openWebTimesheet();
 
     // The quick-entry view's choice of project and task for the next start.
     void select(const Assignment& assignment);
@@ -292,12 +314,36 @@ private:
     // loop, or after 100 sleeps of 1 ms.
     QCoro::Task<void> waitForAuthStatePropagation();
 
-    // Hands the session of `state` to the HTTP client and the offline layer.
+    // Hands the session of `state` to the HTTP client and the offline layer, shows the owner's
+    // saved offline picture, and arms the session's expiry; then the offline owner is ready.
+    // Does nothing when `state` is no longer the model's.
     QCoro::Task<void> syncAccessToken(AuthState state);
-    // Fetches the server's state and applies it under `context`.
+    // Marks the session of `state` as needing a new sign-in once its expiry passes.
+    void scheduleSessionExpiry(const AuthState& state);
+    static QCoro::Task<void> expireSessionLater(QPointer<TrackerAppModel> model, Clock& clock,
+        std::chrono::nanoseconds delay, ResponseContext context, AuthState state, CancelToken token);
+    // Copies the offline layer's status into the published offline state.
+    void showOfflineStatus(const OfflineTrackingStatus& status);
+    // Starts the live event stream when it should run and stops it otherwise.
+    void updateEventStreamState();
+    void stopEventStream();
+    // Replays the saved actions that may be replayed now, then refreshes.
+    QCoro::Task<void> reconcileNow(ResponseContext context);
+    // After a change of sign-in: the queue view, the token, the event stream, and for a new
+    // session a reconcile pass (a refresh while a command runs).
+    static QCoro::Task<void> followSignInChange(
+        QPointer<TrackerAppModel> model, ResponseContext context, AuthState state, bool changed);
+    // Fetches the server's state and applies it under `context`, one refresh at a time: a call
+    // for the running refresh's context waits for it, any other call asks for one more.
     QCoro::Task<void> refresh(ResponseContext context);
-    // Counts a failed synchronisation towards the back-off.
-    void recordSyncFailure(const APIError& error);
+    // Steps 6 on of a refresh that has begun; the caller runs the closing steps.
+    QCoro::Task<void> fetchAndApplySnapshot(ResponseContext context, qint64 actionGeneration);
+    void finishRefresh();
+    // The synchronisation bookkeeping the reconcile loop's back-off reads.
+    void recordSyncSuccess();
+    // Counts a failed synchronisation (`error` none when it was not the server's).
+    void recordSyncFailure(const std::optional<APIError>& error);
+    void noteRateLimit(std::optional<double> retryAfter);
 
     // The saved-action queue as the current owner sees it.
     std::optional<QString> visibleQueueOwnerID() const;
@@ -316,6 +362,9 @@ private:
     // The start command's worker, for a ready request; `assignment` names the entry on the plain
     // command path.
     QCoro::Task<bool> startTimer(StartTimerRequest request, Assignment assignment);
+
+    // Timer commands need a new sign-in, the server out of reach, or the offline owner not ready.
+    bool timerCommandsNeedSignIn() const;
 
     // The placeholder of a start that waits for the server, and the marker of a stop that does.
     void setPendingStart(const QueuedAction& action, const StartTimerRequest& request);
@@ -422,6 +471,7 @@ private:
     UuidSource& m_uuids;
     SystemEvents* const m_systemEvents;
     NotificationCenter* const m_notifications;
+    UrlOpener* const m_urlOpener;
     const bool m_publicEdition;
     const bool m_observesSystemEvents;
     const bool m_hasCustomAPI;
@@ -461,7 +511,10 @@ private:
     qint64 m_consecutiveSyncFailures = 0;
     // No refresh before this instant.
     std::optional<Instant> m_retryNotBefore;
+    // The context of the refresh in flight, the callers waiting for it to end (in arrival order),
+    // and whether one more refresh must follow it.
     std::optional<ResponseContext> m_activeRefreshContext;
+    std::vector<CancellableWait::Completer> m_refreshWaiters;
     bool m_refreshQueued = false;
     // Counts changes of sign-in; the generation of every response context.
     qint64 m_sessionGeneration = 0;

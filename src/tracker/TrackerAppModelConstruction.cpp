@@ -36,6 +36,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     , m_uuids(dependencies.uuids)
     , m_systemEvents(dependencies.systemEvents)
     , m_notifications(dependencies.notifications)
+    , m_urlOpener(dependencies.urlOpener)
     , m_publicEdition(dependencies.publicEdition)
     , m_observesSystemEvents(dependencies.observesSystemEvents)
     , m_hasCustomAPI(dependencies.api.has_value())
@@ -67,6 +68,9 @@ TrackerAppModel::~TrackerAppModel()
         m_networkMonitor->cancel();
     if (m_sessionExpiryTask)
         m_sessionExpiryTask->cancel();
+    // Callers waiting for a refresh that now never ends return on a later turn, touching nothing.
+    for (const CancellableWait::Completer& waiter : m_refreshWaiters)
+        waiter.complete();
     // The reconcile loop, its sleep, the debounced event refresh and the reconnection notice hold
     // the model weakly and end on their own; the subscriptions end with the model.
 }

@@ -31,6 +31,7 @@ class OfflineTrackingAPI;
 class SystemEvents;
 class TimeTrackerAPI;
 class UpdaterService;
+class UrlOpener;
 class UuidSource;
 
 // The collaborators and fixed choices an application model is built with. Every referenced
@@ -99,6 +100,8 @@ struct TrackerAppModelDependencies {
     SystemEvents* systemEvents = nullptr;
     // Makes the network-path monitor; none, or one that makes nothing, watches no network.
     NetworkMonitorFactory networkMonitorFactory {};
+    // Opens the web timesheet; none opens nothing.
+    UrlOpener* urlOpener = nullptr;
     // The desktop's notifications; none posts nothing.
     NotificationCenter* notifications = nullptr;
     // This build is the public edition, the one that posts notifications.

@@ -6,8 +6,6 @@
 
 namespace tallyfern {
 
-void TrackerAppModel::authStateChanged(const AuthState&) { }
-
 void TrackerAppModel::shortcutPressed() { }
 
 void TrackerAppModel::idleThresholdReached(qint64) { }
@@ -27,18 +25,14 @@ QCoro::Task<void> TrackerAppModel::initialSync(AuthState, ResponseContext)
     co_return;
 }
 
-// Until the model hands sessions to its clients and fetches the server's state, sign-out and the
-// commands find nothing to hand over or refresh.
-QCoro::Task<void> TrackerAppModel::syncAccessToken(AuthState)
-{
-    co_return;
-}
+void TrackerAppModel::updateEventStreamState() { }
 
-QCoro::Task<void> TrackerAppModel::refresh(ResponseContext)
-{
-    co_return;
-}
+void TrackerAppModel::stopEventStream() { }
 
-void TrackerAppModel::recordSyncFailure(const APIError&) { }
+// Until saved actions are replayed, a pass is the refresh that ends it.
+QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
+{
+    co_await refresh(std::move(context));
+}
 
 } // namespace tallyfern

@@ -104,14 +104,7 @@ QCoro::Task<void> TrackerAppModel::showSavedOfflineStatus(ResponseContext contex
     const OfflineTrackingStatus status = m_offlineLayer->status();
     if (!isCurrent(context))
         co_return;
-    setIsOffline(status.offline);
-    setOfflinePendingCount(status.pending);
-    setOfflineReview(status.review);
-    setOfflineEvents(status.events);
-    setOfflineIdleCount(status.idleCount);
-    setOfflineNeedsSignIn(status.needsSignIn);
-    setOfflineSyncMessage(status.syncMessage);
-    setSavedIdlePrompts(status.idlePrompts);
+    showOfflineStatus(status);
     setLastError(std::nullopt);
 
     // Not awaited: the command that accepted the action ends now, and the refresh drops its

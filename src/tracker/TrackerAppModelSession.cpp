@@ -17,17 +17,11 @@ namespace {
 const QString incompatibleConfigurationText
     = QStringLiteral("This sign-in configuration does not match the app server.");
 
-std::optional<QString> ownerOf(const AuthState& state)
-{
-    const std::optional<UserSession> session = state.session();
-    return session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt;
-}
-
 } // namespace
 
 ResponseContext TrackerAppModel::responseContext() const
 {
-    return ResponseContext { m_sessionGeneration, ownerOf(m_authState) };
+    return ResponseContext { m_sessionGeneration, storageOwnerOf(m_authState) };
 }
 
 ResponseContext TrackerAppModel::invalidateAsyncResponses()
@@ -41,8 +35,8 @@ ResponseContext TrackerAppModel::invalidateAsyncResponses()
 
 bool TrackerAppModel::isCurrent(const ResponseContext& context) const
 {
-    return context.generation == m_sessionGeneration && context.ownerUserID == ownerOf(m_authState)
-        && context.ownerUserID == ownerOf(m_auth->state());
+    return context.generation == m_sessionGeneration && context.ownerUserID == storageOwnerOf(m_authState)
+        && context.ownerUserID == storageOwnerOf(m_auth->state());
 }
 
 QCoro::Task<void> TrackerAppModel::waitForAuthStatePropagation()

@@ -25,7 +25,7 @@ const QString signInFirstText = QStringLiteral("Sign in to Tallyfern before star
 QCoro::Task<bool> TrackerAppModel::startTimer(
     std::optional<Instant> workDate, std::optional<qint64> initialDurationSeconds)
 {
-    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady)) {
+    if (timerCommandsNeedSignIn()) {
         setLastError(signInFirstText);
         co_return false;
     }
@@ -49,7 +49,7 @@ QCoro::Task<bool> TrackerAppModel::startTimer(
 
 QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignment assignment)
 {
-    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady)) {
+    if (timerCommandsNeedSignIn()) {
         setLastError(signInFirstText);
         co_return false;
     }

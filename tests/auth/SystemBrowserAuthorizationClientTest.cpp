@@ -5,11 +5,11 @@
 #include "FakeService.h"
 #include "FakeUuidSource.h"
 #include "ProcessEvents.h"
+#include "RecordingUrlOpener.h"
 #include "RunTask.h"
 #include "SecureRandom.h"
 #include "TestDeployment.h"
 #include "TokenExchange.h"
-#include "UrlOpener.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,18 +32,6 @@ const QByteArray kTokenAnswer = R"({"accessToken":"tok-1","email":"ada@fernhollo
 const ServerDeployment& kDeployment = kTestDeployment;
 
 // Records every address it is asked to open; refuses when told to.
-class RecordingUrlOpener final : public UrlOpener {
-public:
-    bool open(const QUrl& url) override
-    {
-        opened.push_back(url);
-        return succeeds;
-    }
-
-    std::vector<QUrl> opened;
-    bool succeeds = true;
-};
-
 QList<std::pair<QString, QString>> items(const QUrl& url)
 {
     return QUrlQuery(url).queryItems(QUrl::FullyDecoded);

@@ -128,6 +128,45 @@ struct TrackerAppModelProbe {
     {
         return model.m_reconnectionNoticeTask;
     }
+
+    // Token hand-over and the session's expiry.
+    static QCoro::Task<void> syncAccessToken(TrackerAppModel& model, AuthState state)
+    {
+        return model.syncAccessToken(std::move(state));
+    }
+    static bool offlineOwnerReady(const TrackerAppModel& model) { return model.m_offlineOwnerReady; }
+    static std::optional<TaskHandle> sessionExpiryTask(const TrackerAppModel& model)
+    {
+        return model.m_sessionExpiryTask;
+    }
+
+    // refresh helper.
+    static QCoro::Task<void> refresh(TrackerAppModel& model, ResponseContext context)
+    {
+        return model.refresh(std::move(context));
+    }
+    static const std::optional<ResponseContext>& activeRefreshContext(const TrackerAppModel& model)
+    {
+        return model.m_activeRefreshContext;
+    }
+    static size_t refreshWaiterCount(const TrackerAppModel& model) { return model.m_refreshWaiters.size(); }
+    static bool refreshQueued(const TrackerAppModel& model) { return model.m_refreshQueued; }
+    // As a user command does when it begins.
+    static void countCommand(TrackerAppModel& model) { ++model.m_actionGeneration; }
+    static const std::optional<Instant>& retryNotBefore(const TrackerAppModel& model) { return model.m_retryNotBefore; }
+    static void setRetryNotBefore(TrackerAppModel& model, std::optional<Instant> at) { model.m_retryNotBefore = at; }
+    static qint64 consecutiveSyncFailures(const TrackerAppModel& model) { return model.m_consecutiveSyncFailures; }
+    static void recordSyncSuccess(TrackerAppModel& model) { model.recordSyncSuccess(); }
+    static void recordSyncFailure(TrackerAppModel& model, const std::optional<APIError>& error)
+    {
+        model.recordSyncFailure(error);
+    }
+
+    // follow-up helper.
+    static void setConsecutiveSyncFailures(TrackerAppModel& model, qint64 count)
+    {
+        model.m_consecutiveSyncFailures = count;
+    }
 };
 
 } // namespace tallyfern

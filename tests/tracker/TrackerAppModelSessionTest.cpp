@@ -57,8 +57,6 @@ TimeEntry runningEntry(const QString& id)
     return TimeEntry({ .id = id, .projectID = QStringLiteral("p1"), .startedAt = Instant::fromUnix(1'699'996'400) });
 }
 
-// The model's copy of the sign-in state follows the session manager only once the sign-in
-// follow-up exists; until a test mirrors it, the propagation wait runs to its bound.
 class TrackerAppModelSessionTest : public TrackerAppModelTestBed {
 protected:
     TrackerAppModelSessionTest() { observesSystemEvents = false; }
@@ -184,7 +182,7 @@ TEST_F(TrackerAppModelSessionTest, ANewSessionTheModelHasNotMirroredLeavesNoCont
     };
     std::optional<Seen> seen;
     QObject::connect(auth.get(), &AuthManager::stateChanged, model.get(), [&](const AuthState& state) {
-        if (!state.is<AuthState::SignedIn>() || model->authState() != AuthState::signedOut())
+        if (!state.is<AuthState::SignedIn>() || model->authState().session())
             return;
         const ResponseContext fresh = now();
         seen = Seen { isCurrent(first), isCurrent(fresh), fresh.ownerUserID.has_value(),
@@ -201,7 +199,7 @@ TEST_F(TrackerAppModelSessionTest, ANewSessionTheModelHasNotMirroredLeavesNoCont
     EXPECT_FALSE(seen->freshHasOwner);
     EXPECT_FALSE(seen->forged);
 
-    Probe::setAuthState(*model, AuthState::signedIn(session));
+    ASSERT_TRUE(processEventsUntil([&] { return model->authState() == auth->state(); }));
     EXPECT_TRUE(isCurrent(now()));
     EXPECT_FALSE(isCurrent(first));
     EXPECT_FALSE(isCurrent(second));
@@ -252,7 +250,6 @@ TEST_F(TrackerAppModelSessionTest, AContextFromBeforeASignInIsStaleWhateverTheOu
     const UserSession saved = sessionOf(QStringLiteral("user-7"));
     const UserSession other = sessionOf(QStringLiteral("user-8"));
     const std::vector<Case> cases = {
-        // The model already shows that session: nothing to wait for.
         { "the same user again", Outcome::sameUser },
         { "another user", Outcome::otherUser },
         { "the browser sign-in fails", Outcome::browserFailure },
@@ -269,10 +266,10 @@ TEST_F(TrackerAppModelSessionTest, AContextFromBeforeASignInIsStaleWhateverTheOu
         const int calls = authorizationClient.callCount();
 
         StartedTask<void> signIn(model->signIn());
-        ASSERT_TRUE(processEventsUntil([&] { return authorizationClient.callCount() == calls + 1; }));
         // Stale as soon as the sign-in begins.
         EXPECT_EQ(Probe::sessionGeneration(*model), before.generation + 1);
         EXPECT_FALSE(isCurrent(before));
+        ASSERT_TRUE(processEventsUntil([&] { return authorizationClient.callCount() == calls + 1; }));
         switch (c.outcome) {
         case Outcome::sameUser:
             FakeAuthorizationClient::answer(authorizationClient.lastCall(), saved);
@@ -292,14 +289,11 @@ TEST_F(TrackerAppModelSessionTest, AContextFromBeforeASignInIsStaleWhateverTheOu
 
         EXPECT_EQ(
             auth->state().is<AuthState::SignedIn>(), c.outcome == Outcome::sameUser || c.outcome == Outcome::otherUser);
-        // Back once the model shows the new state, or after the bound.
-        EXPECT_TRUE(model->authState() == auth->state() || propagationSleeps() == 100);
-        if (c.outcome == Outcome::sameUser) {
-            EXPECT_EQ(propagationSleeps(), 0);
-        }
+        // Back once the model shows the new state, well before the bound.
+        EXPECT_EQ(model->authState(), auth->state());
+        EXPECT_LT(propagationSleeps(), 100);
         EXPECT_EQ(model->lastError(), kEarlierError);
-        // Even once the model shows what the session manager shows.
-        Probe::setAuthState(*model, auth->state());
+        // Even though the model shows what the session manager shows.
         EXPECT_FALSE(isCurrent(before));
         EXPECT_TRUE(isCurrent(now()));
     }
@@ -344,22 +338,27 @@ TEST_F(TrackerAppModelSessionTest, SignOutReportsItsOutcomeAndAlwaysDropsThePend
         std::string name;
         bool hasSession;
         bool eraseFails;
+        // An injected interface keeps the entry it shows when the user's data goes, so only the
+        // command decides about it.
+        bool injected;
         QString currentID;
         std::optional<QString> error;
         bool currentKept;
     };
     const QString placeholderID = QStringLiteral("pending-start-") + savedAction().idempotencyKey();
     const std::vector<Case> cases = {
-        { "nothing to revoke", false, false, placeholderID, std::nullopt, false },
-        { "no server sign-out", true, false, placeholderID, kLocalOnlyText, false },
-        { "the saved session stays", true, true, placeholderID, kSignOutFailedText, false },
-        { "a server entry is no placeholder", false, false, QStringLiteral("entry-9"), std::nullopt, true },
+        { "nothing to revoke", false, false, false, placeholderID, std::nullopt, false },
+        { "no server sign-out", true, false, false, placeholderID, kLocalOnlyText, false },
+        { "the saved session stays", true, true, false, placeholderID, kSignOutFailedText, false },
+        { "an injected interface's placeholder", true, false, true, placeholderID, kLocalOnlyText, false },
+        { "a server entry is no placeholder", true, false, true, QStringLiteral("entry-9"), kLocalOnlyText, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model.reset();
         savedSession = c.hasSession ? std::optional(sessionOf(QStringLiteral("user-7"))) : std::nullopt;
         tokenStore.clearFailure = c.eraseFails ? std::make_exception_ptr(std::runtime_error("locked")) : nullptr;
+        useCustomAPI = c.injected;
         buildSettled();
         model->setLastError(kEarlierError);
         model->setPendingStartActionID(savedAction().id);
@@ -367,12 +366,12 @@ TEST_F(TrackerAppModelSessionTest, SignOutReportsItsOutcomeAndAlwaysDropsThePend
         const ResponseContext before = now();
 
         StartedTask<void> signOut(model->signOut());
+        EXPECT_EQ(Probe::sessionGeneration(*model), before.generation + 1);
         finish(signOut);
 
         EXPECT_EQ(model->lastError(), c.error);
         EXPECT_FALSE(model->pendingStartActionID());
         EXPECT_EQ(model->currentEntry().has_value(), c.currentKept);
-        EXPECT_EQ(Probe::sessionGeneration(*model), before.generation + 1);
         EXPECT_FALSE(isCurrent(before));
         EXPECT_EQ(auth->state().is<AuthState::SignOutFailed>(), c.eraseFails);
     }

@@ -306,6 +306,7 @@ protected:
 TEST_F(TrackerAppModelReconnectionTest, ShownOnceAndHiddenSixSecondsLater)
 {
     build();
+    settle();
     recover();
     EXPECT_TRUE(model->showReconnectionNotice());
     EXPECT_FALSE(TrackerAppModelProbe::awaitingOfflineRecovery(*model));
@@ -329,6 +330,7 @@ TEST_F(TrackerAppModelReconnectionTest, ShownOnceAndHiddenSixSecondsLater)
 TEST_F(TrackerAppModelReconnectionTest, ASecondRecoveryWithinSixSecondsKeepsTheNoticeSixSecondsAfterIt)
 {
     build();
+    settle();
     recover();
     waitForHideSleep();
     clock.advance(4s);
@@ -347,6 +349,7 @@ TEST_F(TrackerAppModelReconnectionTest, ASecondRecoveryWithinSixSecondsKeepsTheN
 TEST_F(TrackerAppModelReconnectionTest, GoingOfflineHidesTheNoticeAtOnceAndArmsTheNextOne)
 {
     build();
+    settle();
     recover();
     waitForHideSleep();
 
@@ -367,6 +370,7 @@ TEST_F(TrackerAppModelReconnectionTest, GoingOfflineHidesTheNoticeAtOnceAndArmsT
 TEST_F(TrackerAppModelReconnectionTest, TheHideTaskOutlivesTheModelQuietly)
 {
     build();
+    settle();
     recover();
     waitForHideSleep();
     model.reset();
@@ -393,6 +397,7 @@ TEST_P(TrackerAppModelReconnectionConditionTest, TheNoticeWaitsUntilEveryConditi
     center.settings.authorization = NotificationAuthorization::authorized;
     notifications = &center;
     build();
+    settle();
     TrackerAppModelProbe::setAwaitingOfflineRecovery(*model, true);
     OfflineTrackingStatus status = onlineStatus();
     GetParam().spoil(*model, status);
@@ -468,6 +473,7 @@ TEST_P(TrackerAppModelReconnectionNotificationTest, PostedOnlyInThePublicEdition
     notifications = row.withCenter ? &center : nullptr;
     center.settings.authorization = row.authorization;
     build();
+    settle();
 
     recover();
     EXPECT_TRUE(model->showReconnectionNotice());
@@ -501,6 +507,7 @@ TEST_F(TrackerAppModelReconnectionTest, AnAnswerArrivingAfterTheModelIsGonePosts
     center.settings.authorization = NotificationAuthorization::authorized;
     center.holdSettings = true;
     build();
+    settle();
     recover();
     ASSERT_TRUE(processEventsUntil([&] { return center.heldSettings() == 1 && hideSleepsStarted() == 1; }));
 

@@ -57,7 +57,7 @@ protected:
     {
         customTrackingAPI = &remote;
         build();
-        followSessionManager();
+        settle();
     }
 
     // The offline layer over the held server, with the server's state of now as its baseline.
@@ -71,15 +71,25 @@ protected:
         customTrackingAPI = &layer;
         customOfflineLayer = &layer;
         build();
-        TrackerAppModelProbe::setOfflineOwnerReady(*model, true);
-        followSessionManager();
+        settle();
     }
 
-    // The model's copy of the sign-in follows the session manager's at once.
-    void followSessionManager()
+    // Runs sign-in or sign-out to its end. The model follows the session manager a turn later, so
+    // the command's wait for that sleeps on the clock: it moves by 1 ms on every look.
+    void finishSessionCommand(StartedTask<void>& task)
     {
-        QObject::connect(auth.get(), &AuthManager::stateChanged, model.get(),
-            [this](const AuthState& state) { TrackerAppModelProbe::setAuthState(*model, state); });
+        ASSERT_TRUE(processEventsUntil([&] {
+            if (!task.done())
+                clock.advance(1ms);
+            return task.done();
+        }));
+        task.result();
+    }
+
+    void signOut()
+    {
+        StartedTask<void> task(model->signOut());
+        finishSessionCommand(task);
     }
 
     // Signs in as another user through the model while a command waits.
@@ -89,7 +99,7 @@ protected:
         StartedTask<void> signIn(model->signIn());
         ASSERT_TRUE(processEventsUntil([&] { return authorizationClient.callCount() > calls; }));
         FakeAuthorizationClient::answer(authorizationClient.lastCall(), otherUser(savedSession->expiresAt));
-        ASSERT_TRUE(processEventsUntil([&] { return signIn.done(); }));
+        finishSessionCommand(signIn);
         ASSERT_EQ(model->authState().session()->userID, QStringLiteral("user-8"));
     }
 
@@ -355,7 +365,7 @@ TEST_F(TrackerAppModelStartTest, AStartedEntryArrivingAfterASignOutIsDropped)
         model->select(assignment("p1", "t1", "Chosen"));
         StartedTask<bool> start = startHeld(model->startTimer());
         if (signOutFirst) {
-            runTask(model->signOut());
+            signOut();
             // Sign-out withdrew the placeholder.
             EXPECT_FALSE(model->currentEntry());
         }
@@ -364,7 +374,7 @@ TEST_F(TrackerAppModelStartTest, AStartedEntryArrivingAfterASignOutIsDropped)
         EXPECT_EQ(model->currentEntry().has_value(), !signOutFirst);
         EXPECT_FALSE(model->isActionBusy());
         if (!signOutFirst)
-            runTask(model->signOut());
+            signOut();
         // The success never clears what sign-out reported.
         EXPECT_EQ(model->lastError(),
             QStringLiteral("Signed out on this computer. The server could not be reached, so its session will "
@@ -382,17 +392,19 @@ TEST_F(TrackerAppModelStartTest, AResultForTheUserBeforeASignInOfAnotherIsNotSho
         model->select(assignment("p1", "t1", "Chosen"));
         StartedTask<bool> start = startHeld(model->startTimer());
         const QUuid actionID = *model->pendingStartActionID();
-        const std::optional<TimeEntry> placeholder = model->currentEntry();
+        ASSERT_TRUE(model->currentEntry());
         signInAsOtherUser();
+        // The previous user's placeholder is not theirs to see.
+        EXPECT_FALSE(model->currentEntry());
         model->setLastError(std::nullopt);
 
         if (fails)
             remote.fail("start", APIError::offline());
         else
             remote.answer("start", serverEntry("p1", "t1"));
-        // A failed start is still saved, for the user who made it.
+        // Neither result is shown; a failed start is still saved, for the user who made it.
         EXPECT_EQ(finish(start), fails);
-        EXPECT_EQ(model->currentEntry(), placeholder);
+        EXPECT_FALSE(model->currentEntry());
         EXPECT_FALSE(model->lastError());
         EXPECT_TRUE(model->queueState().pending.empty());
         EXPECT_FALSE(model->isActionBusy());
@@ -402,6 +414,11 @@ TEST_F(TrackerAppModelStartTest, AResultForTheUserBeforeASignInOfAnotherIsNotSho
             EXPECT_EQ(pending[0].id, actionID);
             EXPECT_EQ(pending[0].ownerUserID, QStringLiteral("user-7"));
         }
+        // The new user's own refresh ends as well.
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") > 0 || !model->isSyncing(); }));
+        while (remote.held("snapshot") > 0)
+            remote.fail("snapshot", APIError::offline());
+        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
     }
 }
 
@@ -463,13 +480,16 @@ TEST_F(TrackerAppModelStartTest, OnTheOfflineLayerAResultAfterASignInOfAnotherUs
         model.reset();
         buildOffline();
         model->select(offlinetest::assignment("p1", "t1"));
-        model->setLastError(kEarlierError);
 
         // A typed duration goes to the server at once.
         StartedTask<bool> start = startHeld(model->startTimer(std::nullopt, 600));
         ASSERT_EQ(remote.held("start"), 1);
-        if (order != Order::answerFirst)
+        if (order != Order::answerFirst) {
             signInAsOtherUser();
+            // The new session's own refresh: beside a running command it only fetches.
+            ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+            remote.answer("snapshot", offlinetest::serverState(clock.now()));
+        }
         TimeEntry block = serverEntry("p1", "t1");
         block.endedAt = clock.now();
         block.durationSeconds = 600;
@@ -483,7 +503,12 @@ TEST_F(TrackerAppModelStartTest, OnTheOfflineLayerAResultAfterASignInOfAnotherUs
         const bool applied = order == Order::answerFirst;
         EXPECT_EQ(finish(start), applied);
         EXPECT_EQ(model->todayEntries(), applied ? std::vector<TimeEntry> { block } : std::vector<TimeEntry> {});
-        EXPECT_EQ(model->lastError(), applied ? std::nullopt : std::optional<QString>(kEarlierError));
+        // The new user never sees the dropped start's failure; the new session's refresh owns
+        // the message line.
+        if (applied)
+            EXPECT_EQ(model->lastError(), std::nullopt);
+        else
+            EXPECT_NE(model->lastError(), std::optional<QString>(APIError::offline().errorDescription()));
         EXPECT_FALSE(model->isActionBusy());
     }
 }

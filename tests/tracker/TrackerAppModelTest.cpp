@@ -122,6 +122,9 @@ struct ReconcileSleep {
 TEST_F(TrackerAppModelTest, WritingIsOfflineWakesTheReconcileLoopOnlyOnAChange)
 {
     build();
+    // The model follows the session manager's first state once it is built.
+    ASSERT_TRUE(processEventsUntil([&] { return TrackerAppModelProbe::offlineOwnerReady(*model); }));
+    changes = 0;
     const ReconcileSleep first(clock);
     TrackerAppModelProbe::setReconcileSleep(*model, first.handle);
 

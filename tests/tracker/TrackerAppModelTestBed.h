@@ -19,8 +19,10 @@
 #include "OAuthConfiguration.h"
 #include "OfflineTrackingAPI.h"
 #include "ProcessEvents.h"
+#include "RecordingUrlOpener.h"
 #include "ServerConfiguration.h"
 #include "TrackerAppModel.h"
+#include "TrackerAppModelProbe.h"
 #include "TrackerTestValues.h"
 #include "UpdaterService.h"
 
@@ -67,6 +69,13 @@ protected:
         QObject::connect(model.get(), &TrackerAppModel::changed, [this] { ++changes; });
     }
 
+    // Waits until the model has taken in the session manager's first state, which it is given on a
+    // later turn, and handed its owner over.
+    void settle()
+    {
+        ASSERT_TRUE(processEventsUntil([this] { return TrackerAppModelProbe::offlineOwnerReady(*model); }));
+    }
+
     TrackerAppModelDependencies dependencies()
     {
         TrackerAppModelDependencies result {
@@ -77,6 +86,7 @@ protected:
             .auth = auth.get(),
             .eventStream = eventStream,
             .preferencesStore = store.get(),
+            .offlineStore = offlineStore,
             .launchAtLogin = launchAtLogin,
             .shortcuts = shortcuts,
             .idleMonitor = idleMonitor,
@@ -86,6 +96,7 @@ protected:
             .jitter = [] { return 1.0; },
             .systemEvents = &systemEvents,
             .networkMonitorFactory = FakeNetworkMonitor::factory(networkMonitors),
+            .urlOpener = &urlOpener,
             .notifications = notifications,
             .publicEdition = publicEdition,
             .observesSystemEvents = observesSystemEvents,
@@ -142,6 +153,10 @@ protected:
     OfflineTrackingAPI* customOfflineLayer = nullptr;
     NotificationCenter* notifications = nullptr;
     bool publicEdition = false;
+    RecordingUrlOpener urlOpener;
+    // The model's own offline layer keeps its saved time here; none makes a store in `dataFolder`
+    // that cannot unseal anything.
+    std::optional<OfflineTrackingStore> offlineStore;
 
     std::unique_ptr<AuthManager> auth;
     std::unique_ptr<TrackerAppModel> model;

@@ -1,0 +1,250 @@
+#include "TrackerAppModel.h"
+
+#include "CanonicalUuid.h"
+#include "Clock.h"
+#include "FailureDescription.h"
+#include "JsonCoders.h"
+#include "OfflineTrackingAPI.h"
+#include "StopAction.h"
+#include "TimeTrackerAPI.h"
+#include "UuidSource.h"
+
+// Stopping the current entry and resuming a stopped one: on the offline layer, or on the plain
+// command path with the saved-action queue when the server cannot be reached. On the plain path
+// a stop marks the entry as stopped at once, until the server's answer or the replay settles it.
+
+namespace tallyfern {
+
+namespace {
+
+const QString cannotSaveText = QStringLiteral("Could not save this action for retry.");
+
+// The entry shows the names the user saw when giving the command, whatever the answer carries.
+void keepNames(TimeEntry& answered, const TimeEntry& shown)
+{
+    answered.projectID = shown.projectID;
+    answered.projectName = shown.projectName;
+    answered.clientName = shown.clientName;
+    answered.taskID = shown.taskID;
+    answered.taskName = shown.taskName;
+}
+
+} // namespace
+
+bool TrackerAppModel::timerCommandsNeedSignIn() const
+{
+    return requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady);
+}
+
+bool TrackerAppModel::canResumeTimer() const
+{
+    return !timerCommandsNeedSignIn() && !m_offlineReview;
+}
+
+std::optional<QString> TrackerAppModel::resumeUnavailableReason() const
+{
+    if (canResumeTimer())
+        return std::nullopt;
+    if (timerCommandsNeedSignIn())
+        return QStringLiteral("Sign in to Tallyfern to resume.");
+    return QStringLiteral("Resolve the saved-time review to resume.");
+}
+
+QCoro::Task<void> TrackerAppModel::stopTimer()
+{
+    if (timerCommandsNeedSignIn()) {
+        setLastError(QStringLiteral("Sign in before changing a timer."));
+        co_return;
+    }
+    if (!m_currentEntry)
+        co_return;
+    const QPointer<TrackerAppModel> self(this);
+    // What the user stopped, as shown when they did.
+    const TimeEntry stopping = *m_currentEntry;
+
+    if (m_offlineLayer) {
+        if (m_isActionBusy)
+            co_return;
+        setIsActionBusy(true);
+        ++m_actionGeneration;
+        const ResponseContext context = responseContext();
+        std::optional<TimeEntry> stopped;
+        std::exception_ptr failure;
+        try {
+            stopped = co_await m_offlineLayer->stop(stopping.id, canonicalUuidText(m_uuids.next()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            if (isCurrent(context))
+                setLastError(failureDescription(failure));
+        } else if (apply(*stopped, context)) {
+            co_await showSavedOfflineStatus(context);
+            if (!self)
+                co_return;
+        }
+        setIsActionBusy(false);
+        co_return;
+    }
+
+    if (isPendingStart()) {
+        setLastError(
+            QStringLiteral("The offline start is waiting to sync. Stop it after the start reaches the server."));
+        co_return;
+    }
+    if (m_isActionBusy)
+        co_return;
+    setIsActionBusy(true);
+    ++m_actionGeneration;
+    const ResponseContext context = responseContext();
+
+    QByteArray requestData;
+    try {
+        requestData = JsonEncoder::timeTracker(m_organizationTimeSettings).encode(StopAction { stopping.id });
+    } catch (...) {
+        setLastError(cannotSaveText);
+        setIsActionBusy(false);
+        co_return;
+    }
+    const std::optional<UserSession> session = m_authState.session();
+    const QueuedAction action {
+        .id = m_uuids.next(),
+        .kind = ActionKind::stop,
+        .createdAt = m_clock.now(),
+        .requestData = requestData,
+        .expectedEntryID = stopping.id,
+        .ownerUserID = session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt,
+        .attempts = 0,
+    };
+    // From here the entry is presented as stopped at this moment.
+    m_pendingStopDate = action.createdAt;
+    setPendingStopEntryID(stopping.id);
+
+    std::optional<TimeEntry> stopped;
+    std::exception_ptr failure;
+    try {
+        stopped = co_await m_api->stop(stopping.id, action.idempotencyKey());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (failure) {
+        const bool kept = co_await queueOrReport(action, failure, context);
+        if (!self)
+            co_return;
+        // A kept stop leaves the entry shown as stopped until the replay settles it.
+        if (!kept && isCurrent(context))
+            clearPendingStop(stopping.id);
+        setIsActionBusy(false);
+        co_return;
+    }
+
+    keepNames(*stopped, stopping);
+    if (apply(*stopped, context))
+        setLastError(std::nullopt);
+    setIsActionBusy(false);
+}
+
+QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
+{
+    if (!canResumeTimer()) {
+        setLastError(timerCommandsNeedSignIn() ? QStringLiteral("Sign in before resuming a timer.")
+                                               : QStringLiteral("Review saved time before resuming this entry."));
+        co_return false;
+    }
+    const QPointer<TrackerAppModel> self(this);
+
+    if (m_offlineLayer) {
+        if (m_isActionBusy)
+            co_return false;
+        setIsActionBusy(true);
+        ++m_actionGeneration;
+        const ResponseContext context = responseContext();
+        std::optional<TimeEntry> resumed;
+        std::exception_ptr failure;
+        try {
+            resumed = co_await m_offlineLayer->restart(entry.id, canonicalUuidText(m_uuids.next()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+        if (failure) {
+            if (isCurrent(context))
+                setLastError(failureDescription(failure));
+            setIsActionBusy(false);
+            co_return false;
+        }
+        if (!apply(*resumed, context)) {
+            setIsActionBusy(false);
+            co_return false;
+        }
+        co_await showSavedOfflineStatus(context);
+        if (!self)
+            co_return false;
+        setIsActionBusy(false);
+        co_return true;
+    }
+
+    // A stop waiting for the server does not hold a resume back: the server orders the two.
+    if (isPendingStart()) {
+        setLastError(
+            QStringLiteral("The offline start is waiting to sync. Resume is unavailable until it reaches the server."));
+        co_return false;
+    }
+    if (m_isActionBusy)
+        co_return false;
+    setIsActionBusy(true);
+    ++m_actionGeneration;
+    const ResponseContext context = responseContext();
+
+    QByteArray requestData;
+    try {
+        requestData = JsonEncoder::timeTracker(m_organizationTimeSettings).encode(StopAction { entry.id });
+    } catch (...) {
+        setLastError(cannotSaveText);
+        setIsActionBusy(false);
+        co_return false;
+    }
+    const std::optional<UserSession> session = m_authState.session();
+    const QueuedAction action {
+        .id = m_uuids.next(),
+        .kind = ActionKind::restart,
+        .createdAt = m_clock.now(),
+        .requestData = requestData,
+        .expectedEntryID = entry.id,
+        .ownerUserID = session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt,
+        .attempts = 0,
+    };
+
+    std::optional<TimeEntry> resumed;
+    std::exception_ptr failure;
+    try {
+        resumed = co_await m_api->restart(entry.id, action.idempotencyKey());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+
+    if (failure) {
+        const bool kept = co_await queueOrReport(action, failure, context);
+        if (!self)
+            co_return false;
+        setIsActionBusy(false);
+        co_return kept;
+    }
+
+    keepNames(*resumed, entry);
+    const bool applied = apply(*resumed, context);
+    if (applied)
+        setLastError(std::nullopt);
+    setIsActionBusy(false);
+    co_return applied;
+}
+
+} // namespace tallyfern

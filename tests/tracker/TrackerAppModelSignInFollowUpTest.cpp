@@ -1,0 +1,465 @@
+#include "TrackerAppModel.h"
+
+#include "../offline/OfflineTrackingAPITestSupport.h"
+#include "HTTPTimeTrackerAPI.h"
+#include "HeldSyncTransport.h"
+#include "OfflineActionQueue.h"
+#include "ProcessEvents.h"
+#include "RunTask.h"
+#include "StartedTask.h"
+#include "TrackerAppModelProbe.h"
+#include "TrackerAppModelTestBed.h"
+
+#include <QMetaObject>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tallyfern;
+
+namespace {
+
+using Probe = TrackerAppModelProbe;
+using offlinetest::assignment;
+using offlinetest::runningEntry;
+
+const QString kOldNote = QStringLiteral("The previous owner's note");
+const OrganizationTimeSettings kChicago(QStringLiteral("America/Chicago"), 0);
+
+UserSession sessionOf(const QString& userID, Instant expiresAt, const QString& token)
+{
+    UserSession session = trackerTestSession(expiresAt);
+    session.userID = userID;
+    session.email = userID + QStringLiteral("@fernbrook.example");
+    session.accessToken = token;
+    return session;
+}
+
+QueuedAction savedStop(const QString& owner)
+{
+    QueuedAction action;
+    action.id = FakeUuidSource::nth(70);
+    action.kind = ActionKind::stop;
+    action.createdAt = Instant::fromUnix(1'699'990'000);
+    action.requestData = R"({"entryID":"u7-running"})";
+    action.expectedEntryID = QStringLiteral("u7-running");
+    action.ownerUserID = owner;
+    return action;
+}
+
+class TrackerAppModelSignInFollowUpTest : public TrackerAppModelTestBed {
+protected:
+    TrackerAppModelSignInFollowUpTest() { observesSystemEvents = false; }
+
+    // What the model showed at each of its changes.
+    struct Watch {
+        std::vector<AuthState> authStates;
+        int refreshes = 0;
+        bool syncing = false;
+    };
+
+    void watch()
+    {
+        QObject::connect(model.get(), &TrackerAppModel::changed, [this] {
+            if (seen.authStates.empty() || !(seen.authStates.back() == model->authState()))
+                seen.authStates.push_back(model->authState());
+            if (model->isSyncing() && !seen.syncing)
+                ++seen.refreshes;
+            seen.syncing = model->isSyncing();
+        });
+    }
+
+    // Returns once everything queued before it, the model's deliveries of sign-in states included,
+    // has been handled.
+    void deliverQueued()
+    {
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            model.get(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(processEventsUntil([&] { return reached; }));
+    }
+
+    QString placeholderID() const { return QStringLiteral("pending-start-") + savedStop({}).idempotencyKey(); }
+
+    // Everything a signed-in user's work leaves in the model, with the markers of a start and a
+    // stop that wait for the server.
+    void seedUserData(const std::optional<QString>& currentID = QStringLiteral("u7-running"))
+    {
+        if (currentID)
+            model->setCurrentEntry(runningEntry(currentID->toUtf8().constData(), "timer-7", clock.now()));
+        model->setTodayEntries({ runningEntry("u7-today", "timer-7", clock.now()) });
+        model->setWeekEntries({ runningEntry("u7-week", "timer-7", clock.now()) });
+        model->setAssignments({ assignment("p7", "t7") });
+        model->setSelectedAssignment(assignment("p7", "t7"));
+        model->setNote(kOldNote);
+        model->setIsBillable(false);
+        model->setOrganizationTimeSettings(kChicago);
+        model->setTodayWorkDate(QStringLiteral("2023-11-14"));
+        model->setWeekStartWorkDate(QStringLiteral("2023-11-13"));
+        model->setWeekEndWorkDate(QStringLiteral("2023-11-19"));
+        model->setIsOffline(true);
+        model->setShowReconnectionNotice(true);
+        Probe::setAwaitingOfflineRecovery(*model, true);
+        model->setOfflinePendingCount(4);
+        model->setOfflineReview(QStringLiteral("Saved time needs review."));
+        model->setOfflineIdleCount(2);
+        model->setOfflineNeedsSignIn(true);
+        model->setOfflineSyncMessage(QStringLiteral("Will retry."));
+        model->setSavedIdlePrompts({ IdlePrompt(FakeUuidSource::nth(71), "u7-running", 400, clock.now()) });
+        model->setPendingStartActionID(FakeUuidSource::nth(72));
+        model->setPendingStopEntryID(QStringLiteral("u7-running"));
+        Probe::setPendingStopDate(*model, clock.now());
+        reconnectionNotice = spawn([](CancelToken) -> QCoro::Task<void> { co_return; });
+        Probe::setReconnectionNoticeTask(*model, reconnectionNotice);
+    }
+
+    void expectUserDataKept()
+    {
+        EXPECT_TRUE(model->currentEntry());
+        EXPECT_EQ(model->todayEntries().size(), 1u);
+        EXPECT_EQ(model->weekEntries().size(), 1u);
+        EXPECT_EQ(model->assignments().size(), 1u);
+        EXPECT_TRUE(model->selectedAssignment());
+        EXPECT_EQ(model->note(), kOldNote);
+        EXPECT_FALSE(model->isBillable());
+        EXPECT_EQ(model->organizationTimeSettings(), kChicago);
+        EXPECT_TRUE(model->todayWorkDate());
+        EXPECT_TRUE(model->isOffline());
+        EXPECT_TRUE(model->showReconnectionNotice());
+        EXPECT_TRUE(Probe::awaitingOfflineRecovery(*model));
+        EXPECT_EQ(model->offlinePendingCount(), 4);
+        EXPECT_EQ(model->savedIdlePrompts().size(), 1u);
+        EXPECT_FALSE(reconnectionNotice.isCancelled());
+    }
+
+    void expectMarkersKept()
+    {
+        EXPECT_TRUE(model->pendingStartActionID());
+        EXPECT_TRUE(model->pendingStopEntryID());
+        EXPECT_TRUE(Probe::pendingStopDate(*model));
+    }
+
+    void expectUserDataCleared()
+    {
+        EXPECT_FALSE(model->currentEntry());
+        EXPECT_TRUE(model->todayEntries().empty());
+        EXPECT_TRUE(model->weekEntries().empty());
+        EXPECT_TRUE(model->assignments().empty());
+        EXPECT_FALSE(model->selectedAssignment());
+        EXPECT_TRUE(model->note().isEmpty());
+        EXPECT_TRUE(model->isBillable());
+        EXPECT_EQ(model->organizationTimeSettings(), OrganizationTimeSettings::serverDefault());
+        EXPECT_FALSE(model->todayWorkDate());
+        EXPECT_FALSE(model->weekStartWorkDate());
+        EXPECT_FALSE(model->weekEndWorkDate());
+        EXPECT_FALSE(model->isOffline());
+        EXPECT_FALSE(model->showReconnectionNotice());
+        EXPECT_FALSE(Probe::awaitingOfflineRecovery(*model));
+        EXPECT_EQ(model->offlinePendingCount(), 0);
+        EXPECT_FALSE(model->offlineReview());
+        EXPECT_TRUE(model->offlineEvents().empty());
+        EXPECT_EQ(model->offlineIdleCount(), 0);
+        EXPECT_FALSE(model->offlineNeedsSignIn());
+        EXPECT_FALSE(model->offlineSyncMessage());
+        EXPECT_TRUE(model->savedIdlePrompts().empty());
+        // Cancelled, and still the model's handle.
+        EXPECT_TRUE(reconnectionNotice.isCancelled());
+        EXPECT_TRUE(Probe::reconnectionNoticeTask(*model));
+    }
+
+    void expectMarkersCleared()
+    {
+        EXPECT_FALSE(model->pendingStartActionID());
+        EXPECT_FALSE(model->pendingStopEntryID());
+        EXPECT_FALSE(Probe::pendingStopDate(*model));
+    }
+
+    const std::optional<QString>& layerOwner() const
+    {
+        return OfflineTrackingAPITestAccess::owner(*model->offlineTrackingLayer());
+    }
+
+    HeldSyncTransport remote;
+    TaskHandle reconnectionNotice;
+    Watch seen;
+    const UserSession user7 = sessionOf(QStringLiteral("user-7"), clock.now().addSeconds(qint64(3600)), "u7-token");
+};
+
+TEST_F(TrackerAppModelSignInFollowUpTest, StartUpWithARestoredSessionResetsNothingAndNeitherRefreshesNorReplays)
+{
+    for (const bool injected : { false, true }) {
+        SCOPED_TRACE(injected ? "injected interface" : "the model's offline layer");
+        model.reset();
+        savedSession = user7;
+        customTrackingAPI = injected ? &remote : nullptr;
+        build();
+        // Everything below is in place before the manager's first state is delivered.
+        seedUserData();
+        Probe::setConsecutiveSyncFailures(*model, 2);
+        const QueuedAction action = savedStop(user7.storageOwnerID());
+        model->queue().enqueue(action);
+        const qint64 generation = Probe::sessionGeneration(*model);
+        watch();
+
+        settle();
+        deliverQueued();
+
+        EXPECT_EQ(model->authState(), AuthState::signedIn(user7));
+        EXPECT_EQ(Probe::sessionGeneration(*model), generation);
+        EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 2);
+        expectUserDataKept();
+        expectMarkersKept();
+        EXPECT_EQ(model->queueState().pending, std::vector<QueuedAction> { action });
+        EXPECT_EQ(seen.refreshes, 0);
+        EXPECT_EQ(remote.count("snapshot"), 0);
+        if (!injected) {
+            EXPECT_EQ(model->httpClient()->accessToken(), user7.accessToken);
+            EXPECT_EQ(layerOwner(), user7.offlineStorageOwner(server));
+        }
+        model->queue().remove(action.id);
+        seen = {};
+    }
+}
+
+TEST_F(TrackerAppModelSignInFollowUpTest, SignOutClearsTheUsersDataUnlessTheInterfaceWasInjected)
+{
+    for (const bool injected : { false, true }) {
+        SCOPED_TRACE(injected ? "injected interface" : "the model's offline layer");
+        model.reset();
+        savedSession = user7;
+        customTrackingAPI = injected ? &remote : nullptr;
+        build();
+        settle();
+        // An injected interface keeps what it shows, except the placeholder of a waiting start.
+        seedUserData(placeholderID());
+        Probe::setConsecutiveSyncFailures(*model, 3);
+        const qint64 generation = Probe::sessionGeneration(*model);
+        watch();
+
+        // The session manager signs out on its own; the model follows.
+        ASSERT_EQ(runTask(auth->signOut()), SignOutResult::localOnly);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->authState() == AuthState::signedOut() && Probe::offlineOwnerReady(*model); }));
+        deliverQueued();
+
+        EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 0);
+        EXPECT_EQ(Probe::sessionGeneration(*model), generation + 1);
+        expectMarkersCleared();
+        EXPECT_FALSE(model->currentEntry());
+        EXPECT_EQ(seen.refreshes, 0);
+        EXPECT_EQ(remote.count("snapshot"), 0);
+        if (injected) {
+            EXPECT_EQ(model->todayEntries().size(), 1u);
+            EXPECT_EQ(model->assignments().size(), 1u);
+            EXPECT_EQ(model->note(), kOldNote);
+            EXPECT_EQ(model->organizationTimeSettings(), kChicago);
+            EXPECT_TRUE(model->isOffline());
+            EXPECT_FALSE(reconnectionNotice.isCancelled());
+        } else {
+            expectUserDataCleared();
+            EXPECT_EQ(model->httpClient()->accessToken(), std::nullopt);
+            EXPECT_EQ(layerOwner(), std::nullopt);
+        }
+        seen = {};
+    }
+}
+
+TEST_F(TrackerAppModelSignInFollowUpTest, AStateOvertakenBeforeItsDeliveryIsIgnored)
+{
+    // The session manager publishes "authorizing" and, in the same turn, the outcome of a sign-in
+    // the user gave up.
+    struct Case {
+        std::string name;
+        bool signedIn;
+        qint64 invalidations;
+    };
+    const std::vector<Case> cases = {
+        // A workspace switch given up falls back to the session it started from: nothing changed.
+        { "authorizing, then signed in again", true, 0 },
+        { "authorizing, then failed", false, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        savedSession = c.signedIn ? std::optional(user7) : std::nullopt;
+        build();
+        settle();
+        if (c.signedIn)
+            seedUserData();
+        const qint64 generation = Probe::sessionGeneration(*model);
+        watch();
+
+        StartedTask<void> signIn(auth->signIn(c.signedIn));
+        ASSERT_TRUE(auth->state().is<AuthState::Authorizing>());
+        auth->cancelSignIn();
+        ASSERT_EQ(auth->state().is<AuthState::SignedIn>(), c.signedIn);
+        ASSERT_TRUE(processEventsUntil([&] { return signIn.done(); }));
+        deliverQueued();
+
+        for (const AuthState& shown : seen.authStates)
+            EXPECT_FALSE(shown.is<AuthState::Authorizing>());
+        EXPECT_EQ(model->authState(), auth->state());
+        EXPECT_EQ(Probe::sessionGeneration(*model), generation + c.invalidations);
+        if (c.signedIn) {
+            expectUserDataKept();
+            expectMarkersKept();
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return Probe::offlineOwnerReady(*model); }));
+        seen = {};
+    }
+}
+
+TEST_F(TrackerAppModelSignInFollowUpTest, ANewSessionOfTheSameOwnerKeepsItsDataAndEndsWithAPass)
+{
+    for (const bool commandRuns : { false, true }) {
+        SCOPED_TRACE(commandRuns ? "a command runs" : "nothing runs");
+        model.reset();
+        const UserSession renewed
+            = sessionOf(QStringLiteral("user-7"), clock.now().addSeconds(qint64(7200)), "renewed-token");
+        ASSERT_EQ(renewed.storageOwnerID(), user7.storageOwnerID());
+        savedSession = renewed;
+        customTrackingAPI = &remote;
+        build();
+        // The model shows the owner's earlier session, handed over and ready, when the manager's
+        // new one is delivered.
+        Probe::setAuthState(*model, AuthState::signedIn(user7));
+        Probe::setOfflineOwnerReady(*model, true);
+        Probe::setConsecutiveSyncFailures(*model, 2);
+        seedUserData();
+        model->setIsActionBusy(commandRuns);
+        const QueuedAction action = savedStop(user7.storageOwnerID());
+        model->queue().enqueue(action);
+        QueuedAction stale = savedStop(QStringLiteral("someone-else"));
+        stale.id = FakeUuidSource::nth(73);
+        model->setQueueState(OfflineQueueState { .pending = { stale } });
+        model->setIdlePrompt(IdlePrompt(FakeUuidSource::nth(74), "u7-running", 400, clock.now()));
+        const qint64 generation = Probe::sessionGeneration(*model);
+        const int snapshotsBefore = remote.count("snapshot");
+        bool notReadyUnderNewSession = false;
+        QObject::connect(model.get(), &TrackerAppModel::changed, [&] {
+            if (model->authState() != AuthState::signedIn(renewed))
+                return;
+            notReadyUnderNewSession |= !Probe::offlineOwnerReady(*model);
+        });
+
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+
+        EXPECT_EQ(model->authState(), AuthState::signedIn(renewed));
+        EXPECT_EQ(Probe::sessionGeneration(*model), generation + 1);
+        EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 2);
+        expectUserDataKept();
+        expectMarkersKept();
+        EXPECT_TRUE(notReadyUnderNewSession);
+        EXPECT_TRUE(Probe::offlineOwnerReady(*model));
+        EXPECT_FALSE(model->idlePrompt());
+        EXPECT_EQ(model->queueState().pending, std::vector<QueuedAction> { action });
+
+        remote.answer("snapshot", offlinetest::serverState(clock.now()));
+        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+        deliverQueued();
+        EXPECT_EQ(remote.count("snapshot"), snapshotsBefore + 1);
+        model->queue().remove(action.id);
+        // The observer above refers to this iteration's values.
+        model.reset();
+    }
+}
+
+TEST_F(TrackerAppModelSignInFollowUpTest, ADifferentUserFindsNothingOfThePreviousOwnerWhenHandedOver)
+{
+    // The new user's session has expired, so the offline layer answers every fetch from the saved
+    // state without the network.
+    const UserSession user8 = sessionOf(QStringLiteral("user-8"), clock.now().subtractSeconds(qint64(60)), "u8-token");
+    const QString user8Owner = user8.offlineStorageOwner(server);
+    offlineStore = OfflineTrackingStore(directory.filePath(QStringLiteral("offline")), offlinetest::kKey);
+    {
+        HeldSyncTransport earlierRemote;
+        OfflineTrackingAPI earlier(earlierRemote, *offlineStore, clock, uuids);
+        earlier.setOwner(user8Owner, 1);
+        OfflineTrackingAPITestAccess::persist(earlier,
+            OfflineTrackingState::baseline(offlinetest::serverState(clock.now(), QStringLiteral("rev-8"),
+                                               runningEntry("u8-running", "timer-8", clock.now())),
+                {}, clock.now()));
+    }
+    savedSession = user8;
+    build();
+    // The model still shows user-7, whose work is on screen, when the manager's user-8 arrives.
+    Probe::setAuthState(*model, AuthState::signedIn(user7));
+    Probe::setOfflineOwnerReady(*model, true);
+    Probe::setConsecutiveSyncFailures(*model, 2);
+    seedUserData();
+    const qint64 generation = Probe::sessionGeneration(*model);
+
+    bool handedOver = false;
+    std::vector<std::string> leaks;
+    QObject::connect(model.get(), &TrackerAppModel::changed, [&] {
+        if (layerOwner() != user8Owner && model->httpClient()->accessToken() != user8.accessToken)
+            return;
+        handedOver = true;
+        const auto leak = [&](bool shown, const char* what) {
+            if (shown)
+                leaks.push_back(what);
+        };
+        leak(model->note() == kOldNote, "note");
+        leak(model->organizationTimeSettings() == kChicago, "organisation settings");
+        leak(!model->assignments().empty() && model->assignments().front().projectID == "p7", "assignments");
+        leak(model->selectedAssignment() && model->selectedAssignment()->projectID == "p7", "selected assignment");
+        leak(model->currentEntry() && model->currentEntry()->id == "u7-running", "current entry");
+        leak(!model->todayEntries().empty() && model->todayEntries().front().id == "u7-today", "today");
+        leak(model->pendingStartActionID() || model->pendingStopEntryID(), "pending markers");
+        leak(!model->savedIdlePrompts().empty() && model->savedIdlePrompts().front().entryID == "u7-running",
+            "saved idle prompts");
+        leak(Probe::consecutiveSyncFailures(*model) != 0, "failure counter");
+    });
+    watch();
+
+    ASSERT_TRUE(processEventsUntil([&] { return seen.refreshes == 1 && !model->isSyncing(); }));
+    deliverQueued();
+
+    EXPECT_TRUE(handedOver);
+    EXPECT_EQ(leaks, std::vector<std::string> {});
+    EXPECT_EQ(Probe::sessionGeneration(*model), generation + 1);
+    EXPECT_EQ(model->authState(), AuthState::signedIn(user8));
+    EXPECT_EQ(model->httpClient()->accessToken(), user8.accessToken);
+    ASSERT_TRUE(model->currentEntry());
+    EXPECT_EQ(model->currentEntry()->timerID, QStringLiteral("timer-8"));
+    EXPECT_EQ(seen.refreshes, 1);
+    // The observer above refers to this test's values.
+    model.reset();
+}
+
+TEST_F(TrackerAppModelSignInFollowUpTest, ASessionManagerOfAnotherServerIsNeverFollowed)
+{
+    savedSession = user7;
+    authConfiguration = OAuthConfiguration(
+        ServerConfiguration(QStringLiteral("https://preview.fernbrook.example"), false, kTrackerTestDeployment),
+        QStringLiteral("fernbrook.example"));
+    build();
+    seedUserData();
+    Probe::setConsecutiveSyncFailures(*model, 2);
+    watch();
+    deliverQueued();
+
+    ASSERT_EQ(runTask(auth->signOut()), SignOutResult::localOnly);
+    StartedTask<void> signIn(auth->signIn(false));
+    ASSERT_TRUE(processEventsUntil([&] { return authorizationClient.callCount() == 1; }));
+    FakeAuthorizationClient::answer(
+        authorizationClient.lastCall(), sessionOf(QStringLiteral("user-8"), user7.expiresAt, "u8-token"));
+    ASSERT_TRUE(processEventsUntil([&] { return signIn.done(); }));
+    ASSERT_TRUE(auth->state().is<AuthState::SignedIn>());
+    deliverQueued();
+
+    EXPECT_EQ(model->authState(), AuthState::signedOut());
+    EXPECT_TRUE(seen.authStates.empty() || seen.authStates == std::vector { AuthState::signedOut() });
+    EXPECT_EQ(Probe::sessionGeneration(*model), 0);
+    EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 2);
+    EXPECT_FALSE(Probe::offlineOwnerReady(*model));
+    expectUserDataKept();
+    expectMarkersKept();
+    EXPECT_EQ(model->httpClient()->accessToken(), std::nullopt);
+    EXPECT_EQ(layerOwner(), std::nullopt);
+    EXPECT_EQ(seen.refreshes, 0);
+}
+
+} // namespace
