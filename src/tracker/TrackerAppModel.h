@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -365,6 +366,12 @@ private:
 
     // Timer commands need a new sign-in, the server out of reach, or the offline owner not ready.
     bool timerCommandsNeedSignIn() const;
+    // A timer command on the offline layer, with a fresh idempotency key: refused silently while
+    // another command runs; its entry is shown and the layer's status copied, or its failure
+    // reported. True when the entry was shown in the same sign-in. The caller keeps `command` (a
+    // named local: no temporary may span the wait) until this ends.
+    using OfflineTimerCommand = std::function<QCoro::Task<TimeEntry>(OfflineTrackingAPI& layer, QString key)>;
+    QCoro::Task<bool> runOnOfflineLayer(const OfflineTimerCommand& command);
 
     // The placeholder of a start that waits for the server, and the marker of a stop that does.
     void setPendingStart(const QueuedAction& action, const StartTimerRequest& request);

@@ -56,36 +56,10 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
     const QPointer<TrackerAppModel> self(this);
 
     if (m_offlineLayer) {
-        if (m_isActionBusy)
-            co_return false;
-        setIsActionBusy(true);
-        ++m_actionGeneration;
-        const ResponseContext context = responseContext();
-        const QString idempotencyKey = canonicalUuidText(m_uuids.next());
-        std::optional<TimeEntry> started;
-        std::exception_ptr failure;
-        try {
-            started = co_await m_offlineLayer->start(std::move(request), idempotencyKey);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return false;
-        if (failure) {
-            if (isCurrent(context))
-                setLastError(failureDescription(failure));
-            setIsActionBusy(false);
-            co_return false;
-        }
-        if (!apply(*started, context)) {
-            setIsActionBusy(false);
-            co_return false;
-        }
-        co_await showSavedOfflineStatus(context);
-        if (!self)
-            co_return false;
-        setIsActionBusy(false);
-        co_return true;
+        const OfflineTimerCommand start
+            = [request](OfflineTrackingAPI& layer, QString key) { return layer.start(request, std::move(key)); };
+        const bool shown = co_await runOnOfflineLayer(start);
+        co_return shown;
     }
 
     if (isPendingStart()) {
@@ -159,6 +133,37 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
         setLastError(std::nullopt);
     setIsActionBusy(false);
     co_return applied;
+}
+
+QCoro::Task<bool> TrackerAppModel::runOnOfflineLayer(const OfflineTimerCommand& command)
+{
+    if (m_isActionBusy)
+        co_return false;
+    const QPointer<TrackerAppModel> self(this);
+    setIsActionBusy(true);
+    ++m_actionGeneration;
+    const ResponseContext context = responseContext();
+    std::optional<TimeEntry> entry;
+    std::exception_ptr failure;
+    try {
+        entry = co_await command(*m_offlineLayer, canonicalUuidText(m_uuids.next()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    bool shown = false;
+    if (failure) {
+        if (isCurrent(context))
+            setLastError(failureDescription(failure));
+    } else if (apply(*entry, context)) {
+        co_await showSavedOfflineStatus(context);
+        if (!self)
+            co_return false;
+        shown = true;
+    }
+    setIsActionBusy(false);
+    co_return shown;
 }
 
 } // namespace tallyfern

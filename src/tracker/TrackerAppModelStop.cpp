@@ -63,29 +63,9 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
     const TimeEntry stopping = *m_currentEntry;
 
     if (m_offlineLayer) {
-        if (m_isActionBusy)
-            co_return;
-        setIsActionBusy(true);
-        ++m_actionGeneration;
-        const ResponseContext context = responseContext();
-        std::optional<TimeEntry> stopped;
-        std::exception_ptr failure;
-        try {
-            stopped = co_await m_offlineLayer->stop(stopping.id, canonicalUuidText(m_uuids.next()));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            if (isCurrent(context))
-                setLastError(failureDescription(failure));
-        } else if (apply(*stopped, context)) {
-            co_await showSavedOfflineStatus(context);
-            if (!self)
-                co_return;
-        }
-        setIsActionBusy(false);
+        const OfflineTimerCommand stop
+            = [id = stopping.id](OfflineTrackingAPI& layer, QString key) { return layer.stop(id, std::move(key)); };
+        co_await runOnOfflineLayer(stop);
         co_return;
     }
 
@@ -159,35 +139,10 @@ QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
     const QPointer<TrackerAppModel> self(this);
 
     if (m_offlineLayer) {
-        if (m_isActionBusy)
-            co_return false;
-        setIsActionBusy(true);
-        ++m_actionGeneration;
-        const ResponseContext context = responseContext();
-        std::optional<TimeEntry> resumed;
-        std::exception_ptr failure;
-        try {
-            resumed = co_await m_offlineLayer->restart(entry.id, canonicalUuidText(m_uuids.next()));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return false;
-        if (failure) {
-            if (isCurrent(context))
-                setLastError(failureDescription(failure));
-            setIsActionBusy(false);
-            co_return false;
-        }
-        if (!apply(*resumed, context)) {
-            setIsActionBusy(false);
-            co_return false;
-        }
-        co_await showSavedOfflineStatus(context);
-        if (!self)
-            co_return false;
-        setIsActionBusy(false);
-        co_return true;
+        const OfflineTimerCommand resume
+            = [id = entry.id](OfflineTrackingAPI& layer, QString key) { return layer.restart(id, std::move(key)); };
+        const bool shown = co_await runOnOfflineLayer(resume);
+        co_return shown;
     }
 
     // A stop waiting for the server does not hold a resume back: the server orders the two.
