@@ -43,6 +43,7 @@ namespace tallyfern {
 
 class Clock;
 class DiagnosticHistory;
+class JsonEncoder;
 class EventStreamClient;
 class NetworkMonitor;
 class NotificationCenter;
@@ -372,6 +373,11 @@ private:
     // named local: no temporary may span the wait) until this ends.
     using OfflineTimerCommand = std::function<QCoro::Task<TimeEntry>(OfflineTrackingAPI& layer, QString key)>;
     QCoro::Task<bool> runOnOfflineLayer(const OfflineTimerCommand& command);
+    // A user action recorded now under the present session, its body written by `encodeBody`
+    // with the organisation's settings; none when the body cannot be written, with that refusal
+    // shown and the busy flag cleared.
+    std::optional<QueuedAction> recordAction(ActionKind kind,
+        const std::function<QByteArray(const JsonEncoder&)>& encodeBody, std::optional<QString> expectedEntryID);
 
     // The placeholder of a start that waits for the server, and the marker of a stop that does.
     void setPendingStart(const QueuedAction& action, const StartTimerRequest& request);

@@ -1,10 +1,12 @@
 #include "TrackerAppModel.h"
 
 #include "APIError.h"
+#include "Clock.h"
 #include "FailureDescription.h"
 #include "JsonCoders.h"
 #include "OfflineActionQueue.h"
 #include "OfflineTrackingAPI.h"
+#include "UuidSource.h"
 
 #include <algorithm>
 
@@ -54,6 +56,28 @@ std::optional<StartTimerRequest> startRequestOf(const QueuedAction& action, cons
 }
 
 } // namespace
+
+std::optional<QueuedAction> TrackerAppModel::recordAction(ActionKind kind,
+    const std::function<QByteArray(const JsonEncoder&)>& encodeBody, std::optional<QString> expectedEntryID)
+{
+    QByteArray requestData;
+    try {
+        requestData = encodeBody(JsonEncoder::timeTracker(m_organizationTimeSettings));
+    } catch (...) {
+        setLastError(QStringLiteral("Could not save this action for retry."));
+        setIsActionBusy(false);
+        return std::nullopt;
+    }
+    return QueuedAction {
+        .id = m_uuids.next(),
+        .kind = kind,
+        .createdAt = m_clock.now(),
+        .requestData = requestData,
+        .expectedEntryID = std::move(expectedEntryID),
+        .ownerUserID = visibleQueueOwnerID(),
+        .attempts = 0,
+    };
+}
 
 std::optional<QString> TrackerAppModel::visibleQueueOwnerID() const
 {

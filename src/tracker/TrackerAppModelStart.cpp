@@ -76,24 +76,11 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
     ++m_actionGeneration;
     const ResponseContext context = responseContext();
 
-    QByteArray requestData;
-    try {
-        requestData = JsonEncoder::timeTracker(m_organizationTimeSettings).encode(request);
-    } catch (...) {
-        setLastError(QStringLiteral("Could not save this action for retry."));
-        setIsActionBusy(false);
+    const std::optional<QueuedAction> recorded = recordAction(
+        ActionKind::start, [&](const JsonEncoder& encoder) { return encoder.encode(request); }, std::nullopt);
+    if (!recorded)
         co_return false;
-    }
-    const std::optional<UserSession> session = m_authState.session();
-    const QueuedAction action {
-        .id = m_uuids.next(),
-        .kind = ActionKind::start,
-        .createdAt = m_clock.now(),
-        .requestData = requestData,
-        .expectedEntryID = std::nullopt,
-        .ownerUserID = session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt,
-        .attempts = 0,
-    };
+    const QueuedAction action = *recorded;
     setPendingStart(action, request);
 
     std::optional<TimeEntry> started;

@@ -17,8 +17,6 @@ namespace tallyfern {
 
 namespace {
 
-const QString cannotSaveText = QStringLiteral("Could not save this action for retry.");
-
 // The entry shows the names the user saw when giving the command, whatever the answer carries.
 void keepNames(TimeEntry& answered, const TimeEntry& shown)
 {
@@ -80,24 +78,12 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
     ++m_actionGeneration;
     const ResponseContext context = responseContext();
 
-    QByteArray requestData;
-    try {
-        requestData = JsonEncoder::timeTracker(m_organizationTimeSettings).encode(StopAction { stopping.id });
-    } catch (...) {
-        setLastError(cannotSaveText);
-        setIsActionBusy(false);
+    const std::optional<QueuedAction> recorded = recordAction(
+        ActionKind::stop, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { stopping.id }); },
+        stopping.id);
+    if (!recorded)
         co_return;
-    }
-    const std::optional<UserSession> session = m_authState.session();
-    const QueuedAction action {
-        .id = m_uuids.next(),
-        .kind = ActionKind::stop,
-        .createdAt = m_clock.now(),
-        .requestData = requestData,
-        .expectedEntryID = stopping.id,
-        .ownerUserID = session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt,
-        .attempts = 0,
-    };
+    const QueuedAction action = *recorded;
     // From here the entry is presented as stopped at this moment.
     m_pendingStopDate = action.createdAt;
     setPendingStopEntryID(stopping.id);
@@ -157,24 +143,12 @@ QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
     ++m_actionGeneration;
     const ResponseContext context = responseContext();
 
-    QByteArray requestData;
-    try {
-        requestData = JsonEncoder::timeTracker(m_organizationTimeSettings).encode(StopAction { entry.id });
-    } catch (...) {
-        setLastError(cannotSaveText);
-        setIsActionBusy(false);
+    const std::optional<QueuedAction> recorded = recordAction(
+        ActionKind::restart, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },
+        entry.id);
+    if (!recorded)
         co_return false;
-    }
-    const std::optional<UserSession> session = m_authState.session();
-    const QueuedAction action {
-        .id = m_uuids.next(),
-        .kind = ActionKind::restart,
-        .createdAt = m_clock.now(),
-        .requestData = requestData,
-        .expectedEntryID = entry.id,
-        .ownerUserID = session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt,
-        .attempts = 0,
-    };
+    const QueuedAction action = *recorded;
 
     std::optional<TimeEntry> resumed;
     std::exception_ptr failure;
