@@ -10,8 +10,8 @@
 #include "ProcessEvents.h"
 #include "RunTask.h"
 #include "StartedTask.h"
+#include "TrackerAppModelCommandTestBed.h"
 #include "TrackerAppModelProbe.h"
-#include "TrackerAppModelTestBed.h"
 
 #include <QDir>
 
@@ -44,54 +44,8 @@ UserSession otherUser(Instant expiresAt)
         QStringLiteral("other-token"), expiresAt, std::nullopt, QStringLiteral("ws-8"), QStringLiteral("Eight") };
 }
 
-class TrackerAppModelStartTest : public TrackerAppModelTestBed {
+class TrackerAppModelStartTest : public TrackerAppModelCommandTestBed {
 protected:
-    void SetUp() override
-    {
-        TrackerAppModelTestBed::SetUp();
-        savedSession = trackerTestSession(clock.now().addSeconds(qint64(3600)));
-    }
-
-    // The plain command path: the held server is the injected tracking interface.
-    void buildPlain()
-    {
-        customTrackingAPI = &remote;
-        build();
-        settle();
-    }
-
-    // The offline layer over the held server, with the server's state of now as its baseline.
-    void buildOffline()
-    {
-        layer.setOwner(offlinetest::kOwnerA, 1);
-        StartedTask<TrackerSnapshot> baseline(layer.snapshot());
-        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
-        remote.answer("snapshot", offlinetest::serverState(clock.now()));
-        ASSERT_TRUE(processEventsUntil([&] { return baseline.done(); }));
-        customTrackingAPI = &layer;
-        customOfflineLayer = &layer;
-        build();
-        settle();
-    }
-
-    // Runs sign-in or sign-out to its end. The model follows the session manager a turn later, so
-    // the command's wait for that sleeps on the clock: it moves by 1 ms on every look.
-    void finishSessionCommand(StartedTask<void>& task)
-    {
-        ASSERT_TRUE(processEventsUntil([&] {
-            if (!task.done())
-                clock.advance(1ms);
-            return task.done();
-        }));
-        task.result();
-    }
-
-    void signOut()
-    {
-        StartedTask<void> task(model->signOut());
-        finishSessionCommand(task);
-    }
-
     // Signs in as another user through the model while a command waits.
     void signInAsOtherUser()
     {
@@ -131,11 +85,6 @@ protected:
             .workDate = model->organizationTimeSettings().calendar().startOfDay(now),
             .segments = { TimeEntrySegment(QStringLiteral("segment-1"), now) } });
     }
-
-    HeldSyncTransport remote;
-    FakeUuidSource layerIds;
-    OfflineTrackingAPI layer { remote,
-        OfflineTrackingStore(directory.filePath(QStringLiteral("offline")), offlinetest::kKey), clock, layerIds };
 };
 
 TEST_F(TrackerAppModelStartTest, RefusalsOnThePlainPathLeaveAMessageAndStartNothing)

@@ -11,8 +11,8 @@
 #include "RunTask.h"
 #include "StartedTask.h"
 #include "StopAction.h"
+#include "TrackerAppModelCommandTestBed.h"
 #include "TrackerAppModelProbe.h"
-#include "TrackerAppModelTestBed.h"
 
 #include <QDir>
 
@@ -30,52 +30,17 @@ const QString kStopSignInText = QStringLiteral("Sign in before changing a timer.
 const QString kResumeSignInText = QStringLiteral("Sign in before resuming a timer.");
 const QString kResumeSignInReason = QStringLiteral("Sign in to Tallyfern to resume.");
 
-class TrackerAppModelStopTest : public TrackerAppModelTestBed {
+class TrackerAppModelStopTest : public TrackerAppModelCommandTestBed {
 protected:
-    void SetUp() override
-    {
-        TrackerAppModelTestBed::SetUp();
-        savedSession = trackerTestSession(clock.now().addSeconds(qint64(3600)));
-    }
-
-    // The plain command path: the held server is the injected tracking interface.
-    void buildPlain()
-    {
-        customTrackingAPI = &remote;
-        build();
-        settle();
-    }
-
-    // The offline layer over the held server, whose state of now (with `running`) is the layer's
-    // baseline and what the model's first refresh shows.
+    // As the command test bed builds it, with the model's first refresh showing the layer's
+    // baseline.
     void buildOffline(const std::optional<TimeEntry>& running)
     {
-        layer.setOwner(offlinetest::kOwnerA, 1);
-        StartedTask<TrackerSnapshot> baseline(layer.snapshot());
-        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
-        remote.answer("snapshot", offlinetest::serverState(clock.now(), QStringLiteral("rev-1"), running));
-        ASSERT_TRUE(processEventsUntil([&] { return baseline.done(); }));
-        customTrackingAPI = &layer;
-        customOfflineLayer = &layer;
-        build();
-        settle();
+        TrackerAppModelCommandTestBed::buildOffline(running);
         StartedTask<void> refresh(model->refresh());
         ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
         remote.answer("snapshot", offlinetest::serverState(clock.now(), QStringLiteral("rev-1"), running));
         ASSERT_TRUE(processEventsUntil([&] { return refresh.done(); }));
-    }
-
-    // The model follows the session manager a turn later, so sign-out's wait for that sleeps on
-    // the clock: it moves by 1 ms on every look.
-    void signOut()
-    {
-        StartedTask<void> task(model->signOut());
-        ASSERT_TRUE(processEventsUntil([&] {
-            if (!task.done())
-                clock.advance(1ms);
-            return task.done();
-        }));
-        task.result();
     }
 
     template <class T> StartedTask<T> held(QCoro::Task<T> task, const char* operation)
@@ -128,11 +93,6 @@ protected:
         model->setOfflineNeedsSignIn(false);
         model->setLastError(kEarlierError);
     }
-
-    HeldSyncTransport remote;
-    FakeUuidSource layerIds;
-    OfflineTrackingAPI layer { remote,
-        OfflineTrackingStore(directory.filePath(QStringLiteral("offline")), offlinetest::kKey), clock, layerIds };
 };
 
 TEST_F(TrackerAppModelStopTest, ThePresentedEntryEndsAtThePendingStopMoment)
