@@ -180,7 +180,8 @@ int main(int argc, char* argv[])
             .clock = clock,
             .uuids = uuids,
             .systemEvents = &systemEvents,
-            .networkMonitorFactory = [] { return std::make_unique<ReachabilityNetworkMonitor>(); },
+            // Without a reachability backend there is no monitor: the network never counts as changed.
+            .networkMonitorFactory = [] { return ReachabilityNetworkMonitor::create(); },
             .urlOpener = &browserOpener,
             .notifications = &*notifications,
             .publicEdition = build.isPublicEdition(),

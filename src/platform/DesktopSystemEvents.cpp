@@ -38,6 +38,8 @@ DesktopSystemEvents::DesktopSystemEvents(
     if (m_sessionBus.isConnected()) {
         m_sessionBus.connect(screenSaverService, screenSaverPath, screenSaverService, QStringLiteral("ActiveChanged"),
             this, SLOT(screenSaverActiveChanged(bool)));
+        m_sessionBus.connect(gnomeScreenSaverService, gnomeScreenSaverPath, gnomeScreenSaverService,
+            QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
     }
 }
 
@@ -62,6 +64,9 @@ void DesktopSystemEvents::prepareForSleep(bool start)
 
 void DesktopSystemEvents::screenSaverActiveChanged(bool active)
 {
+    if (active == m_screensAsleep)
+        return;
+    m_screensAsleep = active;
     if (active)
         emit screensDidSleep();
     else

@@ -2,33 +2,38 @@
 
 namespace tallyfern {
 
-namespace {
-
-QNetworkInformation* reachabilityBackend()
+std::unique_ptr<ReachabilityNetworkMonitor> ReachabilityNetworkMonitor::create()
 {
     if (!QNetworkInformation::loadDefaultBackend())
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     QNetworkInformation* information = QNetworkInformation::instance();
-    if (information && information->supports(QNetworkInformation::Feature::Reachability))
-        return information;
-    return nullptr;
+    if (!information || !information->supports(QNetworkInformation::Feature::Reachability))
+        return nullptr;
+    return std::make_unique<ReachabilityNetworkMonitor>(*information);
 }
 
-} // namespace
+ReachabilityNetworkMonitor::ReachabilityNetworkMonitor(QNetworkInformation& information, QObject* parent)
+    : NetworkMonitor(parent)
+    , m_information(information)
+{ }
 
 void ReachabilityNetworkMonitor::start()
 {
     if (m_started || m_cancelled)
         return;
     m_started = true;
-    QNetworkInformation::Reachability present = QNetworkInformation::Reachability::Unknown;
-    if (QNetworkInformation* information = reachabilityBackend()) {
-        m_subscription = connect(
-            information, &QNetworkInformation::reachabilityChanged, this, &ReachabilityNetworkMonitor::report);
-        present = information->reachability();
-    }
+    // Subscribing on the same later turn that reads the present value keeps the order of the
+    // reports: a change in between is in the value read, and none is told before it.
     QMetaObject::invokeMethod(
-        this, [this, present] { report(present); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (m_cancelled)
+                return;
+            m_subscription = connect(
+                &m_information, &QNetworkInformation::reachabilityChanged, this, &ReachabilityNetworkMonitor::report);
+            report(m_information.reachability());
+        },
+        Qt::QueuedConnection);
 }
 
 void ReachabilityNetworkMonitor::cancel()
@@ -39,8 +44,7 @@ void ReachabilityNetworkMonitor::cancel()
 
 bool ReachabilityNetworkMonitor::isSatisfied(QNetworkInformation::Reachability reachability)
 {
-    using Reachability = QNetworkInformation::Reachability;
-    return reachability != Reachability::Disconnected && reachability != Reachability::Local;
+    return reachability != QNetworkInformation::Reachability::Disconnected;
 }
 
 void ReachabilityNetworkMonitor::report(QNetworkInformation::Reachability reachability)
