@@ -92,6 +92,9 @@ public:
     void setOwner(const std::optional<QString>& owner, std::optional<qint64> sessionGeneration);
 
     OfflineTrackingStatus status() const;
+    // A waiting time after failed synchronisations still runs: snapshots answer from the stored
+    // state without asking the server until it ends. A server-imposed wait counts too.
+    bool isWaitingAfterFailure() const;
     // The loaded state's snapshot projected for display; none without a state or after a failed
     // opening.
     std::optional<TrackerSnapshot> cachedSnapshot() const;

@@ -77,6 +77,12 @@ bool OfflineTrackingAPI::waitingAfterFailure(Instant now)
     return *m_retryNotBefore > now;
 }
 
+bool OfflineTrackingAPI::isWaitingAfterFailure() const
+{
+    // As of the last snapshot, which shortened a wait stretched by a wall clock set back.
+    return m_retryNotBefore && *m_retryNotBefore > m_clock.now();
+}
+
 QCoro::Task<TrackerSnapshot> OfflineTrackingAPI::fetchFromServer(CancelToken token)
 {
     const QPointer<OfflineTrackingAPI> self(this);

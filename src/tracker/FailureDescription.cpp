@@ -40,4 +40,17 @@ QString failureDescription(const std::exception_ptr& failure)
     }
 }
 
+std::optional<APIError> apiErrorOf(const std::exception_ptr& failure)
+{
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError& error) {
+        return error;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 } // namespace tallyfern

@@ -5,12 +5,14 @@
 #include "Assignment.h"
 #include "AuthState.h"
 #include "CancellableWait.h"
+#include "EventStreamClient.h"
 #include "IdlePrompt.h"
 #include "Instant.h"
 #include "OfflineEvent.h"
 #include "OfflineQueueState.h"
 #include "OfflineTrackingStatus.h"
 #include "OrganizationTimeSettings.h"
+#include "QueueConflict.h"
 #include "QueuedAction.h"
 #include "ReadinessRules.h"
 #include "ReconcilePauseReason.h"
@@ -44,7 +46,6 @@ namespace tallyfern {
 class Clock;
 class DiagnosticHistory;
 class JsonEncoder;
-class EventStreamClient;
 class NetworkMonitor;
 class NotificationCenter;
 class OrganizationCalendar;
@@ -197,6 +198,13 @@ public:
     // returns when that one ends.
     QCoro::Task<void> refresh();
 
+    // Acknowledges a conflict the current owner sees: it leaves the saved-action queue. Reports
+    // nothing.
+    QCoro::Task<void> resolveConflict(QueueConflict conflict);
+    // Moves the saved time under review into a sealed archive and refreshes; nothing while a
+    // command runs or without the model's own offline layer.
+    QCoro::Task<void> archiveOfflineReview();
+
     // Opens the service's timesheet in the browser, in the session's workspace on a server of
     // public customers. Needs no session and reports nothing.
     void openWebTimesheet();
@@ -326,10 +334,17 @@ private:
         std::chrono::nanoseconds delay, ResponseContext context, AuthState state, CancelToken token);
     // Copies the offline layer's status into the published offline state.
     void showOfflineStatus(const OfflineTrackingStatus& status);
+    // The live event stream may run now.
+    bool shouldRunEventStream() const;
     // Starts the live event stream when it should run and stops it otherwise.
     void updateEventStreamState();
+    void handleEventStream(const EventStreamClient::Notification& notification);
+    // One refresh shortly after the last of a burst of server events.
+    void scheduleEventRefresh();
+    static QCoro::Task<void> runEventRefresh(QPointer<TrackerAppModel> model, Clock& clock, CancelToken token);
     void stopEventStream();
-    // Replays the saved actions that may be replayed now, then refreshes.
+    // Replays the saved actions that may be replayed now, oldest first, then shows the queue and
+    // refreshes. Never fails.
     QCoro::Task<void> reconcileNow(ResponseContext context);
     // After a change of sign-in: the queue view, the token, the event stream, and for a new
     // session a reconcile pass (a refresh while a command runs).
@@ -417,7 +432,21 @@ private:
     void pauseReconciliation(ReconcilePauseReason reason);
     void resumeReconciliation(ReconcilePauseReason reason);
     void networkPathChanged(bool satisfied);
+    // The network became reachable or not: the offline layer is told, and a regained network
+    // runs a pass at once and refreshes. Nothing without the offline layer.
+    QCoro::Task<void> networkChanged(bool available);
+
+    // The reconcile loop: sleeps, runs a pass, sleeps again, for the model's lifetime.
     void startReconcileLoop();
+    static QCoro::Task<void> runReconcileLoop(QPointer<TrackerAppModel> model, CancelToken token);
+    // Starts the loop's next sleep, which tells `done` when it ends (run out or cut short).
+    void scheduleReconcileSleep(const CancellableWait::Completer& done);
+    // Seconds until the next pass, from the model's state of now.
+    double nextReconcileDelay() const;
+    // Wakes the loop to choose a new delay without a pass (unless one was asked for).
+    void rescheduleReconcileLoop();
+    // Wakes the loop for a pass at once.
+    void requestImmediateReconcile();
     QCoro::Task<void> initialSync(AuthState state, ResponseContext context);
     static QCoro::Task<void> runInitialSync(QPointer<TrackerAppModel> model, AuthState state, ResponseContext context);
     // Subscribes the pause handlers to the desktop's sleep, screen and session notices.
@@ -482,6 +511,8 @@ private:
     UpdaterService& m_updater;
     Clock& m_clock;
     UuidSource& m_uuids;
+    // The random factor of the reconcile loop's back-off.
+    const EventStreamClient::Jitter m_reconcileJitter;
     SystemEvents* const m_systemEvents;
     NotificationCenter* const m_notifications;
     UrlOpener* const m_urlOpener;
@@ -520,6 +551,10 @@ private:
     bool m_reconcileRescheduleRequested = false;
     qint64 m_lastObservedIdleSeconds = 0;
     std::optional<TaskHandle> m_eventRefreshTask;
+    // The server refused the event stream; it is not opened again until a refresh has really
+    // reached the server or the session changes, so that a refresh answered from saved data
+    // cannot reopen it at once, again and again.
+    bool m_eventStreamRefused = false;
     std::optional<TaskHandle> m_sessionExpiryTask;
     qint64 m_consecutiveSyncFailures = 0;
     // No refresh before this instant.

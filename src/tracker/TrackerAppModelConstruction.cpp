@@ -34,6 +34,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     , m_updater(dependencies.updater)
     , m_clock(dependencies.clock)
     , m_uuids(dependencies.uuids)
+    , m_reconcileJitter(dependencies.reconcileJitter ? dependencies.reconcileJitter : &defaultReconcileJitter)
     , m_systemEvents(dependencies.systemEvents)
     , m_notifications(dependencies.notifications)
     , m_urlOpener(dependencies.urlOpener)
@@ -71,8 +72,13 @@ TrackerAppModel::~TrackerAppModel()
     // Callers waiting for a refresh that now never ends return on a later turn, touching nothing.
     for (const CancellableWait::Completer& waiter : m_refreshWaiters)
         waiter.complete();
-    // The reconcile loop, its sleep, the debounced event refresh and the reconnection notice hold
-    // the model weakly and end on their own; the subscriptions end with the model.
+    // The reconcile loop and the debounced event refresh hold the model weakly; their sleeps end
+    // now, so that they find the model gone at once instead of up to an hour later. The
+    // reconnection notice ends on its own; the subscriptions end with the model.
+    if (m_reconcileSleep)
+        m_reconcileSleep->cancel();
+    if (m_eventRefreshTask)
+        m_eventRefreshTask->cancel();
 }
 
 void TrackerAppModel::takeCollaborators(TrackerAppModelDependencies& dependencies)

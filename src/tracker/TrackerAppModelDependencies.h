@@ -2,6 +2,7 @@
 
 #include "EventStreamClient.h"
 #include "OfflineTrackingStore.h"
+#include "ReconcileDelay.h"
 #include "ServerConfiguration.h"
 #include "ServerDeployment.h"
 
@@ -96,6 +97,8 @@ struct TrackerAppModelDependencies {
     UuidSource& uuids;
     // The random factor of the event stream's back-off.
     EventStreamClient::Jitter jitter = &EventStreamClient::defaultJitter;
+    // The random factor of the reconcile loop's back-off: 0.75 to 1 (clamped into 0.5 to 1).
+    EventStreamClient::Jitter reconcileJitter = &defaultReconcileJitter;
     // Sleep, wake, screen and session notices; none for a desktop that offers none.
     SystemEvents* systemEvents = nullptr;
     // Makes the network-path monitor; none, or one that makes nothing, watches no network.

@@ -18,19 +18,6 @@ namespace tallyfern {
 
 namespace {
 
-std::optional<APIError> apiErrorOf(const std::exception_ptr& failure)
-{
-    if (!failure)
-        return std::nullopt;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const APIError& error) {
-        return error;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // The failure of an enqueue, or none when the action is in the queue.
 std::exception_ptr enqueueFailure(OfflineActionQueue& queue, const QueuedAction& action)
 {
@@ -219,6 +206,45 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
     if (isCurrent(context))
         setLastError(failureDescription(error));
     co_return false;
+}
+
+} // namespace tallyfern
+
+namespace tallyfern {
+
+QCoro::Task<void> TrackerAppModel::resolveConflict(QueueConflict conflict)
+{
+    const ResponseContext context = responseContext();
+    const std::optional<QString> owner = visibleQueueOwnerID();
+    const bool includeUnowned = includeUnownedQueueActions();
+    if (!isCurrent(context))
+        co_return;
+    // Only a conflict the user sees is theirs to acknowledge.
+    const bool visible = conflict.action.ownerUserID ? owner == conflict.action.ownerUserID : !owner && includeUnowned;
+    if (!visible)
+        co_return;
+    bool removed = false;
+    try {
+        removed = m_queue->resolveConflict(conflict.id, owner, includeUnowned);
+    } catch (...) {
+        // Nothing is reported: the conflict stays listed and can be acknowledged again.
+        co_return;
+    }
+    if (removed && isCurrent(context))
+        co_await updateQueueState(context);
+}
+
+QCoro::Task<void> TrackerAppModel::archiveOfflineReview()
+{
+    if (!m_offlineLayer || m_isActionBusy)
+        co_return;
+    try {
+        m_offlineLayer->archiveReviewedTime();
+    } catch (...) {
+        setLastError(failureDescription(std::current_exception()));
+        co_return;
+    }
+    co_await refresh(responseContext());
 }
 
 } // namespace tallyfern

@@ -76,12 +76,7 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
     if (failure) {
         if (!isCurrent(context))
             co_return;
-        std::optional<APIError> apiError;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const APIError& error) {
-            apiError = error;
-        } catch (...) { }
+        const std::optional<APIError> apiError = apiErrorOf(failure);
         recordSyncFailure(apiError);
         if (!apiError) {
             setLastError(failureDescription(failure));
@@ -102,6 +97,10 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
         co_return;
     }
 
+    // Any other interface answered from the server itself: a refused event stream may be tried
+    // once more.
+    if (!m_offlineLayer)
+        m_eventStreamRefused = false;
     // A command ran while the snapshot was on its way: it may already be out of date.
     if (m_actionGeneration != actionGeneration) {
         m_refreshQueued = true;
@@ -129,6 +128,10 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
                 }
             }
         }
+        // The layer answers from its saved state while offline, waiting or refused; only an
+        // answer that reached the server lets a refused event stream be tried once more.
+        if (!status.offline && !status.needsSignIn && !m_offlineLayer->isWaitingAfterFailure())
+            m_eventStreamRefused = false;
         updateEventStreamState();
     }
 

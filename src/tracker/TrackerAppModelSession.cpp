@@ -27,6 +27,8 @@ ResponseContext TrackerAppModel::responseContext() const
 ResponseContext TrackerAppModel::invalidateAsyncResponses()
 {
     ++m_sessionGeneration;
+    // A new session may open the event stream the old one was refused.
+    m_eventStreamRefused = false;
     setQueueState(OfflineQueueState {});
     setIdlePrompt(std::nullopt);
     m_idleMonitor.resetPrompt();

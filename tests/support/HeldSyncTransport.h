@@ -33,6 +33,8 @@ public:
     };
 
     const std::vector<Call>& calls() const { return m_calls; }
+    // Forgets the calls received so far (held ones stay held), so that a scenario counts from here.
+    void forgetCalls() { m_calls.clear(); }
     // Calls of `operation` received so far.
     int count(const QString& operation) const;
     // Calls of `operation` held now.

@@ -27,6 +27,7 @@ protected:
         customTrackingAPI = &remote;
         build();
         settle();
+        answerInitialRefresh();
     }
 
     // The offline layer over the held server, with the server's state of now (with `running`)
@@ -42,6 +43,22 @@ protected:
         customOfflineLayer = &layer;
         build();
         settle();
+        answerInitialRefresh(std::optional<std::optional<TimeEntry>>(running));
+    }
+
+    // The model refreshes once after it starts with a restored session. The server answers with
+    // what the model shows already (nothing on the plain path, the offline layer's baseline on
+    // the other), and a scenario counts the server's calls from there.
+    void answerInitialRefresh(const std::optional<std::optional<TimeEntry>>& baseline = std::nullopt)
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+        TrackerSnapshot shown;
+        shown.serverDate = clock.now();
+        if (baseline)
+            shown = offlinetest::serverState(clock.now(), QStringLiteral("rev-1"), *baseline);
+        remote.answer("snapshot", shown);
+        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+        remote.forgetCalls();
     }
 
     // Runs sign-in or sign-out to its end. The model follows the session manager a turn later, so

@@ -161,7 +161,7 @@ TEST_F(TrackerAppModelConstructionTest, WithoutASessionManagerTheFactoryMakesOne
         returned = manager.get();
         return manager;
     };
-    model = std::make_unique<TrackerAppModel>(std::move(made));
+    adopt(std::make_unique<TrackerAppModel>(std::move(made)));
 
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked.front(), OAuthConfiguration(server, QStringLiteral("fernbrook.example")));
@@ -340,31 +340,39 @@ TEST_F(TrackerAppModelConstructionTest, APendingStopIsShownEndedWhenTheUserStopp
     EXPECT_TRUE(model->currentEntry()->isRunning());
 }
 
-TEST_F(TrackerAppModelConstructionTest, TeardownCancelsTheStreamMonitorAndExpiryTaskOnly)
+TEST_F(TrackerAppModelConstructionTest, TeardownCancelsTheStreamMonitorExpiryAndSleepsButNotTheLoop)
 {
     FakeEventStreamSource source(clock);
     eventStream = &source;
     build();
-    model->eventStreamClient()->start([](const EventStreamClient::Notification&) {});
-    ASSERT_TRUE(processEventsUntil([&] { return source.opens == 1; }));
+    settle();
+    // Signed out, the model stops a stream that runs; started by hand it runs once the model's
+    // first follow-up has passed.
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (!model->eventStreamClient()->isRunning())
+            model->eventStreamClient()->start([](const EventStreamClient::Notification&) {});
+        return source.opens == 1;
+    }));
 
     const TaskHandle reconcile = waitingTask(clock);
-    const TaskHandle reconcileSleep = waitingTask(clock);
+    // The loop's own sleep.
+    ASSERT_TRUE(processEventsUntil([&] { return TrackerAppModelProbe::hasReconcileSleep(*model); }));
+    const TaskHandle reconcileSleep = *TrackerAppModelProbe::reconcileSleep(*model);
     const TaskHandle eventRefresh = waitingTask(clock);
     const TaskHandle reconnectionNotice = waitingTask(clock);
     const TaskHandle sessionExpiry = waitingTask(clock);
     TrackerAppModelProbe::setReconcileTask(*model, reconcile);
-    TrackerAppModelProbe::setReconcileSleep(*model, reconcileSleep);
     TrackerAppModelProbe::setEventRefreshTask(*model, eventRefresh);
     TrackerAppModelProbe::setReconnectionNoticeTask(*model, reconnectionNotice);
     TrackerAppModelProbe::setSessionExpiryTask(*model, sessionExpiry);
     ASSERT_EQ(networkMonitors->cancels, 0);
 
     model.reset();
-    EXPECT_TRUE(sessionExpiry.isCancelled());
+    for (const TaskHandle& ended : { sessionExpiry, reconcileSleep, eventRefresh })
+        EXPECT_TRUE(ended.isCancelled());
     EXPECT_EQ(networkMonitors->cancels, 1);
     EXPECT_TRUE(processEventsUntil([&] { return source.cancelled == 1; }));
-    for (const TaskHandle& left : { reconcile, reconcileSleep, eventRefresh, reconnectionNotice }) {
+    for (const TaskHandle& left : { reconcile, reconnectionNotice }) {
         EXPECT_FALSE(left.isCancelled());
         left.cancel();
     }

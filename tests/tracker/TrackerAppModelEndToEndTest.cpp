@@ -140,7 +140,7 @@ protected:
             OAuthConfiguration(server, QStringLiteral("fernbrook.example")), tokenStore, authorizationClient, clock);
         TrackerAppModelDependencies wiring = dependencies();
         wiring.api->httpClient = http.get();
-        model = std::make_unique<TrackerAppModel>(std::move(wiring));
+        adopt(std::make_unique<TrackerAppModel>(std::move(wiring)));
     }
 
     // Waits until `count` requests reached the service and the refresh they belong to has ended.

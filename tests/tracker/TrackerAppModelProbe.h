@@ -167,6 +167,45 @@ struct TrackerAppModelProbe {
     {
         model.m_consecutiveSyncFailures = count;
     }
+
+    // events helper.
+    static bool shouldRunEventStream(const TrackerAppModel& model) { return model.shouldRunEventStream(); }
+    static void updateEventStreamState(TrackerAppModel& model) { model.updateEventStreamState(); }
+    static void handleEventStream(TrackerAppModel& model, const EventStreamClient::Notification& notification)
+    {
+        model.handleEventStream(notification);
+    }
+    static void stopEventStream(TrackerAppModel& model) { model.stopEventStream(); }
+    static bool hasEventRefreshTask(const TrackerAppModel& model) { return model.m_eventRefreshTask.has_value(); }
+    static bool eventStreamRefused(const TrackerAppModel& model) { return model.m_eventStreamRefused; }
+    static void addReconcilePauseReason(TrackerAppModel& model, ReconcilePauseReason reason)
+    {
+        model.m_reconcilePauseReasons.insert(reason);
+    }
+
+    // replay helper.
+    static QCoro::Task<void> reconcileNow(TrackerAppModel& model, ResponseContext context)
+    {
+        return model.reconcileNow(std::move(context));
+    }
+
+    // reconcile loop (lead).
+    static bool hasReconcileSleep(const TrackerAppModel& model) { return model.m_reconcileSleep.has_value(); }
+    static std::optional<TaskHandle> reconcileSleep(const TrackerAppModel& model) { return model.m_reconcileSleep; }
+    static std::optional<TaskHandle> reconcileTask(const TrackerAppModel& model) { return model.m_reconcileTask; }
+    static double nextReconcileDelay(const TrackerAppModel& model) { return model.nextReconcileDelay(); }
+    static const std::set<ReconcilePauseReason>& reconcilePauseReasons(const TrackerAppModel& model)
+    {
+        return model.m_reconcilePauseReasons;
+    }
+    static bool immediateReconcileRequested(const TrackerAppModel& model)
+    {
+        return model.m_immediateReconcileRequested;
+    }
+    static QCoro::Task<void> networkChanged(TrackerAppModel& model, bool available)
+    {
+        return model.networkChanged(available);
+    }
 };
 
 } // namespace tallyfern

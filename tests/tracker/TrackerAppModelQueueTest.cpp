@@ -346,3 +346,112 @@ TEST_F(TrackerAppModelQueueTest, AQueueThatCouldNotBeOpenedSaysSo)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TrackerAppModelQueueTest, OnlyAConflictTheUserSeesCanBeAcknowledged)
+{
+    enum class Situation { signedIn, signedOut, modelBehindManager, queueCannotWrite };
+    const struct {
+        const char* name;
+        std::optional<QString> owner;
+        Situation situation;
+        bool removed;
+    } cases[] = {
+        { "own conflict", kOwner, Situation::signedIn, true },
+        { "another owner's", kOtherOwner, Situation::signedIn, false },
+        { "unowned while signed in", std::nullopt, Situation::signedIn, false },
+        { "unowned, nobody signed in", std::nullopt, Situation::signedOut, true },
+        { "the model lags the sign-in", std::nullopt, Situation::modelBehindManager, false },
+        { "the queue cannot write", kOwner, Situation::queueCannotWrite, false },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.situation == Situation::signedOut)
+            savedSession.reset();
+        rebuild();
+        savedSession = trackerTestSession(clock.now().addSeconds(qint64(3600)));
+        model->queue().recordConflict(action(1, row.owner), QStringLiteral("Refused."));
+        const QueueConflict conflict = model->queue().state().conflicts.at(0);
+        if (row.situation == Situation::modelBehindManager)
+            TrackerAppModelProbe::setAuthState(*model, AuthState::signedOut());
+        if (row.situation == Situation::queueCannotWrite) {
+            QFile::remove(queuePath());
+            ASSERT_TRUE(QDir().mkpath(queuePath()));
+        }
+        const OfflineQueueState shown { .conflicts = { conflict } };
+        model->setQueueState(shown);
+        model->setLastError(kEarlierError);
+
+        runTask(model->resolveConflict(conflict));
+        EXPECT_EQ(model->queue().state().conflicts.empty(), row.removed);
+        EXPECT_EQ(model->queueState(), row.removed ? OfflineQueueState {} : shown);
+        EXPECT_EQ(model->lastError(), kEarlierError);
+        QDir(queuePath()).removeRecursively();
+    }
+}
+
+TEST_F(TrackerAppModelQueueTest, SavedTimeUnderReviewIsArchivedOnlyByTheOfflineLayerWhenNothingRuns)
+{
+    const QString layerFolder = directory.filePath(QStringLiteral("offline"));
+    const QString folderFailure = OfflineStoreError(OfflineStoreError::Kind::folder).errorDescription();
+    enum class Situation { idle, busy, plainInterface, storeCannotWrite };
+    const struct {
+        const char* name;
+        Situation situation;
+        bool archived;
+        std::optional<QString> message;
+    } cases[] = {
+        { "archived", Situation::idle, true, std::nullopt },
+        { "a command runs", Situation::busy, false, kEarlierError },
+        { "an injected interface", Situation::plainInterface, false, kEarlierError },
+        { "the store cannot write", Situation::storeCannotWrite, false, folderFailure },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        model.reset();
+        QDir(dataFolder).removeRecursively();
+        QDir(layerFolder).removeRecursively();
+        const bool offline = row.situation != Situation::plainInterface;
+        customTrackingAPI = offline ? static_cast<TimeTrackerAPI*>(&layer) : &remote;
+        customOfflineLayer = offline ? &layer : nullptr;
+        build();
+        settle();
+        // The first refresh gives the layer the owner's saved state; then part of it needs review.
+        StartedTask<void> first(model->refresh());
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+        remote.answer("snapshot", offlinetest::serverState(clock.now()));
+        ASSERT_TRUE(processEventsUntil([&] { return first.done(); }));
+        if (offline) {
+            OfflineTrackingState reviewed = *OfflineTrackingAPITestAccess::state(layer);
+            reviewed.review = QStringLiteral("Check the saved time.");
+            OfflineTrackingAPITestAccess::persist(layer, reviewed);
+        }
+        if (row.situation == Situation::busy)
+            model->setIsActionBusy(true);
+        if (row.situation == Situation::storeCannotWrite) {
+            QDir(layerFolder).removeRecursively();
+            writeFile(layerFolder, "in the way");
+        }
+        model->setLastError(kEarlierError);
+        const int snapshotsBefore = remote.count("snapshot");
+
+        StartedTask<void> archive(model->archiveOfflineReview());
+        if (row.archived) {
+            // The refresh that follows asks the server afresh.
+            ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+            remote.answer("snapshot", offlinetest::serverState(clock.now()));
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return archive.done(); }));
+        archive.result();
+        EXPECT_EQ(remote.count("snapshot"), snapshotsBefore + int(row.archived));
+        if (offline) {
+            EXPECT_EQ(layer.status().review.has_value(), !row.archived);
+        }
+        EXPECT_EQ(model->lastError(), row.message);
+        model->setIsActionBusy(false);
+        QFile::remove(layerFolder);
+    }
+}
+
+} // namespace

@@ -79,6 +79,7 @@ protected:
         customTrackingAPI = &remote;
         build();
         settle();
+        answerInitialRefresh();
         watchSyncing();
     }
 
@@ -89,7 +90,20 @@ protected:
         customOfflineLayer = &layer;
         build();
         settle();
+        answerInitialRefresh();
         watchSyncing();
+    }
+
+    // The model refreshes once after it starts with a restored session: the server's state then
+    // holds nothing, and a scenario counts the server's calls from there.
+    void answerInitialRefresh()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+        TrackerSnapshot empty = offlinetest::serverState(clock.now());
+        empty.assignments.clear();
+        remote.answer("snapshot", empty);
+        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+        remote.forgetCalls();
     }
 
     void watchSyncing()
@@ -367,14 +381,15 @@ TEST_F(TrackerAppModelRefreshTest, AFailureForAContextThatIsGoneIsNeitherShownNo
 TEST_F(TrackerAppModelRefreshTest, AFailureThatIsNotTheServersShowsAPlainTextAndCounts)
 {
     useCustomAPI = true;
-    EXPECT_CALL(customAPI, snapshot(_)).WillOnce([](CancelToken) -> QCoro::Task<TrackerSnapshot> {
+    EXPECT_CALL(customAPI, snapshot(_)).WillRepeatedly([](CancelToken) -> QCoro::Task<TrackerSnapshot> {
         throw std::runtime_error("socket detail that must not be shown");
         co_return TrackerSnapshot {};
     });
     build();
     settle();
 
-    runTask(model->refresh());
+    // The refresh after start meets it.
+    ASSERT_TRUE(processEventsUntil([&] { return Probe::consecutiveSyncFailures(*model) == 1 && !model->isSyncing(); }));
     EXPECT_EQ(model->lastError(), QStringLiteral("Something went wrong. Please try again."));
     EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 1);
     EXPECT_FALSE(Probe::retryNotBefore(*model));
@@ -461,9 +476,16 @@ TEST_F(TrackerAppModelRefreshTest, TheHistoryRecordsFailuresAndOneRecoveryAfterT
         return events;
     };
 
+    // The refresh after start fails (the way out is closed) and is recorded; a success after it
+    // records the recovery.
+    ASSERT_TRUE(processEventsUntil([&] { return Probe::consecutiveSyncFailures(*model) == 1 && !model->isSyncing(); }));
+    Probe::recordSyncSuccess(*model);
+    const std::size_t before = syncEvents().size();
+    ASSERT_EQ(before, 2u);
+
     // A success without failures before it records nothing.
     Probe::recordSyncSuccess(*model);
-    EXPECT_TRUE(syncEvents().empty());
+    EXPECT_EQ(syncEvents().size(), before);
 
     for (int i = 0; i < 3; ++i)
         Probe::recordSyncFailure(*model, APIError::offline());
@@ -472,7 +494,8 @@ TEST_F(TrackerAppModelRefreshTest, TheHistoryRecordsFailuresAndOneRecoveryAfterT
     Probe::recordSyncSuccess(*model);
     Probe::recordSyncSuccess(*model);
 
-    const std::vector<DiagnosticEvent> events = syncEvents();
+    std::vector<DiagnosticEvent> events = syncEvents();
+    events.erase(events.begin(), events.begin() + std::ptrdiff_t(before));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, DiagnosticKind::syncFailure);
     EXPECT_EQ(events[0].occurrences, 3);

@@ -26,6 +26,7 @@ using offlinetest::assignment;
 using offlinetest::runningEntry;
 
 const QString kOldNote = QStringLiteral("The previous owner's note");
+const QString kOfflineText = QStringLiteral("Offline. Pending actions will retry automatically.");
 const OrganizationTimeSettings kChicago(QStringLiteral("America/Chicago"), 0);
 
 UserSession sessionOf(const QString& userID, Instant expiresAt, const QString& token)
@@ -176,6 +177,17 @@ protected:
         EXPECT_FALSE(Probe::pendingStopDate(*model));
     }
 
+    // The refresh the model makes once it has started with a restored session fails as offline:
+    // the injected server is told to, the model's own client finds the way out closed.
+    void finishStartRefresh(bool injected)
+    {
+        if (injected) {
+            ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+            remote.fail("snapshot", APIError::offline());
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return model->lastError() == kOfflineText && !model->isSyncing(); }));
+    }
+
     const std::optional<QString>& layerOwner() const
     {
         return OfflineTrackingAPITestAccess::owner(*model->offlineTrackingLayer());
@@ -187,7 +199,7 @@ protected:
     const UserSession user7 = sessionOf(QStringLiteral("user-7"), clock.now().addSeconds(qint64(3600)), "u7-token");
 };
 
-TEST_F(TrackerAppModelSignInFollowUpTest, StartUpWithARestoredSessionResetsNothingAndNeitherRefreshesNorReplays)
+TEST_F(TrackerAppModelSignInFollowUpTest, StartUpWithARestoredSessionResetsNothingAndRefreshesOnlyOnce)
 {
     for (const bool injected : { false, true }) {
         SCOPED_TRACE(injected ? "injected interface" : "the model's offline layer");
@@ -204,16 +216,19 @@ TEST_F(TrackerAppModelSignInFollowUpTest, StartUpWithARestoredSessionResetsNothi
         watch();
 
         settle();
+        // The start's own refresh is the only one: the follow-up of the unchanged session neither
+        // refreshes nor replays the saved stop.
+        finishStartRefresh(injected);
         deliverQueued();
 
         EXPECT_EQ(model->authState(), AuthState::signedIn(user7));
         EXPECT_EQ(Probe::sessionGeneration(*model), generation);
-        EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 2);
+        EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 3);
         expectUserDataKept();
         expectMarkersKept();
         EXPECT_EQ(model->queueState().pending, std::vector<QueuedAction> { action });
-        EXPECT_EQ(seen.refreshes, 0);
-        EXPECT_EQ(remote.count("snapshot"), 0);
+        EXPECT_EQ(seen.refreshes, 1);
+        EXPECT_EQ(remote.calls().size(), injected ? 1u : 0u);
         if (!injected) {
             EXPECT_EQ(model->httpClient()->accessToken(), user7.accessToken);
             EXPECT_EQ(layerOwner(), user7.offlineStorageOwner(server));
@@ -232,6 +247,8 @@ TEST_F(TrackerAppModelSignInFollowUpTest, SignOutClearsTheUsersDataUnlessTheInte
         customTrackingAPI = injected ? &remote : nullptr;
         build();
         settle();
+        finishStartRefresh(injected);
+        remote.forgetCalls();
         // An injected interface keeps what it shows, except the placeholder of a waiting start.
         seedUserData(placeholderID());
         Probe::setConsecutiveSyncFailures(*model, 3);
@@ -344,7 +361,9 @@ TEST_F(TrackerAppModelSignInFollowUpTest, ANewSessionOfTheSameOwnerKeepsItsDataA
             notReadyUnderNewSession |= !Probe::offlineOwnerReady(*model);
         });
 
-        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+        // A pass sends the saved stop first; beside a running command only the refresh runs.
+        const QString first = commandRuns ? QStringLiteral("snapshot") : QStringLiteral("stop");
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held(first) == 1; }));
 
         EXPECT_EQ(model->authState(), AuthState::signedIn(renewed));
         EXPECT_EQ(Probe::sessionGeneration(*model), generation + 1);
@@ -356,6 +375,11 @@ TEST_F(TrackerAppModelSignInFollowUpTest, ANewSessionOfTheSameOwnerKeepsItsDataA
         EXPECT_FALSE(model->idlePrompt());
         EXPECT_EQ(model->queueState().pending, std::vector<QueuedAction> { action });
 
+        if (!commandRuns) {
+            EXPECT_EQ(remote.calls().back().idempotencyKey, action.idempotencyKey());
+            remote.fail("stop", APIError::server(404, QStringLiteral("Gone.")));
+            ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+        }
         remote.answer("snapshot", offlinetest::serverState(clock.now()));
         ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
         deliverQueued();

@@ -96,60 +96,29 @@ TEST_F(TrackerAppModelTest, EveryWriteOfPublishedStateEmitsAlsoWhenTheValueIsEqu
     EXPECT_FALSE(model->lastError());
 }
 
-// A sleep as the reconcile loop takes one: it ends early, without error, when its task is
-// cancelled.
-struct ReconcileSleep {
-    // Before the handle: the task shares it.
-    std::shared_ptr<bool> woken = std::make_shared<bool>(false);
-    TaskHandle handle;
-
-    explicit ReconcileSleep(FakeClock& clock)
-        : handle(spawn([&clock, flag = woken](CancelToken token) { return sleepOn(clock, flag, token); }))
-    {
-        const int pending = clock.pendingSleepCount();
-        processEventsUntil([&] { return clock.pendingSleepCount() > pending; });
-    }
-
-    static QCoro::Task<void> sleepOn(FakeClock& clock, std::shared_ptr<bool> woken, CancelToken token)
-    {
-        try {
-            co_await clock.sleep(3600s, token);
-        } catch (const Cancelled&) { }
-        *woken = true;
-    }
-};
-
 TEST_F(TrackerAppModelTest, WritingIsOfflineWakesTheReconcileLoopOnlyOnAChange)
 {
+    observesSystemEvents = false;
     build();
-    // The model follows the session manager's first state once it is built.
-    ASSERT_TRUE(processEventsUntil([&] { return TrackerAppModelProbe::offlineOwnerReady(*model); }));
+    settle();
+    // The loop's first sleep: 10 s while the user is at work.
+    ASSERT_TRUE(processEventsUntil([&] { return clock.requestedDelays().size() == 1; }));
+    ASSERT_EQ(clock.requestedDelays().front(), 10s);
     changes = 0;
-    const ReconcileSleep first(clock);
-    TrackerAppModelProbe::setReconcileSleep(*model, first.handle);
 
+    // The same value: published, the sleep left alone.
     model->setIsOffline(false);
     EXPECT_EQ(changes, 1);
-    EXPECT_FALSE(first.handle.isCancelled());
     EXPECT_FALSE(TrackerAppModelProbe::reconcileRescheduleRequested(*model));
 
     model->setIsOffline(true);
     EXPECT_EQ(changes, 2);
-    EXPECT_TRUE(model->isOffline());
-    EXPECT_TRUE(first.handle.isCancelled());
     EXPECT_TRUE(TrackerAppModelProbe::reconcileRescheduleRequested(*model));
-    // The loop resumes from the event loop, never inside the setter.
-    EXPECT_FALSE(*first.woken);
-    EXPECT_TRUE(processEventsUntil([&] { return *first.woken; }));
-
-    // The same value again: published, but the next sleep is left alone.
-    const ReconcileSleep next(clock);
-    TrackerAppModelProbe::setReconcileSleep(*model, next.handle);
-    model->setIsOffline(true);
-    EXPECT_EQ(changes, 3);
-    EXPECT_FALSE(next.handle.isCancelled());
-    next.handle.cancel();
-    EXPECT_TRUE(processEventsUntil([&] { return *next.woken; }));
+    // The loop wakes from the event loop, never inside the setter, and sleeps the offline delay.
+    EXPECT_EQ(clock.requestedDelays().size(), 1u);
+    ASSERT_TRUE(processEventsUntil([&] { return clock.requestedDelays().size() == 2; }));
+    EXPECT_EQ(clock.requestedDelays().back(), 5s);
+    EXPECT_FALSE(TrackerAppModelProbe::reconcileRescheduleRequested(*model));
 }
 
 TEST_F(TrackerAppModelTest, WritingIsOfflineWithoutASleepOnlyAsksForANewDelay)

@@ -26,14 +26,17 @@
 #include "TrackerTestValues.h"
 #include "UpdaterService.h"
 
+#include <QNetworkProxy>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tallyfern {
 
@@ -46,7 +49,20 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(directory.isValid());
+        // The model's own HTTP client fails at once, without a name lookup: a closed port on this
+        // computer stands for the way out.
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), kClosedPort));
         store = std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
+        // The model refreshes once after it starts, and whenever its reconcile loop wakes; the
+        // mock answers those as a server out of reach. A test's own expectations come later and
+        // take precedence.
+        EXPECT_CALL(customAPI, snapshot(::testing::_))
+            .Times(::testing::AnyNumber())
+            .WillRepeatedly([](CancelToken) -> QCoro::Task<TrackerSnapshot> {
+                throw APIError::offline();
+                co_return TrackerSnapshot {};
+            });
     }
 
     void TearDown() override
@@ -56,8 +72,15 @@ protected:
         // other sleep cancelled here, ends on a later turn.
         idleMonitor.stop();
         EXPECT_TRUE(processEventsUntil([this] { return clock.pendingSleepCount() == 0; }));
+        // Every model's reconcile loop finds its model gone once its sleep has ended.
+        EXPECT_TRUE(processEventsUntil([this] {
+            return std::ranges::all_of(reconcileLoops, [](const TaskHandle& loop) { return loop.isFinished(); });
+        }));
         processEventsFor(std::chrono::milliseconds(2));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
     }
+
+    static constexpr quint16 kClosedPort = 1;
 
     void build()
     {
@@ -65,8 +88,16 @@ protected:
         auth = std::make_unique<AuthManager>(
             authConfiguration.value_or(OAuthConfiguration(server, QStringLiteral("fernbrook.example"))), tokenStore,
             authorizationClient, clock);
-        model = std::make_unique<TrackerAppModel>(dependencies());
+        adopt(std::make_unique<TrackerAppModel>(dependencies()));
         QObject::connect(model.get(), &TrackerAppModel::changed, [this] { ++changes; });
+    }
+
+    // Makes `built` the test's model; its reconcile loop must have ended when the test does.
+    void adopt(std::unique_ptr<TrackerAppModel> built)
+    {
+        model = std::move(built);
+        if (const std::optional<TaskHandle> loop = TrackerAppModelProbe::reconcileTask(*model))
+            reconcileLoops.push_back(*loop);
     }
 
     // Waits until the model has taken in the session manager's first state, which it is given on a
@@ -142,7 +173,7 @@ protected:
     FakeSystemEvents systemEvents;
     std::shared_ptr<FakeNetworkMonitor::Record> networkMonitors = std::make_shared<FakeNetworkMonitor::Record>();
     EventStreamSource* eventStream = nullptr;
-    // Reaches no server: the model calls nothing of it while it is built.
+    // Reaches no server: its snapshot fails as offline unless a test expects otherwise.
     bool useCustomAPI = false;
     ::testing::StrictMock<MockOfflineSyncTransport> customAPI;
     EventStreamSource* customEventSource = nullptr;
@@ -160,6 +191,7 @@ protected:
 
     std::unique_ptr<AuthManager> auth;
     std::unique_ptr<TrackerAppModel> model;
+    std::vector<TaskHandle> reconcileLoops;
     int changes = 0;
 };
 

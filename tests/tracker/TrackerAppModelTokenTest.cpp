@@ -25,6 +25,18 @@ protected:
 
     void handOver(AuthState state) { runTask(Probe::syncAccessToken(*model, std::move(state))); }
 
+    // The model hands its first session over twice (its initial synchronisation and its first
+    // follow-up of the session manager), and each arms the expiry afresh for the same instant:
+    // due sleeps are completed until the expiry shows, without moving the clock.
+    bool expiryNoticed()
+    {
+        return processEventsUntil([&] {
+            if (!model->offlineNeedsSignIn())
+                clock.advance(0ns);
+            return model->offlineNeedsSignIn();
+        });
+    }
+
     const std::optional<QString>& layerOwner() const
     {
         return OfflineTrackingAPITestAccess::owner(*model->offlineTrackingLayer());
@@ -98,15 +110,15 @@ TEST_F(TrackerAppModelTokenTest, TheSessionExpiresAtExactlyItsExpiryOnTheBootClo
         // The model hands its first session over itself, and with it arms the expiry.
         settle();
         ASSERT_FALSE(model->requiresSignIn());
-        ASSERT_TRUE(processEventsUntil(
-            [&] { return !clock.requestedDelays().empty() && clock.requestedDelays().back() == lifetime; }));
+        // Both hand-overs (the initial synchronisation's and the first follow-up's) arm it.
+        ASSERT_TRUE(processEventsUntil([&] { return std::ranges::count(clock.requestedDelays(), lifetime) == 2; }));
 
         clock.advance(lifetime - 1ns);
         processEventsFor(1ms);
         EXPECT_FALSE(model->offlineNeedsSignIn());
 
         clock.advance(1ns);
-        ASSERT_TRUE(processEventsUntil([&] { return model->offlineNeedsSignIn(); }));
+        ASSERT_TRUE(expiryNoticed());
         EXPECT_TRUE(model->requiresSignIn());
         model.reset();
     }
@@ -120,8 +132,7 @@ TEST_F(TrackerAppModelTokenTest, ASessionAlreadyExpiredIsMarkedAtOnce)
     ASSERT_TRUE(
         processEventsUntil([&] { return !clock.requestedDelays().empty() && clock.requestedDelays().back() == 0ns; }));
 
-    clock.advance(0ns);
-    ASSERT_TRUE(processEventsUntil([&] { return model->offlineNeedsSignIn(); }));
+    ASSERT_TRUE(expiryNoticed());
     EXPECT_EQ(clock.requestedDelays().back(), 0ns);
 }
 

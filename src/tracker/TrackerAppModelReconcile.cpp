@@ -1,0 +1,139 @@
+#include "TrackerAppModel.h"
+
+#include "Clock.h"
+#include "IdleMonitor.h"
+#include "OfflineTrackingAPI.h"
+
+// The reconcile loop, what pauses and wakes it, the network's reachability and the first
+// synchronisation after start.
+
+namespace tallyfern {
+
+void TrackerAppModel::startReconcileLoop()
+{
+    m_reconcileTask = spawn([model = QPointer<TrackerAppModel>(this)](
+                                CancelToken token) { return runReconcileLoop(model, std::move(token)); });
+}
+
+QCoro::Task<void> TrackerAppModel::runReconcileLoop(QPointer<TrackerAppModel> model, CancelToken token)
+{
+    // The model is touched only between waits, so the loop never keeps it alive.
+    while (!token.isCancelled() && model) {
+        CancellableWait slept { CancelToken {} };
+        model->scheduleReconcileSleep(slept.completer());
+        co_await slept;
+        if (token.isCancelled() || !model)
+            co_return;
+        model->m_reconcileSleep.reset();
+        // A wake that only asked for a new delay runs no pass, unless a pass was asked for too.
+        if (model->m_reconcilePauseReasons.empty()
+            && (!model->m_reconcileRescheduleRequested || model->m_immediateReconcileRequested)) {
+            model->m_immediateReconcileRequested = false;
+            co_await model->reconcileNow(model->responseContext());
+        }
+    }
+}
+
+void TrackerAppModel::scheduleReconcileSleep(const CancellableWait::Completer& done)
+{
+    m_reconcileRescheduleRequested = false;
+    const std::chrono::nanoseconds delay = Clock::delayFromSeconds(nextReconcileDelay());
+    m_reconcileSleep = spawn([&clock = m_clock, delay, done](CancelToken token) -> QCoro::Task<void> {
+        // Cut short by a wake, which is no failure; the loop goes on either way.
+        try {
+            co_await clock.sleep(delay, token);
+        } catch (...) { }
+        done.complete();
+    });
+}
+
+double TrackerAppModel::nextReconcileDelay() const
+{
+    const std::optional<TimeEntry> presented = presentedCurrentEntry();
+    const Instant now = m_clock.now();
+    return reconcileDelaySeconds(ReconcileDelayInputs {
+        .paused = !m_reconcilePauseReasons.empty(),
+        .immediateRequested = m_immediateReconcileRequested,
+        .secondsUntilRetryAllowed = m_retryNotBefore ? m_retryNotBefore->secondsSince(now) : 0,
+        .offline = m_isOffline,
+        .consecutiveFailures = m_consecutiveSyncFailures,
+        .streamQuiet
+        = m_isStreamConnected && !m_isOffline && m_offlinePendingCount == 0 && !m_offlineSyncMessage.has_value(),
+        .timerRunning = presented && presented->isRunning(),
+        .idleSeconds = m_idleMonitor.idleSeconds(),
+        .jitter = m_reconcileJitter ? m_reconcileJitter() : 1.0,
+    });
+}
+
+void TrackerAppModel::rescheduleReconcileLoop()
+{
+    m_reconcileRescheduleRequested = true;
+    if (m_reconcileSleep)
+        m_reconcileSleep->cancel();
+}
+
+void TrackerAppModel::requestImmediateReconcile()
+{
+    m_immediateReconcileRequested = true;
+    if (m_reconcileSleep)
+        m_reconcileSleep->cancel();
+}
+
+void TrackerAppModel::pauseReconciliation(ReconcilePauseReason reason)
+{
+    m_reconcilePauseReasons.insert(reason);
+    // The loop wakes, finds the pause and sleeps an hour.
+    if (m_reconcileSleep)
+        m_reconcileSleep->cancel();
+    stopEventStream();
+}
+
+void TrackerAppModel::resumeReconciliation(ReconcilePauseReason reason)
+{
+    // A wake without the matching sleep, or one of several reasons ending, changes nothing.
+    if (m_reconcilePauseReasons.erase(reason) == 0 || !m_reconcilePauseReasons.empty())
+        return;
+    requestImmediateReconcile();
+    updateEventStreamState();
+}
+
+void TrackerAppModel::networkPathChanged(bool satisfied)
+{
+    spawn([model = QPointer<TrackerAppModel>(this), satisfied](CancelToken) -> QCoro::Task<void> {
+        if (model)
+            co_await model->networkChanged(satisfied);
+    });
+}
+
+QCoro::Task<void> TrackerAppModel::networkChanged(bool available)
+{
+    if (!m_offlineLayer)
+        co_return;
+    const ResponseContext context = responseContext();
+    m_offlineLayer->networkChanged(available);
+    if (!isCurrent(context))
+        co_return;
+    if (available) {
+        setIsOffline(false);
+        requestImmediateReconcile();
+        co_await refresh(context);
+    } else {
+        m_awaitingOfflineRecovery = true;
+        setShowReconnectionNotice(false);
+        setIsOffline(true);
+    }
+}
+
+QCoro::Task<void> TrackerAppModel::initialSync(AuthState state, ResponseContext context)
+{
+    if (!isCurrent(context))
+        co_return;
+    const QPointer<TrackerAppModel> self(this);
+    co_await syncAccessToken(std::move(state));
+    if (!self || !isCurrent(context))
+        co_return;
+    updateEventStreamState();
+    co_await refresh(context);
+}
+
+} // namespace tallyfern

@@ -1,0 +1,209 @@
+#include "TrackerAppModel.h"
+
+#include "APIError.h"
+#include "DecodingError.h"
+#include "FailureDescription.h"
+#include "JsonCoders.h"
+#include "OfflineActionQueue.h"
+#include "StopAction.h"
+#include "TimeTrackerAPI.h"
+
+#include <algorithm>
+
+// One synchronisation pass: the saved actions of the owner the user sees are sent again, oldest
+// first, each with the idempotency key of its first attempt; then the queue is shown and the
+// server's state fetched. The queue answers synchronously on the main thread, so only the calls
+// to the server, the queue view and the refresh suspend the pass.
+
+namespace tallyfern {
+
+namespace {
+
+const QString olderAppText = QStringLiteral(
+    "This action was saved by an older app without reliable timestamps. Review it in the web timesheet.");
+const QString missingEditTargetText = QStringLiteral("The queued edit is missing its time entry.");
+const QString unreadableActionText = QStringLiteral("This saved action could not be read.");
+
+bool isTimerAction(ActionKind kind)
+{
+    return kind == ActionKind::start || kind == ActionKind::stop || kind == ActionKind::restart;
+}
+
+// What the server answered to a replayed action.
+struct ReplayAnswer {
+    // The entry it returned; none for a deletion and for a manual entry, which shows after the
+    // next refresh.
+    std::optional<TimeEntry> entry {};
+    // The entry a deletion removed.
+    std::optional<QString> deletedEntryID {};
+};
+
+// Reads the action's body and sends it to `target`. Throws DecodingError for a body that does not
+// read, and whatever the call throws.
+QCoro::Task<ReplayAnswer> sendSavedAction(
+    TimeTrackerAPI& target, QueuedAction action, OrganizationTimeSettings organizationSettings)
+{
+    const JsonDecoder organizationDecoder = JsonDecoder::timeTracker(organizationSettings);
+    const JsonDecoder plainDecoder = JsonDecoder::timeTracker();
+    const QString key = action.idempotencyKey();
+    switch (action.kind) {
+    case ActionKind::start: {
+        StartTimerRequest request = organizationDecoder.decode<StartTimerRequest>(action.requestData);
+        TimeEntry entry = co_await target.start(request, key);
+        co_return ReplayAnswer { .entry = std::move(entry) };
+    }
+    case ActionKind::stop: {
+        const StopAction body = plainDecoder.decode<StopAction>(action.requestData);
+        TimeEntry entry = co_await target.stop(body.entryID, key);
+        co_return ReplayAnswer { .entry = std::move(entry) };
+    }
+    case ActionKind::restart: {
+        const StopAction body = plainDecoder.decode<StopAction>(action.requestData);
+        TimeEntry entry = co_await target.restart(body.entryID, key);
+        co_return ReplayAnswer { .entry = std::move(entry) };
+    }
+    case ActionKind::manual: {
+        ManualEntryRequest request = organizationDecoder.decode<ManualEntryRequest>(action.requestData);
+        co_await target.createManual(request, key);
+        co_return ReplayAnswer {};
+    }
+    case ActionKind::manualEdit: {
+        TimeEntryPatchRequest request = organizationDecoder.decode<TimeEntryPatchRequest>(action.requestData);
+        if (!action.expectedEntryID)
+            throw APIError::validation(missingEditTargetText);
+        const QString entryID = *action.expectedEntryID;
+        TimeEntry entry = co_await target.updateManual(entryID, request, key);
+        co_return ReplayAnswer { .entry = std::move(entry) };
+    }
+    case ActionKind::deleteEntry: {
+        const StopAction body = plainDecoder.decode<StopAction>(action.requestData);
+        co_await target.deleteEntry(body.entryID, key);
+        co_return ReplayAnswer { .deletedEntryID = body.entryID };
+    }
+    case ActionKind::idleResolution: {
+        IdleResolutionRequest request = plainDecoder.decode<IdleResolutionRequest>(action.requestData);
+        TimeEntry entry = co_await target.resolveIdle(request, key);
+        co_return ReplayAnswer { .entry = std::move(entry) };
+    }
+    }
+    throw DecodingError("unknown action kind");
+}
+
+bool isDecodingError(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DecodingError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
+{
+    // Nothing at all beside a running command: not even the closing refresh.
+    if (!isCurrent(context) || !canAccessRemoteAPI() || m_isActionBusy)
+        co_return;
+    const QPointer<TrackerAppModel> self(this);
+
+    // Only the context's owner's actions (or the unowned ones of an injected interface with
+    // nobody signed in), so every one of them may be replayed now.
+    std::vector<QueuedAction> pending = m_queue->snapshot(visibleQueueOwnerID(), includeUnownedQueueActions()).pending;
+    std::stable_sort(pending.begin(), pending.end(),
+        [](const QueuedAction& lhs, const QueuedAction& rhs) { return lhs.createdAt < rhs.createdAt; });
+
+    for (const QueuedAction& action : pending) {
+        if (!isCurrent(context) || !canAccessRemoteAPI())
+            co_return;
+
+        std::exception_ptr failure;
+        try {
+            // Counted before every attempt, also before one that is not sent.
+            m_queue->incrementAttempts(action.id);
+
+            if (m_offlineLayer && isTimerAction(action.kind)) {
+                // The offline layer keeps the timer's own history; a timer action saved beside it
+                // has no reliable time and is left to the user. Its placeholder goes with it, or a
+                // start that will never run would block the timer for the whole session.
+                m_queue->recordConflict(action, olderAppText);
+                clearPendingStart(action.id);
+                continue;
+            }
+
+            // Replays never pass through the offline layer and its checks.
+            TimeTrackerAPI* const target = m_offlineLayer ? m_productionAPI : m_api;
+            const OrganizationTimeSettings organizationSettings = m_organizationTimeSettings;
+            const ReplayAnswer answer = co_await sendSavedAction(*target, action, organizationSettings);
+            if (!self)
+                co_return;
+
+            bool stillCurrent = isCurrent(context);
+            if (action.kind == ActionKind::start && stillCurrent)
+                clearPendingStart(action.id);
+            if (answer.entry)
+                stillCurrent = stillCurrent && apply(*answer.entry, context);
+            else if (answer.deletedEntryID)
+                stillCurrent = stillCurrent && removeEntry(*answer.deletedEntryID, context);
+
+            if (!stillCurrent) {
+                // The server has it; the result belongs to a session that is gone.
+                try {
+                    m_queue->remove(action.id);
+                } catch (...) {
+                    // Sent again with the same key by a later pass of its owner.
+                }
+                co_return;
+            }
+            m_queue->remove(action.id);
+            recordSyncSuccess();
+            continue;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+
+        if (const std::optional<APIError> apiError = apiErrorOf(failure)) {
+            const bool refused
+                = apiError->kind() == APIError::Kind::conflict || apiError->kind() == APIError::Kind::validation;
+            if (refused) {
+                try {
+                    m_queue->recordConflict(action, apiError->errorDescription());
+                } catch (...) {
+                    // The action stays pending and is refused again by a later pass.
+                }
+                clearPendingStart(action.id);
+                if (isCurrent(context))
+                    setLastError(apiError->errorDescription());
+                continue;
+            }
+            if (apiError->isTransient()) {
+                // The back-off counts it; the rest waits for the next pass.
+                recordSyncFailure(*apiError);
+                if (isCurrent(context))
+                    setLastError(apiError->errorDescription());
+                break;
+            }
+            // Unauthorized included: the closing refresh signs out when the session is gone.
+            if (isCurrent(context))
+                setLastError(apiError->errorDescription());
+            continue;
+        }
+        if (isCurrent(context)) {
+            setLastError(isDecodingError(failure) ? unreadableActionText : failureDescription(failure));
+            clearPendingStart(action.id);
+        }
+    }
+
+    if (!isCurrent(context))
+        co_return;
+    co_await updateQueueState(context);
+    if (!self)
+        co_return;
+    co_await refresh(context);
+}
+
+} // namespace tallyfern

@@ -1,0 +1,203 @@
+#include "TrackerAppModel.h"
+
+#include "FakeNetworkMonitor.h"
+#include "ProcessEvents.h"
+#include "RunTask.h"
+#include "TrackerAppModelCommandTestBed.h"
+#include "TrackerAppModelProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace tallyfern;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Probe = TrackerAppModelProbe;
+using Reason = ReconcilePauseReason;
+
+// The reconcile loop over the held server: it sleeps on the fake clock, and each pass ends with a
+// refresh the test answers, so the server's snapshot calls count the passes.
+class TrackerAppModelReconcileTest : public TrackerAppModelCommandTestBed {
+protected:
+    void SetUp() override
+    {
+        TrackerAppModelCommandTestBed::SetUp();
+        // Far from every delay the loop chooses, so that the expiry's sleep is told apart.
+        savedSession = trackerTestSession(clock.now().addSeconds(qint64(kSessionLifetime.count())));
+    }
+
+    static constexpr std::chrono::seconds kSessionLifetime { 86400 };
+
+    // The delays of the loop's sleeps (and of any other sleep but the session's expiry) so far.
+    std::vector<std::chrono::nanoseconds> loopDelays() const
+    {
+        std::vector<std::chrono::nanoseconds> delays = clock.requestedDelays();
+        std::erase(delays, std::chrono::nanoseconds(kSessionLifetime));
+        return delays;
+    }
+
+    std::size_t requested(std::chrono::nanoseconds delay) const
+    {
+        return std::size_t(std::ranges::count(clock.requestedDelays(), delay));
+    }
+
+    // Waits for the pass's refresh and answers it with the state the model shows already.
+    void answerPass()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+        TrackerSnapshot shown;
+        shown.serverDate = clock.now();
+        remote.answer("snapshot", shown);
+        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+    }
+
+    // Returns once everything queued before it (the desktop's notices included) has been handled.
+    void deliverQueued()
+    {
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            model.get(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(processEventsUntil([&] { return reached; }));
+    }
+
+    // An immediate pass sleeps 0 s, which completes on the clock's next move.
+    void runImmediatePass()
+    {
+        ASSERT_TRUE(processEventsUntil([&] {
+            if (remote.held("snapshot") == 0)
+                clock.advance(0ns);
+            return remote.held("snapshot") == 1;
+        }));
+        answerPass();
+    }
+};
+
+TEST_F(TrackerAppModelReconcileTest, PassesComeAtThePaceOfTheModelsStateAndNeverBeforeARateLimitEnds)
+{
+    observesSystemEvents = false;
+    buildPlain();
+    ASSERT_TRUE(processEventsUntil([&] { return requested(10s) == 1; }));
+    clock.clearRequestedDelays();
+
+    clock.advance(10s);
+    answerPass();
+    ASSERT_TRUE(processEventsUntil([&] { return loopDelays().size() == 1; }));
+    EXPECT_EQ(loopDelays().back(), 10s);
+
+    clock.advance(10s);
+    ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+    remote.fail("snapshot", APIError::rateLimited(120));
+    ASSERT_TRUE(processEventsUntil([&] { return loopDelays().size() == 2; }));
+    // One failure backs off 10 s, but the server asked for two minutes.
+    EXPECT_EQ(loopDelays().back(), 120s);
+
+    clock.advance(119s);
+    EXPECT_EQ(remote.count("snapshot"), 2);
+    clock.advance(1s);
+    answerPass();
+    ASSERT_TRUE(processEventsUntil([&] { return loopDelays().size() == 3; }));
+    EXPECT_EQ(loopDelays().back(), 10s);
+    EXPECT_EQ(remote.count("snapshot"), 3);
+}
+
+struct PauseKind {
+    const char* name;
+    void (SystemEvents::*pause)();
+    void (SystemEvents::*resume)();
+    // A resume of another kind, which changes nothing.
+    void (SystemEvents::*otherResume)();
+};
+
+TEST_F(TrackerAppModelReconcileTest, EachPauseHoldsThePassesUntilItsOwnResumeRunsOneAtOnce)
+{
+    const PauseKind kinds[] = {
+        { "system sleep", &SystemEvents::systemWillSleep, &SystemEvents::systemDidWake, &SystemEvents::screensDidWake },
+        { "screen sleep", &SystemEvents::screensDidSleep, &SystemEvents::screensDidWake, &SystemEvents::systemDidWake },
+        { "inactive session", &SystemEvents::sessionDidResignActive, &SystemEvents::sessionDidBecomeActive,
+            &SystemEvents::systemDidWake },
+    };
+    for (const PauseKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        model.reset();
+        buildPlain();
+        clock.clearRequestedDelays();
+
+        (systemEvents.*kind.pause)();
+        ASSERT_TRUE(processEventsUntil([&] { return requested(3600s) == 1; }));
+        (systemEvents.*kind.otherResume)();
+        deliverQueued();
+        clock.advance(600s);
+        EXPECT_EQ(remote.count("snapshot"), 0);
+        EXPECT_EQ(Probe::nextReconcileDelay(*model), 3600);
+        EXPECT_EQ(requested(0s), 0u);
+
+        (systemEvents.*kind.resume)();
+        runImmediatePass();
+        EXPECT_TRUE(Probe::reconcilePauseReasons(*model).empty());
+        EXPECT_EQ(remote.count("snapshot"), 1);
+        remote.forgetCalls();
+    }
+}
+
+TEST_F(TrackerAppModelReconcileTest, OverlappingPausesEndOnlyWithTheLastResume)
+{
+    buildPlain();
+    emit systemEvents.screensDidSleep();
+    emit systemEvents.systemWillSleep();
+    emit systemEvents.screensDidWake();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return Probe::reconcilePauseReasons(*model) == std::set<Reason> { Reason::systemSleep }; }));
+    EXPECT_EQ(Probe::nextReconcileDelay(*model), 3600);
+    EXPECT_FALSE(Probe::immediateReconcileRequested(*model));
+
+    emit systemEvents.systemDidWake();
+    runImmediatePass();
+    EXPECT_EQ(remote.count("snapshot"), 1);
+}
+
+TEST_F(TrackerAppModelReconcileTest, ALostNetworkMarksTheModelOfflineAndItsReturnRunsAPassAndARefreshAtOnce)
+{
+    buildOffline();
+    ASSERT_TRUE(networkMonitors->latest);
+    model->setShowReconnectionNotice(true);
+
+    networkMonitors->latest->report(false);
+    ASSERT_TRUE(processEventsUntil([&] { return model->isOffline(); }));
+    EXPECT_FALSE(model->showReconnectionNotice());
+    EXPECT_TRUE(Probe::awaitingOfflineRecovery(*model));
+    // The loop only chooses its offline delay.
+    ASSERT_TRUE(processEventsUntil([&] { return requested(5s) == 1; }));
+    EXPECT_EQ(remote.calls().size(), 0u);
+
+    networkMonitors->latest->report(true);
+    ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+    EXPECT_FALSE(model->isOffline());
+    EXPECT_TRUE(Probe::immediateReconcileRequested(*model));
+    // The loop's pass joins the refresh that is running.
+    clock.advance(0ns);
+    ASSERT_TRUE(processEventsUntil([&] { return Probe::refreshWaiterCount(*model) == 1; }));
+    remote.answer("snapshot", offlinetest::serverState(clock.now()));
+    ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing() && Probe::refreshWaiterCount(*model) == 0; }));
+    EXPECT_EQ(remote.count("snapshot"), 1);
+    EXPECT_FALSE(Probe::immediateReconcileRequested(*model));
+    // Back online after a loss: the notice shows for a few seconds.
+    EXPECT_TRUE(model->showReconnectionNotice());
+    ASSERT_TRUE(processEventsUntil([&] { return requested(6s) == 1; }));
+    clock.advance(6s);
+    EXPECT_TRUE(processEventsUntil([&] { return !model->showReconnectionNotice(); }));
+}
+
+TEST_F(TrackerAppModelReconcileTest, WithoutTheOfflineLayerTheNetworkIsNotWatched)
+{
+    buildPlain();
+    EXPECT_EQ(networkMonitors->made, 0);
+    runTask(Probe::networkChanged(*model, false));
+    EXPECT_FALSE(model->isOffline());
+    EXPECT_FALSE(Probe::awaitingOfflineRecovery(*model));
+}
+
+} // namespace
