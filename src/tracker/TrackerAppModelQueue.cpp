@@ -244,7 +244,8 @@ QCoro::Task<void> TrackerAppModel::archiveOfflineReview()
         setLastError(failureDescription(std::current_exception()));
         co_return;
     }
-    co_await refresh(responseContext());
+    const ResponseContext context = responseContext();
+    co_await refresh(context);
 }
 
 } // namespace tallyfern

@@ -29,7 +29,8 @@ QCoro::Task<void> TrackerAppModel::runReconcileLoop(QPointer<TrackerAppModel> mo
         if (model->m_reconcilePauseReasons.empty()
             && (!model->m_reconcileRescheduleRequested || model->m_immediateReconcileRequested)) {
             model->m_immediateReconcileRequested = false;
-            co_await model->reconcileNow(model->responseContext());
+            const ResponseContext context = model->responseContext();
+            co_await model->reconcileNow(context);
         }
     }
 }
