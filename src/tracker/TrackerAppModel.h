@@ -356,6 +356,8 @@ private:
     // Steps 6 on of a refresh that has begun; the caller runs the closing steps.
     QCoro::Task<void> fetchAndApplySnapshot(ResponseContext context, qint64 actionGeneration);
     void finishRefresh();
+    // A refresh's answer came from the server itself (not from saved data).
+    void noteServerReached();
     // The synchronisation bookkeeping the reconcile loop's back-off reads.
     void recordSyncSuccess();
     // Counts a failed synchronisation (`error` none when it was not the server's).
@@ -551,10 +553,13 @@ private:
     bool m_reconcileRescheduleRequested = false;
     qint64 m_lastObservedIdleSeconds = 0;
     std::optional<TaskHandle> m_eventRefreshTask;
-    // The server refused the event stream; it is not opened again until a refresh has really
-    // reached the server or the session changes, so that a refresh answered from saved data
-    // cannot reopen it at once, again and again.
+    // The server refused the event stream; it is not opened again until, after the refresh the
+    // refusal asks for, another refresh has really reached the server, or the session changes.
+    // A refresh answered from saved data never counts, so it cannot reopen the stream at once,
+    // again and again.
     bool m_eventStreamRefused = false;
+    // The refresh that followed the refusal has reached the server.
+    bool m_eventStreamRefusalAnswered = false;
     std::optional<TaskHandle> m_sessionExpiryTask;
     qint64 m_consecutiveSyncFailures = 0;
     // No refresh before this instant.

@@ -89,6 +89,7 @@ void TrackerAppModel::handleEventStream(const EventStreamClient::Notification& n
             } else if constexpr (std::is_same_v<Case, Notification::Unauthorized>) {
                 setIsStreamConnected(false);
                 m_eventStreamRefused = true;
+                m_eventStreamRefusalAnswered = false;
                 rescheduleReconcileLoop();
                 // The refresh finds out what the server thinks of the session; a refusal there
                 // signs the user out.

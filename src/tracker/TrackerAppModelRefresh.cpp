@@ -97,10 +97,9 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
         co_return;
     }
 
-    // Any other interface answered from the server itself: a refused event stream may be tried
-    // once more.
+    // Any other interface answered from the server itself.
     if (!m_offlineLayer)
-        m_eventStreamRefused = false;
+        noteServerReached();
     // A command ran while the snapshot was on its way: it may already be out of date.
     if (m_actionGeneration != actionGeneration) {
         m_refreshQueued = true;
@@ -129,9 +128,9 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
             }
         }
         // The layer answers from its saved state while offline, waiting or refused; only an
-        // answer that reached the server lets a refused event stream be tried once more.
+        // answer that reached the server counts.
         if (!status.offline && !status.needsSignIn && !m_offlineLayer->isWaitingAfterFailure())
-            m_eventStreamRefused = false;
+            noteServerReached();
         updateEventStreamState();
     }
 
@@ -144,6 +143,22 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
     }
     if (isCurrent(context))
         co_await updateQueueState(context);
+}
+
+void TrackerAppModel::noteServerReached()
+{
+    if (!m_eventStreamRefused)
+        return;
+    // The refresh the refusal itself asked for only finds out whether the session still holds;
+    // the stream is tried again after a later one, so that a server that takes the session but
+    // refuses the stream is asked again at the pace of the reconcile loop, not round trip after
+    // round trip.
+    if (!m_eventStreamRefusalAnswered) {
+        m_eventStreamRefusalAnswered = true;
+        return;
+    }
+    m_eventStreamRefused = false;
+    m_eventStreamRefusalAnswered = false;
 }
 
 void TrackerAppModel::finishRefresh()

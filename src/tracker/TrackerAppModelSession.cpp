@@ -29,6 +29,7 @@ ResponseContext TrackerAppModel::invalidateAsyncResponses()
     ++m_sessionGeneration;
     // A new session may open the event stream the old one was refused.
     m_eventStreamRefused = false;
+    m_eventStreamRefusalAnswered = false;
     setQueueState(OfflineQueueState {});
     setIdlePrompt(std::nullopt);
     m_idleMonitor.resetPrompt();

@@ -383,23 +383,33 @@ TEST_F(TrackerAppModelEventStreamTest, StoppingAStreamThatIsNotRunningOnlyDropsT
     EXPECT_EQ(newSnapshots(), 0);
 }
 
-// A server that refuses the stream while it still answers from the saved state must not make the
-// client reopen the stream on every refresh: it is opened again once per refresh that reached the
-// server, and not at all for a refresh the layer answered from its saved data.
-TEST_F(TrackerAppModelEventStreamTest, ARefusedStreamOpensAgainOnlyOncePerRefreshThatReachedTheServer)
+// A server that refuses the stream but takes the session must not make the client reopen the
+// stream on every refresh: the refresh the refusal asks for only checks the session, and the
+// stream is opened again once a later refresh has reached the server, never for a refresh the
+// layer answered from its saved data.
+TEST_F(TrackerAppModelEventStreamTest, ARefusedStreamOpensAgainOnlyAfterALaterRefreshReachedTheServer)
 {
     RefusingEventStreamSource refusing;
     eventStream = &refusing;
     buildOffline();
 
-    // Every refresh the server answers lets the stream try once more, and its refusal asks for the
-    // next refresh.
+    const auto answerHeldRefresh = [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+        remote.answer("snapshot", serverState());
+        ASSERT_TRUE(processEventsUntil([&] { return idle(); }));
+    };
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
+        // The refusal's own refresh reaches the server: the stream stays closed.
         ASSERT_TRUE(processEventsUntil([&] { return refusing.opens == round && remote.held("snapshot") == 1; }));
+        answerHeldRefresh();
+        EXPECT_EQ(refusing.opens, round);
         EXPECT_TRUE(Probe::eventStreamRefused(*model));
         EXPECT_FALSE(model->eventStreamClient()->isRunning());
-        remote.answer("snapshot", serverState());
+        // A later one does: the stream is tried once more, and refused again.
+        StartedTask<void> later(model->refresh());
+        answerHeldRefresh();
+        ASSERT_TRUE(processEventsUntil([&] { return later.done(); }));
     }
     ASSERT_TRUE(processEventsUntil([&] { return refusing.opens == 4 && remote.held("snapshot") == 1; }));
 
@@ -415,13 +425,15 @@ TEST_F(TrackerAppModelEventStreamTest, ARefusedStreamOpensAgainOnlyOncePerRefres
     EXPECT_EQ(refusing.opens, 4);
     EXPECT_TRUE(Probe::eventStreamRefused(*model));
 
-    // The wait ends early and a refresh reaches the server: one more try.
+    // The wait ends early: the first refresh to reach the server stands for the refusal's own,
+    // the next one tries again.
     layer.networkChanged(true);
-    StartedTask<void> reached(model->refresh());
-    ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
-    remote.answer("snapshot", serverState());
-    ASSERT_TRUE(processEventsUntil([&] { return reached.done() && refusing.opens == 5; }));
-    ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+    for (int reached = 1; reached <= 2; ++reached) {
+        StartedTask<void> refresh(model->refresh());
+        answerHeldRefresh();
+        ASSERT_TRUE(processEventsUntil([&] { return refresh.done(); }));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return refusing.opens == 5 && remote.held("snapshot") == 1; }));
     remote.fail("snapshot", APIError::server(503, "down"));
     ASSERT_TRUE(processEventsUntil([&] { return idle(); }));
     EXPECT_EQ(refusing.opens, 5);
@@ -442,16 +454,19 @@ TEST_F(TrackerAppModelEventStreamTest, ARefusedStreamWaitsForASuccessfulSnapshot
     Probe::updateEventStreamState(*model);
     EXPECT_FALSE(model->eventStreamClient()->isRunning());
 
-    // The server answered: the stream may be tried again.
-    StartedTask<void> answered(model->refresh());
-    ASSERT_TRUE(processEventsUntil([&] { return newSnapshots() == 2; }));
-    remote.answer("snapshot", serverState());
-    ASSERT_TRUE(processEventsUntil([&] { return answered.done() && idle(); }));
-    EXPECT_TRUE(Probe::shouldRunEventStream(*model));
+    // The server answered: the first answer only checks the session, after the next one the
+    // stream may be tried again.
+    for (int answers = 1; answers <= 2; ++answers) {
+        StartedTask<void> answered(model->refresh());
+        ASSERT_TRUE(processEventsUntil([&] { return newSnapshots() == 1 + answers; }));
+        remote.answer("snapshot", serverState());
+        ASSERT_TRUE(processEventsUntil([&] { return answered.done() && idle(); }));
+        EXPECT_EQ(Probe::shouldRunEventStream(*model), answers == 2);
+    }
 
     // A change of session forgets the refusal of the one before.
     deliver(Notification { Notification::Unauthorized {} });
-    ASSERT_TRUE(processEventsUntil([&] { return newSnapshots() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return newSnapshots() == 4; }));
     Probe::invalidateAsyncResponses(*model);
     EXPECT_FALSE(Probe::eventStreamRefused(*model));
     remote.answer("snapshot", serverState());
