@@ -1,5 +1,7 @@
 #include "TrackerAppModel.h"
 
+#include "EventStreamClient.h"
+#include "FakeEventStreamSource.h"
 #include "FakeNetworkMonitor.h"
 #include "ProcessEvents.h"
 #include "RunTask.h"
@@ -145,7 +147,10 @@ TEST_F(TrackerAppModelReconcileTest, EachPauseHoldsThePassesUntilItsOwnResumeRun
 
 TEST_F(TrackerAppModelReconcileTest, OverlappingPausesEndOnlyWithTheLastResume)
 {
+    FakeEventStreamSource source(clock);
+    eventStream = &source;
     buildPlain();
+    ASSERT_TRUE(processEventsUntil([&] { return source.opens == 1; }));
     emit systemEvents.screensDidSleep();
     emit systemEvents.systemWillSleep();
     emit systemEvents.screensDidWake();
@@ -153,10 +158,18 @@ TEST_F(TrackerAppModelReconcileTest, OverlappingPausesEndOnlyWithTheLastResume)
         [&] { return Probe::reconcilePauseReasons(*model) == std::set<Reason> { Reason::systemSleep }; }));
     EXPECT_EQ(Probe::nextReconcileDelay(*model), 3600);
     EXPECT_FALSE(Probe::immediateReconcileRequested(*model));
+    // The first pause ended the live stream.
+    EXPECT_FALSE(model->eventStreamClient()->isRunning());
 
     emit systemEvents.systemDidWake();
     runImmediatePass();
     EXPECT_EQ(remote.count("snapshot"), 1);
+    // The last resume starts it again.
+    EXPECT_TRUE(model->eventStreamClient()->isRunning());
+    EXPECT_TRUE(processEventsUntil([&] { return source.opens == 2; }));
+    // The source goes with this test: the model's openings of it end first.
+    model.reset();
+    EXPECT_TRUE(processEventsUntil([&] { return source.cancelled == source.opens; }));
 }
 
 TEST_F(TrackerAppModelReconcileTest, ALostNetworkMarksTheModelOfflineAndItsReturnRunsAPassAndARefreshAtOnce)
