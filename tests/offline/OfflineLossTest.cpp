@@ -169,6 +169,9 @@ TEST(OfflineLoss, KilledAtRandomPointsTheRecorderLosesNoEventAndSendsNoneUnderTw
     UploadCounter uploads(service);
     std::set<QString> everRecorded;
     int kills = 0;
+    // Kills that waited for the run's own recorded commands; one killed as soon as a batch reached
+    // the service may have recorded nothing yet, the more so on a busy machine.
+    int killsAfterRecording = 0;
     QElapsedTimer spent;
     spent.start();
     while (kills < kMinKills || (kills < kMaxKills && !spent.hasExpired(kKillBudget.count() * 1000))) {
@@ -194,6 +197,8 @@ TEST(OfflineLoss, KilledAtRandomPointsTheRecorderLosesNoEventAndSendsNoneUnderTw
         ASSERT_TRUE(recorder.running()) << recorder.process().readAllStandardError().toStdString();
         recorder.kill();
         ++kills;
+        if (point != 1)
+            ++killsAfterRecording;
 
         // Every event the process reported is sealed still, or the service has it.
         const std::set<QString> sealed = sealedPendingIDs(folder.path());
@@ -225,7 +230,7 @@ TEST(OfflineLoss, KilledAtRandomPointsTheRecorderLosesNoEventAndSendsNoneUnderTw
     for (const QString& id : everRecorded)
         EXPECT_EQ(keysOfEvent[id].size(), 1u) << "event " << id.toStdString();
     EXPECT_EQ(keysOfEvent.size(), everRecorded.size());
-    EXPECT_GE(everRecorded.size(), std::size_t(kills));
+    EXPECT_GE(everRecorded.size(), std::size_t(killsAfterRecording));
     RecordProperty("kills", kills);
     RecordProperty("events", int(everRecorded.size()));
     RecordProperty("batches", int(batches.size()));
