@@ -4,6 +4,7 @@
 #include "DesktopNotificationCenter.h"
 #include "DesktopSystemEvents.h"
 #include "DesktopUrlOpener.h"
+#include "DiagnosticsExportDialog.h"
 #include "GlobalShortcutManager.h"
 #include "IdleMonitor.h"
 #include "KeychainTokenStore.h"
@@ -153,6 +154,7 @@ int main(int argc, char* argv[])
     IdleMonitor idleMonitor(300, 30, std::make_shared<SystemIdleTimeSource>(), clock);
     UpdaterService updater(clock);
     DesktopSystemEvents systemEvents;
+    DiagnosticsExportDialog exportDialogs(browserOpener);
 
     std::unique_ptr<QSettings> notificationSettings;
     std::optional<DesktopNotificationCenter> notifications;
@@ -185,6 +187,7 @@ int main(int argc, char* argv[])
             .urlOpener = &browserOpener,
             .notifications = &*notifications,
             .publicEdition = build.isPublicEdition(),
+            .exportDialogs = &exportDialogs,
         });
     } catch (const std::exception& error) {
         // Without its settings or its data folder the application would lose what it records.

@@ -7,7 +7,9 @@
 #include "CancellableWait.h"
 #include "EventStreamClient.h"
 #include "IdlePrompt.h"
+#include "IdleResolution.h"
 #include "Instant.h"
+#include "LongTimerReminderJob.h"
 #include "OfflineEvent.h"
 #include "OfflineQueueState.h"
 #include "OfflineTrackingStatus.h"
@@ -45,6 +47,7 @@ namespace tallyfern {
 
 class Clock;
 class DiagnosticHistory;
+class DiagnosticsExportDialogs;
 class JsonEncoder;
 class NetworkMonitor;
 class NotificationCenter;
@@ -193,6 +196,63 @@ public:
     std::optional<TimeEntry> todayEntryForSameWork(const TimeEntry& entry) const;
     // Starting on `workDate` continues existing work on another day than `now`'s.
     static bool continuesExistingWork(Instant workDate, Instant now, const OrganizationCalendar& calendar);
+
+    // Continuing an entry of an earlier day on today: allowed when the session is ready, nothing
+    // else waits or runs, the entry is neither running nor current, and its project and task are
+    // still assignable.
+    bool canStartToday(const TimeEntry& entry) const;
+    // Resumes today's entry of the same work, or starts a new timer on today with the entry's
+    // project, task, note and billable flag. True when that work runs or is current already, or
+    // when the resume or start answered true.
+    QCoro::Task<bool> startToday(TimeEntry entry, Instant now);
+
+    // The idle prompt that may be acted on now: the session is usable and the prompt belongs to
+    // the running stretch of the current entry.
+    std::optional<IdlePrompt> activeIdlePrompt() const;
+    // Makes the prompt of an idle span of `idleSeconds` ending `at` on the running entry, unless
+    // a prompt or a saved-time review is shown already or the span is shorter than the threshold.
+    void beginIdleReview(qint64 idleSeconds, Instant at);
+    // Records once when the user came back to the active prompt (never before it was detected).
+    void freezeIdleDecision(Instant date);
+    // Sends the user's decision on the active idle prompt: keep, remove or move the idle time to
+    // `replacement`, stopping the timer at the last activity when `stopTimer` holds. The outcome
+    // shows in `idlePrompt`, `lastError` and the entry lists.
+    QCoro::Task<void> resolveIdle(IdleResolution resolution, bool stopTimer, std::optional<Assignment> replacement);
+
+    // The entry a saved idle period belongs to, loaded from the server (or from the week's entries
+    // with an injected interface). Throws APIError, with a text the review shows.
+    QCoro::Task<TimeEntry> entryForIdleReview(IdlePrompt prompt);
+    // Closes a saved review keeping its recorded time; silently nothing unless time may be edited
+    // and no command runs.
+    QCoro::Task<void> keepReviewedIdle(IdlePrompt prompt);
+    // Closes a saved review without correcting time; silently nothing while the session is not
+    // ready, a command runs, or the review is the prompt being decided on now.
+    QCoro::Task<void> dismissSavedIdleReview(IdlePrompt prompt);
+
+    // Recorded time may be edited, deleted or resolved now: signed in, online, and nothing saved
+    // waits to be synchronised or reviewed.
+    bool canEditTime() const;
+    // Deletes a stopped entry. True when the deletion was shown in the same sign-in, or when a
+    // deletion that could not reach the server is kept for retry.
+    QCoro::Task<bool> deleteEntry(TimeEntry entry);
+    // Saves an edited entry. A running entry keeps being timed: its duration is never sent.
+    // True when the edited entry was shown in the same sign-in, or when an edit that could not
+    // reach the server is kept for retry.
+    QCoro::Task<bool> updateManualEntry(QString entryID, Assignment assignment, std::optional<qint64> durationSeconds,
+        QString note, bool isBillable, std::optional<Instant> workDate);
+
+    // The first reason that forbids switching workspaces now, as a sentence; none when a switch
+    // is allowed.
+    std::optional<QString> workspaceSwitchBlockReason() const;
+    // Signs in again through the browser with a choice of workspace, on a server of public
+    // customers. A blocked switch shows its reason; returns once the model shows the session
+    // manager's new state.
+    QCoro::Task<void> switchWorkspace();
+
+    // Builds the support report from the diagnostic history, lets the user review it, saves it
+    // where the user chooses and then offers the file for sharing. Nothing is uploaded; failures
+    // show in `lastError`.
+    QCoro::Task<void> exportOfflineDetails(bool share);
 
     // Fetches the server's state now, unless a refresh of this sign-in is running already; then
     // returns when that one ends.
@@ -392,7 +452,7 @@ private:
     QCoro::Task<bool> runOnOfflineLayer(const OfflineTimerCommand& command);
     // A user action recorded now under the present session, its body written by `encodeBody`
     // with the organisation's settings; none when the body cannot be written, with that refusal
-    // shown and the busy flag cleared.
+    // shown. The caller still owns the busy flag.
     std::optional<QueuedAction> recordAction(ActionKind kind,
         const std::function<QByteArray(const JsonEncoder&)>& encodeBody, std::optional<QString> expectedEntryID);
 
@@ -413,6 +473,24 @@ private:
     QString workDateString(const TimeEntry& entry) const;
     // Drops the idle prompt when it no longer fits the current entry.
     void retireStaleIdlePrompt();
+    // The prompt an idle span of `idleSeconds` ending `at` makes on the running `entry`, counting
+    // only time since its open stretch began; none below the idle threshold.
+    std::optional<IdlePrompt> idlePromptCandidate(const TimeEntry& entry, qint64 idleSeconds, Instant at) const;
+    // Saves the prompt in the offline store, on a later turn; only a failure is reported.
+    void persistIdlePrompt(const IdlePrompt& prompt);
+    // Removes a saved idle review from the offline store and from the published reviews.
+    QCoro::Task<void> removeSavedIdleReview(IdlePrompt prompt);
+    // Stops the running timer, or starts the selected assignment; nothing while an idle decision
+    // is pending.
+    QCoro::Task<void> toggleTimerFromShortcut();
+    // Reminds once about a timer that has run for longer than the user's limit.
+    void checkLongTimerReminder();
+    // The reminder task `checkLongTimerReminder()` starts: claims the stretch and posts the
+    // notification once.
+    static QCoro::Task<void> runLongTimerReminder(QPointer<TrackerAppModel> model, LongTimerReminderJob job);
+    // The idle prompt was settled on another computer: drop it here. Part of a preference sync
+    // under `context`.
+    QCoro::Task<void> acknowledgeSettledIdle(ResponseContext context);
 
     // Replaces the published tracker state with the server's; false (and no change) when
     // `context` is stale.
@@ -517,6 +595,7 @@ private:
     const EventStreamClient::Jitter m_reconcileJitter;
     SystemEvents* const m_systemEvents;
     NotificationCenter* const m_notifications;
+    DiagnosticsExportDialogs* const m_exportDialogs;
     UrlOpener* const m_urlOpener;
     const bool m_publicEdition;
     const bool m_observesSystemEvents;

@@ -37,6 +37,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     , m_reconcileJitter(dependencies.reconcileJitter ? dependencies.reconcileJitter : &defaultReconcileJitter)
     , m_systemEvents(dependencies.systemEvents)
     , m_notifications(dependencies.notifications)
+    , m_exportDialogs(dependencies.exportDialogs)
     , m_urlOpener(dependencies.urlOpener)
     , m_publicEdition(dependencies.publicEdition)
     , m_observesSystemEvents(dependencies.observesSystemEvents)
@@ -214,8 +215,11 @@ void TrackerAppModel::wireServices()
     });
     if (m_observesSystemEvents)
         m_idleMonitor.start();
+    // Delivered on a later turn, one value per poll, starting with the monitor's present value.
     m_cancellables.push_back(connect(&m_idleMonitor, &IdleMonitor::idleSecondsChanged, this,
         &TrackerAppModel::idleSecondsChanged, Qt::QueuedConnection));
+    QMetaObject::invokeMethod(
+        this, [this, seconds = m_idleMonitor.idleSeconds()] { idleSecondsChanged(seconds); }, Qt::QueuedConnection);
 }
 
 void TrackerAppModel::startBackgroundWork(const TrackerAppModelDependencies::NetworkMonitorFactory& makeNetworkMonitor)

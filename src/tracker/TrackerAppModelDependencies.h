@@ -16,6 +16,8 @@ class QSettings;
 
 namespace tallyfern {
 
+class DiagnosticsExportDialogs;
+
 class AuthManager;
 class Clock;
 class EventStreamSource;
@@ -109,6 +111,8 @@ struct TrackerAppModelDependencies {
     NotificationCenter* notifications = nullptr;
     // This build is the public edition, the one that posts notifications.
     bool publicEdition = false;
+    // The review, save and share steps of the diagnostics export; none exports nothing.
+    DiagnosticsExportDialogs* exportDialogs = nullptr;
 
     // Wire the model to the keyboard shortcut, idle polling, the login item, system events and
     // the network monitor.

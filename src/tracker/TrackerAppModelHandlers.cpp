@@ -1,15 +1,21 @@
 #include "TrackerAppModel.h"
 
-// The handlers the model installs on its services while it is built. A handler whose feature the
-// model does not offer yet receives its value and changes nothing; each gets its body in the file
-// of that feature.
+#include "Spawn.h"
+
+// The handlers the model installs while it is built. A handler whose feature the model does not
+// offer yet receives its value and changes nothing; each gets its body in the file of that
+// feature.
 
 namespace tallyfern {
 
-void TrackerAppModel::shortcutPressed() { }
-
-void TrackerAppModel::idleThresholdReached(qint64) { }
-
-void TrackerAppModel::idleSecondsChanged(qint64) { }
+void TrackerAppModel::shortcutPressed()
+{
+    // Every press is its own command; one that arrives while another runs ends at that
+    // command's busy test.
+    spawn([model = QPointer<TrackerAppModel>(this)](CancelToken) -> QCoro::Task<void> {
+        if (model)
+            co_await model->toggleTimerFromShortcut();
+    });
+}
 
 } // namespace tallyfern

@@ -145,11 +145,4 @@ QCoro::Task<void> TrackerAppModel::runTrackingPreferencesSync(QPointer<TrackerAp
         co_await model->syncTrackingPreferences();
 }
 
-QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
-{
-    // The exchange goes through the model's HTTP client, which this model is not given yet; until
-    // it is, a waiting change stays stored as it is.
-    co_return;
-}
-
 } // namespace tallyfern

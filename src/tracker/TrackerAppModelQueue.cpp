@@ -52,7 +52,6 @@ std::optional<QueuedAction> TrackerAppModel::recordAction(ActionKind kind,
         requestData = encodeBody(JsonEncoder::timeTracker(m_organizationTimeSettings));
     } catch (...) {
         setLastError(QStringLiteral("Could not save this action for retry."));
-        setIsActionBusy(false);
         return std::nullopt;
     }
     return QueuedAction {

@@ -78,8 +78,10 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
 
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::start, [&](const JsonEncoder& encoder) { return encoder.encode(request); }, std::nullopt);
-    if (!recorded)
+    if (!recorded) {
+        setIsActionBusy(false);
         co_return false;
+    }
     const QueuedAction action = *recorded;
     setPendingStart(action, request);
 

@@ -81,8 +81,10 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::stop, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { stopping.id }); },
         stopping.id);
-    if (!recorded)
+    if (!recorded) {
+        setIsActionBusy(false);
         co_return;
+    }
     const QueuedAction action = *recorded;
     // From here the entry is presented as stopped at this moment.
     m_pendingStopDate = action.createdAt;
@@ -146,8 +148,10 @@ QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::restart, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },
         entry.id);
-    if (!recorded)
+    if (!recorded) {
+        setIsActionBusy(false);
         co_return false;
+    }
     const QueuedAction action = *recorded;
 
     std::optional<TimeEntry> resumed;

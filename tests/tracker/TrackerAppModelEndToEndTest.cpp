@@ -111,10 +111,15 @@ class TrackerAppModelEndToEndTest : public TrackerAppModelTestBed {
 protected:
     static inline const QByteArray kStatePath = "/api/v1/time/state?offline=true";
     static inline const QByteArray kUploadPath = "/api/v1/time/offline";
+    static inline const QByteArray kPreferencesPath = "/api/v1/me/tracking-preferences";
 
     void SetUp() override
     {
         TrackerAppModelTestBed::SetUp();
+        // Every refresh that reaches the server also loads the account-wide preferences.
+        service.on("GET", kPreferencesPath)
+            .reply(
+                200, R"({"revision": "p1", "preferences": {"seconds": true, "idleMinutes": 5, "longMinutes": 120}})");
         offlineStore.emplace(directory.filePath(QStringLiteral("offline-tracking")), QByteArray(32, 'k'));
         savedSession = trackerTestSession(clock.now().addSeconds(qint64(8 * 3600)));
     }
@@ -143,11 +148,13 @@ protected:
         adopt(std::make_unique<TrackerAppModel>(std::move(wiring)));
     }
 
-    // Waits until `count` requests reached the service and the refresh they belong to has ended.
+    // Waits until `count` requests reached the service and the refresh they belong to has ended;
+    // a refresh ends only after the preference read that follows its snapshot.
     void waitForSync(qsizetype count)
     {
         ASSERT_TRUE(processEventsUntil([&] { return service.requestCount() >= count && !model->isSyncing(); }));
         ASSERT_EQ(service.requestCount(), count);
+        EXPECT_EQ(service.lastRequest().target, kPreferencesPath);
     }
 
     // The one event of the batch `request` carried, checked against what every upload must hold.
@@ -190,15 +197,20 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
     service.on("GET", kStatePath).reply(200, serverState("r1", clock.now(), dug));
 
     // Signed in from the keyring: the session reaches the HTTP client and the offline layer, and
-    // a refresh shows the server's day.
+    // a refresh shows the server's day and loads the account's preferences.
     buildOverLoopback();
     settle();
+    EXPECT_FALSE(model->preferences().showTimerSeconds);
     runTask(model->refresh());
-    ASSERT_EQ(service.requestCount(), 1);
+    ASSERT_EQ(service.requestCount(), 2);
     ASSERT_TRUE(model->authState().session());
     EXPECT_EQ(http->accessToken(), QStringLiteral("secret-token"));
-    EXPECT_EQ(service.lastRequest().target, kStatePath);
-    EXPECT_EQ(service.lastRequest().header("Authorization"), "Bearer secret-token");
+    for (const FakeService::Request& request : service.requests())
+        EXPECT_EQ(request.header("Authorization"), "Bearer secret-token");
+    EXPECT_EQ(service.requests()[0].target, kStatePath);
+    EXPECT_EQ(service.requests()[1].method, "GET");
+    EXPECT_EQ(service.requests()[1].target, kPreferencesPath);
+    EXPECT_TRUE(model->preferences().showTimerSeconds);
     ASSERT_EQ(model->assignments().size(), 2u);
     EXPECT_EQ(model->assignments()[0].projectName, QStringLiteral("Fern"));
     ASSERT_EQ(model->selectedAssignment()->id, QStringLiteral("a1"));
@@ -210,7 +222,7 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
     // A refresh shows what was added on the web meanwhile.
     service.on("GET", kStatePath).reply(200, serverState("r2", clock.now(), dug + ", " + weeded));
     runTask(model->refresh());
-    ASSERT_EQ(service.requestCount(), 2);
+    ASSERT_EQ(service.requestCount(), 4);
     EXPECT_EQ(
         idsOf(model->todayEntries()), (std::vector<QString> { QStringLiteral("e-dig"), QStringLiteral("e-weed") }));
 
@@ -238,8 +250,8 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
     EXPECT_EQ(model->offlinePendingCount(), 1);
     EXPECT_EQ(model->lastError(), std::nullopt);
 
-    ASSERT_TRUE(service.waitForRequests(3));
-    const QJsonObject start = onlyEventOf(service.requests()[2], QStringLiteral("r2"));
+    ASSERT_TRUE(service.waitForRequests(5));
+    const QJsonObject start = onlyEventOf(service.requests()[4], QStringLiteral("r2"));
     EXPECT_EQ(start["kind"].toString(), QStringLiteral("start"));
     EXPECT_EQ(start["entryId"].toString(), local.id);
     EXPECT_EQ(start["projectId"].toString(), QStringLiteral("p2"));
@@ -252,8 +264,8 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
 
     // Once the server took the batch, its state replaces the local entry.
     startUpload.open();
-    waitForSync(4);
-    EXPECT_EQ(service.lastRequest().target, kStatePath);
+    waitForSync(7);
+    EXPECT_EQ(service.requests()[5].target, kStatePath);
     ASSERT_TRUE(model->currentEntry());
     EXPECT_EQ(model->currentEntry()->id, QStringLiteral("srv-entry"));
     EXPECT_EQ(model->currentEntry()->timerID, QStringLiteral("srv-timer"));
@@ -276,8 +288,8 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
     EXPECT_EQ(ended->endedAt, stoppedAt);
     EXPECT_EQ(model->lastError(), std::nullopt);
 
-    waitForSync(6);
-    const QJsonObject stop = onlyEventOf(service.requests()[4], QStringLiteral("r3"));
+    waitForSync(10);
+    const QJsonObject stop = onlyEventOf(service.requests()[7], QStringLiteral("r3"));
     EXPECT_EQ(stop["kind"].toString(), QStringLiteral("stop"));
     EXPECT_EQ(stop["entryId"].toString(), QStringLiteral("srv-timer"));
     EXPECT_EQ(stop["expectedVersion"].toString(), QStringLiteral("v1"));
@@ -308,8 +320,8 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
     EXPECT_TRUE(model->currentEntry()->isRunning());
     EXPECT_EQ(model->lastError(), std::nullopt);
 
-    waitForSync(8);
-    const QJsonObject resume = onlyEventOf(service.requests()[6], QStringLiteral("r4"));
+    waitForSync(13);
+    const QJsonObject resume = onlyEventOf(service.requests()[10], QStringLiteral("r4"));
     EXPECT_EQ(resume["kind"].toString(), QStringLiteral("resume"));
     EXPECT_EQ(resume["entryId"].toString(), QStringLiteral("srv-timer"));
     EXPECT_EQ(resume["projectId"].toString(), QStringLiteral("p2"));
@@ -340,7 +352,9 @@ TEST_F(TrackerAppModelEndToEndTest, AStartTheServiceCouldNotTakeStaysShownAndIsS
     const Instant started = clock.now();
     service.on("POST", kUploadPath).reply(503, R"({"message": "Down for maintenance."})");
     ASSERT_TRUE(runTask(model->startTimer()));
-    waitForSync(2);
+    // The upload failed but the computer is online, so the refresh still loads the preferences.
+    waitForSync(4);
+    EXPECT_EQ(service.requests()[2].target, kUploadPath);
     ASSERT_TRUE(model->currentEntry());
     const TimeEntry local = *model->currentEntry();
     EXPECT_TRUE(local.isRunning());
@@ -358,12 +372,12 @@ TEST_F(TrackerAppModelEndToEndTest, AStartTheServiceCouldNotTakeStaysShownAndIsS
                 serverTimer(
                     "running", "v1", started, R"([{"id": "seg-1", "startedAt": ")" + wireDate(started) + "\"}]")));
     runTask(model->refresh());
-    waitForSync(4);
+    waitForSync(7);
     const std::vector<FakeService::Request> requests = service.requests();
-    EXPECT_EQ(requests[2].target, kUploadPath);
-    EXPECT_EQ(requests[2].header("Idempotency-Key"), requests[1].header("Idempotency-Key"));
-    EXPECT_EQ(jsonObject(requests[2].body), jsonObject(requests[1].body));
-    EXPECT_EQ(onlyEventOf(requests[2], QStringLiteral("r1"))["entryId"].toString(), local.id);
+    EXPECT_EQ(requests[4].target, kUploadPath);
+    EXPECT_EQ(requests[4].header("Idempotency-Key"), requests[2].header("Idempotency-Key"));
+    EXPECT_EQ(jsonObject(requests[4].body), jsonObject(requests[2].body));
+    EXPECT_EQ(onlyEventOf(requests[4], QStringLiteral("r1"))["entryId"].toString(), local.id);
     ASSERT_TRUE(model->currentEntry());
     EXPECT_EQ(model->currentEntry()->id, QStringLiteral("srv-entry"));
     EXPECT_EQ(model->offlinePendingCount(), 0);

@@ -206,6 +206,45 @@ struct TrackerAppModelProbe {
     {
         return model.networkChanged(available);
     }
+
+    // idle helper.
+    static std::optional<IdlePrompt> idlePromptCandidate(
+        const TrackerAppModel& model, const TimeEntry& entry, qint64 idleSeconds, Instant at)
+    {
+        return model.idlePromptCandidate(entry, idleSeconds, at);
+    }
+    static void idleThresholdReached(TrackerAppModel& model, qint64 idleSeconds)
+    {
+        model.idleThresholdReached(idleSeconds);
+    }
+    static void idleSecondsChanged(TrackerAppModel& model, qint64 idleSeconds)
+    {
+        model.idleSecondsChanged(idleSeconds);
+    }
+    static qint64 lastObservedIdleSeconds(const TrackerAppModel& model) { return model.m_lastObservedIdleSeconds; }
+    static void setLastObservedIdleSeconds(TrackerAppModel& model, qint64 seconds)
+    {
+        model.m_lastObservedIdleSeconds = seconds;
+    }
+    static void setImmediateReconcileRequested(TrackerAppModel& model, bool requested)
+    {
+        model.m_immediateReconcileRequested = requested;
+    }
+
+    // edits helper.
+    static QCoro::Task<void> toggleTimerFromShortcut(TrackerAppModel& model) { return model.toggleTimerFromShortcut(); }
+
+    // prefsync helper.
+    static QCoro::Task<void> syncTrackingPreferences(TrackerAppModel& model) { return model.syncTrackingPreferences(); }
+    static bool syncingTrackingPreferences(const TrackerAppModel& model) { return model.m_syncingTrackingPreferences; }
+
+    // reminder helper.
+    static void checkLongTimerReminder(TrackerAppModel& model) { model.checkLongTimerReminder(); }
+    static bool longReminderInFlight(const TrackerAppModel& model) { return model.m_longReminderInFlight; }
+    static void setLongReminderInFlight(TrackerAppModel& model, bool inFlight)
+    {
+        model.m_longReminderInFlight = inFlight;
+    }
 };
 
 } // namespace tallyfern

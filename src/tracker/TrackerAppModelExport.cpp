@@ -1,0 +1,84 @@
+#include "TrackerAppModel.h"
+
+#include "BundleInfo.h"
+#include "DiagnosticHistory.h"
+#include "DiagnosticsExportDialogs.h"
+#include "FailureDescription.h"
+#include "JsonCoders.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+
+// The diagnostics export: the support report from the diagnostic history, reviewed by the user,
+// saved where the user chooses and then offered for sharing. Nothing leaves the machine by itself.
+
+namespace tallyfern {
+
+namespace {
+
+const QString exportFailedPrefix = QStringLiteral("Could not export diagnostics: ");
+
+// Replaces the file at `path` with `bytes` as a whole or not at all: a half-written report never
+// takes the place of anything. None on success, else why the file could not be saved.
+std::optional<QString> saveAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return std::nullopt;
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    const QFileInfo info(path);
+    return QStringLiteral("The file \u201c%1\u201d could not be saved in the folder \u201c%2\u201d (%3).")
+        .arg(info.fileName(), info.absolutePath(), reason);
+}
+
+} // namespace
+
+QCoro::Task<void> TrackerAppModel::exportOfflineDetails(bool share)
+{
+    if (!m_exportDialogs)
+        co_return;
+    // The dialogs outlive the model; the model itself may go while a dialog is shown.
+    DiagnosticsExportDialogs& dialogs = *m_exportDialogs;
+    const ResponseContext context = responseContext();
+    const bool offersShare = share && dialogs.captureShareAnchor();
+
+    QByteArray json;
+    try {
+        // Without a history of its own the model reports from an empty one kept in memory.
+        std::shared_ptr<DiagnosticHistory> history = m_diagnosticHistory;
+        if (!history)
+            history = std::make_shared<DiagnosticHistory>(std::nullopt, DiagnosticHistory::applicationMaxEvents,
+                DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, m_clock);
+        const DiagnosticReport report = history->report(context.ownerUserID, m_serverConfiguration.baseURL(),
+            qint64(m_offlineEvents.size()), qint64(m_savedIdlePrompts.size()), ApplicationBundle::main());
+        // Pretty-printed; the writer puts keys in sorted order.
+        JsonEncoder encoder = JsonEncoder::timeTracker();
+        encoder.prettyPrinted = true;
+        json = encoder.encode(report);
+    } catch (...) {
+        setLastError(exportFailedPrefix + failureDescription(std::current_exception()));
+        co_return;
+    }
+
+    const QPointer<TrackerAppModel> self(this);
+    const bool save = co_await dialogs.review(json);
+    if (!self || !save || !isCurrent(context))
+        co_return;
+
+    const QString proposedName = DiagnosticsExportDialogs::proposedFileName;
+    const std::optional<QString> path = co_await dialogs.chooseSaveLocation(proposedName);
+    if (!self || !path || path->isEmpty() || !isCurrent(context))
+        co_return;
+
+    if (const std::optional<QString> failure = saveAtomically(*path, json)) {
+        setLastError(exportFailedPrefix + *failure);
+        co_return;
+    }
+    if (offersShare)
+        dialogs.offerShare(*path);
+}
+
+} // namespace tallyfern

@@ -1,0 +1,183 @@
+#include "TrackerAppModel.h"
+
+#include "Clock.h"
+#include "FailureDescription.h"
+#include "IdleMonitor.h"
+#include "IdleRequestInterval.h"
+#include "IdleResolutionRequest.h"
+#include "JsonCoders.h"
+#include "LongTimerStretch.h"
+#include "TimeTrackerAPI.h"
+
+#include <QSettings>
+
+// The user's decision on the active idle prompt goes to the server like an edit of recorded time:
+// only while nothing saved waits to be synchronised, checked again against a fresh server state,
+// sent with its queued action's id as the idempotency key, and kept for replay or reported when
+// the call fails.
+
+namespace tallyfern {
+
+namespace {
+
+const QString editBlockedText = QStringLiteral("Connect and sync saved time before editing time.");
+
+// Holds `isResolvingIdle` for the whole command: it is the last change however the command ends,
+// and nothing is written to a model released meanwhile.
+class ResolvingIdleScope {
+public:
+    explicit ResolvingIdleScope(TrackerAppModel& model)
+        : m_model(&model)
+    {
+        model.setIsResolvingIdle(true);
+    }
+    ~ResolvingIdleScope()
+    {
+        if (m_model)
+            m_model->setIsResolvingIdle(false);
+    }
+    ResolvingIdleScope(const ResolvingIdleScope&) = delete;
+    ResolvingIdleScope& operator=(const ResolvingIdleScope&) = delete;
+
+private:
+    QPointer<TrackerAppModel> m_model;
+};
+
+} // namespace
+
+QCoro::Task<void> TrackerAppModel::resolveIdle(
+    IdleResolution resolution, bool stopTimer, std::optional<Assignment> replacement)
+{
+    if (m_isResolvingIdle || m_isActionBusy)
+        co_return;
+    const QPointer<TrackerAppModel> self(this);
+    const ResolvingIdleScope resolving(*this);
+
+    // The sign-in test comes second on purpose: an expired session is told to sync first.
+    if (!canEditTime()) {
+        setLastError(editBlockedText);
+        co_return;
+    }
+    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady)) {
+        setLastError(QStringLiteral("Sign in before resolving idle time."));
+        co_return;
+    }
+    freezeIdleDecision(m_clock.now());
+    const std::optional<IdlePrompt> prompt = activeIdlePrompt();
+    if (!prompt)
+        co_return;
+
+    // The decision is checked against the server's state of now, not the one it was made on.
+    const ResponseContext refreshContext = responseContext();
+    co_await refresh(refreshContext);
+    if (!self)
+        co_return;
+    if (!canEditTime()) {
+        setLastError(editBlockedText);
+        co_return;
+    }
+    const std::optional<IdlePrompt> stillActive = activeIdlePrompt();
+    if (!stillActive || stillActive->id != prompt->id || !m_currentEntry)
+        co_return;
+    // The entry as it was before the call: its open stretch is the one the decision settles.
+    const TimeEntry entry = *m_currentEntry;
+
+    if (prompt->timerVersion && entry.offlineVersion != prompt->timerVersion) {
+        setLastError(
+            QStringLiteral("The timer changed elsewhere. Review the updated task before correcting idle time."));
+        // Only shown: a later attempt compares against the version the user has now seen.
+        IdlePrompt reviewed = *prompt;
+        reviewed.timerVersion = entry.offlineVersion;
+        setIdlePrompt(reviewed);
+        co_return;
+    }
+    if (resolution == IdleResolution::reassign && !replacement) {
+        setLastError(QStringLiteral("Choose the assignment for the idle time first."));
+        co_return;
+    }
+
+    std::optional<IdleRequestInterval> interval;
+    try {
+        interval.emplace(prompt->idleStart(), prompt->returnedAt.value_or(m_clock.now()));
+    } catch (...) {
+        interval.reset();
+    }
+    if (!interval || interval->seconds <= 0) {
+        setLastError(QStringLiteral("This idle period is too short to correct. Refresh and review again."));
+        co_return;
+    }
+
+    IdleResolutionRequest request(entry.presentationID(), interval->seconds, resolution);
+    if (resolution == IdleResolution::reassign) {
+        request.replacementProjectID = replacement->projectID;
+        request.replacementTaskID = replacement->taskID;
+    }
+    request.expectedVersion = entry.offlineVersion;
+    request.idleStartedAt = interval->start;
+    request.idleEndedAt = interval->end;
+    request.stopTimer = stopTimer;
+
+    // The server matches the decision to the version of the timer; only an injected interface
+    // may go without one.
+    if (!m_hasCustomAPI && !entry.offlineVersion) {
+        setLastError(QStringLiteral("Refresh to load the current timer before reviewing idle time."));
+        co_return;
+    }
+
+    const ResponseContext context = responseContext();
+    const std::optional<QueuedAction> recorded = recordAction(
+        ActionKind::idleResolution, [&](const JsonEncoder& encoder) { return encoder.encode(request); }, entry.id);
+    if (!recorded)
+        co_return;
+    const QueuedAction action = *recorded;
+    // Another command began while the state was refreshed.
+    if (m_isActionBusy)
+        co_return;
+    setIsActionBusy(true);
+    ++m_actionGeneration;
+
+    const QString key = action.idempotencyKey();
+    std::optional<TimeEntry> resolved;
+    std::exception_ptr failure;
+    try {
+        resolved = co_await m_api->resolveIdle(request, key);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (failure) {
+        co_await queueOrReport(action, failure, context);
+        if (!self)
+            co_return;
+        // After a passing failure the prompt goes whether or not the decision was saved for
+        // replay (the failure reporting told the user which), so the period is not sent twice.
+        const std::optional<APIError> error = apiErrorOf(failure);
+        if (error && error->isTransient() && isCurrent(context)) {
+            setIdlePrompt(std::nullopt);
+            m_idleMonitor.resetPrompt(entry.id);
+        }
+        setIsActionBusy(false);
+        co_return;
+    }
+
+    if (!apply(*resolved, context)) {
+        setIsActionBusy(false);
+        co_return;
+    }
+    // The decision settles the current stretch: no long-running reminder follows for it.
+    if (const std::optional<UserSession> session = m_authState.session()) {
+        if (const std::optional<Instant> stretchStart = LongTimerStretch::start(entry)) {
+            m_preferencesStore->setValue(
+                LongTimerStretch::key(session->storageOwnerID()), LongTimerStretch::identity(entry.id, *stretchStart));
+        }
+    }
+    setIdlePrompt(std::nullopt);
+    // A later idle period of the same entry may prompt again.
+    m_idleMonitor.resetPrompt(entry.id);
+    setLastError(std::nullopt);
+    setIsActionBusy(false);
+}
+
+} // namespace tallyfern

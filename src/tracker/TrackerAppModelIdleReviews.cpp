@@ -1,0 +1,110 @@
+#include "TrackerAppModel.h"
+
+#include "CancelToken.h"
+#include "FailureDescription.h"
+#include "HTTPTimeTrackerAPI.h"
+#include "OfflineTrackingAPI.h"
+#include "SavedIdleReview.h"
+#include "TimeTrackerDateCodec.h"
+
+#include <algorithm>
+
+// The saved-time review: loading the entry a saved idle period belongs to, and closing a review by
+// keeping or dismissing it. Closing a review only forgets the saved prompt; it never changes
+// recorded time.
+
+namespace tallyfern {
+
+namespace {
+
+const QString reconnectText = QStringLiteral("Reconnect to load this saved entry.");
+const QString accountChangedText = QStringLiteral("Your account changed. Reopen the review.");
+
+} // namespace
+
+QCoro::Task<TimeEntry> TrackerAppModel::entryForIdleReview(IdlePrompt prompt)
+{
+    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady) || m_isOffline)
+        throw APIError::validation(reconnectText);
+    const ResponseContext context = responseContext();
+    const std::optional<UserSession> session = m_authState.session();
+
+    // An injected interface, or no session to ask the server for: the week's entries are all there is.
+    if (!m_httpClient || !session) {
+        if (!isCurrent(context))
+            throw APIError::validation(accountChangedText);
+        co_return SavedIdleReview::entry(prompt, m_weekEntries);
+    }
+
+    const QPointer<TrackerAppModel> self(this);
+    const QString userID = session->userID;
+    const QString entryID = prompt.entryID;
+    const std::optional<TimeEntry> saved = co_await m_httpClient->reviewEntry(entryID);
+    // Nobody is left to show the entry to.
+    if (!self)
+        throw Cancelled();
+    if (saved) {
+        if (!isCurrent(context))
+            throw APIError::validation(accountChangedText);
+        co_return *saved;
+    }
+
+    // The server knows no entry by that id any more: the timer's entries on the idle period's work
+    // dates, which are two when the period crosses midnight in the organisation's zone.
+    const QTimeZone zone = m_organizationTimeSettings.timeZone();
+    const QString from = TimeTrackerDateCodec::workDateString(prompt.idleStart(), zone);
+    const QString to = TimeTrackerDateCodec::workDateString(prompt.idleEnd(), zone);
+    const std::vector<TimeEntry> entries = co_await m_httpClient->reviewEntries(from, to, userID);
+    if (!self)
+        throw Cancelled();
+    if (!isCurrent(context))
+        throw APIError::validation(accountChangedText);
+    co_return SavedIdleReview::entry(prompt, entries);
+}
+
+QCoro::Task<void> TrackerAppModel::keepReviewedIdle(IdlePrompt prompt)
+{
+    if (!canEditTime() || m_isActionBusy)
+        co_return;
+    co_await removeSavedIdleReview(prompt);
+}
+
+QCoro::Task<void> TrackerAppModel::dismissSavedIdleReview(IdlePrompt prompt)
+{
+    // Unlike keeping, dismissing corrects nothing: it works offline and while saved time waits.
+    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady))
+        co_return;
+    if (m_isActionBusy)
+        co_return;
+    // The prompt being decided on now is closed by that decision, not from the saved reviews.
+    if (m_idlePrompt && m_idlePrompt->id == prompt.id)
+        co_return;
+    co_await removeSavedIdleReview(prompt);
+}
+
+QCoro::Task<void> TrackerAppModel::removeSavedIdleReview(IdlePrompt prompt)
+{
+    const ResponseContext context = responseContext();
+    if (m_offlineLayer) {
+        // A prompt that stays stored stays listed, so that the review can be closed again later.
+        try {
+            m_offlineLayer->dismissReviewedIdle(prompt.id);
+        } catch (...) {
+            if (isCurrent(context))
+                setLastError(failureDescription(std::current_exception()));
+            co_return;
+        }
+    }
+    if (!isCurrent(context))
+        co_return;
+    std::vector<IdlePrompt> remaining = m_savedIdlePrompts;
+    std::erase_if(remaining, [&](const IdlePrompt& saved) { return saved.id == prompt.id; });
+    const qint64 count = qint64(remaining.size());
+    setSavedIdlePrompts(std::move(remaining));
+    setOfflineIdleCount(count);
+    if (m_idlePrompt && m_idlePrompt->id == prompt.id)
+        setIdlePrompt(std::nullopt);
+    setLastError(std::nullopt);
+}
+
+} // namespace tallyfern

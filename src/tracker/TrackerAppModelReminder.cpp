@@ -1,0 +1,180 @@
+#include "TrackerAppModel.h"
+
+#include "Clock.h"
+#include "HTTPTimeTrackerAPI.h"
+#include "IdleMonitor.h"
+#include "LongTimerStretch.h"
+#include "NotificationCenter.h"
+#include "OwnerSettingsKey.h"
+#include "UuidSource.h"
+
+#include <QScopeGuard>
+#include <QSettings>
+#include <QVariantMap>
+
+#include <limits>
+
+// A timer whose current stretch has run longer than the user's limit is reminded about once per
+// stretch and computer. Several computers of one user claim the stretch on the server first, so
+// that only the one whose claim is granted posts the notification; without a connection each
+// computer reminds on its own.
+
+namespace tallyfern {
+
+namespace {
+
+const QString claimStretchField = QStringLiteral("stretch");
+const QString claimIDField = QStringLiteral("id");
+
+NotificationRequest longTimerNotification()
+{
+    return NotificationRequest {
+        .identifier = QStringLiteral("tallyfern-long-timer"),
+        .title = QStringLiteral("Timer still running"),
+        .body
+        = QStringLiteral("Open Tallyfern to check your running task. Your timer will continue until you stop it."),
+    };
+}
+
+// The limit in seconds. Only an unclamped value from the server can be this large; a limit whose
+// seconds do not fit 64 bits is held at the largest that does, which no stretch ever reaches.
+qint64 limitSeconds(qint64 minutes)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    return minutes > largest / 60 ? largest : minutes * 60;
+}
+
+std::optional<QString> storedString(const QSettings& store, const QString& key)
+{
+    const QVariant value = store.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// The claim id kept for `stretch`, so that a repeated claim of one stretch carries the same id;
+// a new one for another stretch or a record that does not read as two texts.
+QString claimIDFor(const QSettings& store, const QString& key, const QString& stretch, UuidSource& uuids)
+{
+    const QVariant stored = store.value(key);
+    if (stored.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap record = stored.toMap();
+        const QVariant storedStretch = record.value(claimStretchField);
+        const QVariant storedID = record.value(claimIDField);
+        if (storedStretch.typeId() == QMetaType::QString && storedStretch.toString() == stretch
+            && storedID.typeId() == QMetaType::QString && !storedID.toString().isEmpty())
+            return storedID.toString();
+    }
+    return uuids.next().toString(QUuid::WithoutBraces).toLower();
+}
+
+} // namespace
+
+void TrackerAppModel::checkLongTimerReminder()
+{
+    if (!m_observesSystemEvents || m_longReminderInFlight || !m_publicEdition)
+        return;
+    const std::optional<UserSession> session = m_authState.session();
+    if (!session)
+        return;
+    const Instant now = m_clock.now();
+    if (!(session->expiresAt > now))
+        return;
+    if (m_offlineNeedsSignIn || !m_currentEntry || !m_currentEntry->isRunning())
+        return;
+    const std::optional<Instant> stretchStart = LongTimerStretch::start(*m_currentEntry);
+    if (!stretchStart)
+        return;
+
+    const QString owner = session->storageOwnerID();
+    const QString stretchKey = LongTimerStretch::key(owner);
+    const QString identity = LongTimerStretch::identity(m_currentEntry->id, *stretchStart);
+    const qint64 minutes = m_preferences.longTimerMinutes;
+    // The user is busy with idle time or saved time, or away: a reminder would be noise now.
+    const bool quiet = m_idlePrompt || m_offlineReview || !m_savedIdlePrompts.empty()
+        || m_idleMonitor.idleSeconds() >= m_preferences.idleThresholdSeconds;
+
+    if (storedString(*m_preferencesStore, stretchKey) == identity)
+        return;
+    if (minutes <= 0 || quiet)
+        return;
+    if (now.secondsSince(*stretchStart) < double(limitSeconds(minutes)))
+        return;
+
+    const QString claimKey = OwnerSettingsKey::longTimerClaim(owner);
+    const QString claimID = claimIDFor(*m_preferencesStore, claimKey, identity, m_uuids);
+    m_preferencesStore->setValue(claimKey, QVariantMap { { claimStretchField, identity }, { claimIDField, claimID } });
+
+    m_longReminderInFlight = true;
+    LongTimerReminderJob job {
+        .context = responseContext(),
+        .entry = *m_currentEntry,
+        .stretchStart = *stretchStart,
+        .claimID = claimID,
+        .stretchIdentity = identity,
+        .stretchKey = stretchKey,
+    };
+    spawn([model = QPointer<TrackerAppModel>(this), job = std::move(job)](
+              CancelToken) { return runLongTimerReminder(model, job); });
+}
+
+QCoro::Task<void> TrackerAppModel::runLongTimerReminder(QPointer<TrackerAppModel> model, LongTimerReminderJob job)
+{
+    if (!model)
+        co_return;
+    // Whichever way the task ends, the next check may start another one; a model that is gone
+    // has nothing to clear.
+    const auto finished = qScopeGuard([&model] {
+        if (model)
+            model->m_longReminderInFlight = false;
+    });
+
+    // Without a notification service nothing could be shown: as if permission were missing.
+    NotificationCenter* const center = model->m_notifications;
+    NotificationSettings settings;
+    if (center)
+        settings = co_await center->notificationSettings();
+    if (!model)
+        co_return;
+    // Permission is never asked for here; the check repeats at every poll until it is granted.
+    if (!model->isCurrent(job.context) || settings.authorization != NotificationAuthorization::authorized)
+        co_return;
+    if (!model->m_currentEntry || model->m_currentEntry->id != job.entry.id || model->m_idlePrompt
+        || model->m_offlineReview)
+        co_return;
+
+    if (!model->m_isOffline && model->m_httpClient) {
+        const QString timerID = job.entry.presentationID();
+        const TimerReminderClaim claim { .claimId = job.claimID, .stretchStartedAt = job.stretchStart };
+        const CancelToken token;
+        bool granted = false;
+        bool failed = false;
+        try {
+            granted = co_await model->m_httpClient->claimTimerReminder(timerID, claim, token);
+        } catch (...) {
+            // Nothing is recorded: the next poll claims the same stretch with the same id.
+            failed = true;
+        }
+        if (!model || failed || !model->isCurrent(job.context))
+            co_return;
+        if (!granted) {
+            // Another of the user's computers reminds about this stretch.
+            model->m_preferencesStore->setValue(job.stretchKey, job.stretchIdentity);
+            co_return;
+        }
+    }
+
+    // The stretch must still run, and reminders still be wanted, after the wait.
+    const std::optional<Instant> runningStretch
+        = model->m_currentEntry ? LongTimerStretch::start(*model->m_currentEntry) : std::nullopt;
+    if (runningStretch != job.stretchStart || model->m_preferences.longTimerMinutes < 1)
+        co_return;
+    if (model->m_idlePrompt || model->m_offlineReview)
+        co_return;
+
+    // Recorded first: a notification that cannot be shown is not tried again for this stretch.
+    model->m_preferencesStore->setValue(job.stretchKey, job.stretchIdentity);
+    center->add(longTimerNotification());
+}
+
+} // namespace tallyfern
