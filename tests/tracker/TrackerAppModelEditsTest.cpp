@@ -8,6 +8,7 @@
 #include "OfflineTrackingAPI.h"
 #include "OrganizationCalendar.h"
 #include "ProcessEvents.h"
+#include "RecordingTrackingAPI.h"
 #include "RunTask.h"
 #include "StartedTask.h"
 #include "StopAction.h"
@@ -29,56 +30,6 @@ const QString kEarlierError = QStringLiteral("An earlier message.");
 const QString kSyncFirstText = QStringLiteral("Connect and sync saved time before editing time.");
 const QString kDurationText = QStringLiteral("Enter a duration greater than zero.");
 const QString kQueuedText = QStringLiteral("Offline. This action is queued and will retry automatically.");
-
-// The held server, with the patches of the edits it received: the held server itself keeps
-// only which entry an edit named.
-class PatchRecordingServer final : public TimeTrackerAPI {
-public:
-    explicit PatchRecordingServer(HeldSyncTransport& server)
-        : m_server(server)
-    { }
-
-    std::vector<TimeEntryPatchRequest> patches;
-
-    QCoro::Task<TrackerSnapshot> snapshot(CancelToken token) override { return m_server.snapshot(token); }
-    QCoro::Task<std::vector<Assignment>> searchAssignments(QString query, CancelToken token) override
-    {
-        return m_server.searchAssignments(std::move(query), token);
-    }
-    QCoro::Task<TimeEntry> start(StartTimerRequest request, QString key, CancelToken token) override
-    {
-        return m_server.start(std::move(request), std::move(key), token);
-    }
-    QCoro::Task<TimeEntry> stop(QString entryID, QString key, CancelToken token) override
-    {
-        return m_server.stop(std::move(entryID), std::move(key), token);
-    }
-    QCoro::Task<TimeEntry> restart(QString entryID, QString key, CancelToken token) override
-    {
-        return m_server.restart(std::move(entryID), std::move(key), token);
-    }
-    QCoro::Task<TimeEntry> createManual(ManualEntryRequest request, QString key, CancelToken token) override
-    {
-        return m_server.createManual(std::move(request), std::move(key), token);
-    }
-    QCoro::Task<TimeEntry> updateManual(
-        QString entryID, TimeEntryPatchRequest request, QString key, CancelToken token) override
-    {
-        patches.push_back(request);
-        return m_server.updateManual(std::move(entryID), std::move(request), std::move(key), token);
-    }
-    QCoro::Task<void> deleteEntry(QString entryID, QString key, CancelToken token) override
-    {
-        return m_server.deleteEntry(std::move(entryID), std::move(key), token);
-    }
-    QCoro::Task<TimeEntry> resolveIdle(IdleResolutionRequest request, QString key, CancelToken token) override
-    {
-        return m_server.resolveIdle(std::move(request), std::move(key), token);
-    }
-
-private:
-    HeldSyncTransport& m_server;
-};
 
 Assignment assignment(const QString& projectID, const QString& taskID)
 {
@@ -167,7 +118,7 @@ protected:
             .ownerUserID = QStringLiteral("user-7") };
     }
 
-    PatchRecordingServer recorder { remote };
+    RecordingTrackingAPI recorder { remote };
 };
 
 TEST_F(TrackerAppModelEditsTest, TimeIsEditableOnlyWhileNothingWaitsToBeSynchronised)

@@ -8,6 +8,7 @@
 #include "LongTimerStretch.h"
 #include "OfflineActionQueue.h"
 #include "ProcessEvents.h"
+#include "RecordingTrackingAPI.h"
 #include "RunTask.h"
 #include "StartedTask.h"
 #include "TrackerAppModelCommandTestBed.h"
@@ -29,57 +30,6 @@ const QString kEarlierError = QStringLiteral("An earlier message.");
 const QString kSyncFirstText = QStringLiteral("Connect and sync saved time before editing time.");
 const QString kQueuedOfflineText = QStringLiteral("Offline. This action is queued and will retry automatically.");
 
-// The server as the model's tracking interface, recording every idle decision sent to it.
-class RecordingTrackingAPI final : public TimeTrackerAPI {
-public:
-    explicit RecordingTrackingAPI(TimeTrackerAPI& server)
-        : m_server(server)
-    { }
-
-    std::vector<IdleResolutionRequest> requests;
-    std::vector<QString> keys;
-
-    QCoro::Task<TrackerSnapshot> snapshot(CancelToken token) override { return m_server.snapshot(token); }
-    QCoro::Task<std::vector<Assignment>> searchAssignments(QString query, CancelToken token) override
-    {
-        return m_server.searchAssignments(std::move(query), token);
-    }
-    QCoro::Task<TimeEntry> start(StartTimerRequest request, QString key, CancelToken token) override
-    {
-        return m_server.start(std::move(request), std::move(key), token);
-    }
-    QCoro::Task<TimeEntry> stop(QString entryID, QString key, CancelToken token) override
-    {
-        return m_server.stop(std::move(entryID), std::move(key), token);
-    }
-    QCoro::Task<TimeEntry> restart(QString entryID, QString key, CancelToken token) override
-    {
-        return m_server.restart(std::move(entryID), std::move(key), token);
-    }
-    QCoro::Task<TimeEntry> createManual(ManualEntryRequest request, QString key, CancelToken token) override
-    {
-        return m_server.createManual(std::move(request), std::move(key), token);
-    }
-    QCoro::Task<TimeEntry> updateManual(
-        QString entryID, TimeEntryPatchRequest request, QString key, CancelToken token) override
-    {
-        return m_server.updateManual(std::move(entryID), std::move(request), std::move(key), token);
-    }
-    QCoro::Task<void> deleteEntry(QString entryID, QString key, CancelToken token) override
-    {
-        return m_server.deleteEntry(std::move(entryID), std::move(key), token);
-    }
-    QCoro::Task<TimeEntry> resolveIdle(IdleResolutionRequest request, QString key, CancelToken token) override
-    {
-        requests.push_back(request);
-        keys.push_back(key);
-        return m_server.resolveIdle(std::move(request), std::move(key), token);
-    }
-
-private:
-    TimeTrackerAPI& m_server;
-};
-
 class TrackerAppModelIdleResolutionTest : public TrackerAppModelCommandTestBed {
 protected:
     // The plain command path, with the held server behind the recording interface.
@@ -97,8 +47,8 @@ protected:
         model.reset();
         QDir(dataFolder).removeRecursively();
         store->clear();
-        recorded.requests.clear();
-        recorded.keys.clear();
+        recorded.idleRequests.clear();
+        recorded.idleKeys.clear();
         buildRecorded();
     }
 
@@ -206,9 +156,9 @@ TEST_F(TrackerAppModelIdleResolutionTest, TheDecisionIsCheckedAgainstAFreshState
     expected.idleStartedAt = *prompt.observedFrom;
     expected.idleEndedAt = decidedAt;
     expected.stopTimer = false;
-    ASSERT_EQ(recorded.requests.size(), 1u);
-    EXPECT_EQ(recorded.requests[0], expected);
-    EXPECT_TRUE(isCanonicalUuidText(recorded.keys[0]));
+    ASSERT_EQ(recorded.idleRequests.size(), 1u);
+    EXPECT_EQ(recorded.idleRequests[0], expected);
+    EXPECT_TRUE(isCanonicalUuidText(recorded.idleKeys[0]));
 
     markPrompted(entry.id);
     model->setLastError(kEarlierError);
@@ -398,8 +348,8 @@ TEST_F(TrackerAppModelIdleResolutionTest, ATimerChangedElsewhereKeepsThePromptWi
     // The user has seen the change; the same decision now goes out against the new version.
     StartedTask<void> second = begin(IdleResolution::remove);
     ASSERT_TRUE(answerRefresh(second, changedElsewhere));
-    ASSERT_EQ(recorded.requests.size(), 1u);
-    EXPECT_EQ(recorded.requests[0].expectedVersion, QStringLiteral("v8"));
+    ASSERT_EQ(recorded.idleRequests.size(), 1u);
+    EXPECT_EQ(recorded.idleRequests[0].expectedVersion, QStringLiteral("v8"));
     remote.answer("resolveIdle", changedElsewhere);
     finish(second);
     EXPECT_FALSE(model->idlePrompt());
@@ -434,8 +384,8 @@ TEST_F(TrackerAppModelIdleResolutionTest, OnlyAReassignmentCarriesTheReplacement
 
         StartedTask<void> task = begin(row.resolution, row.stopTimer, row.replacement);
         ASSERT_TRUE(answerRefresh(task, entry));
-        ASSERT_EQ(recorded.requests.size(), 1u);
-        const IdleResolutionRequest& sent = recorded.requests[0];
+        ASSERT_EQ(recorded.idleRequests.size(), 1u);
+        const IdleResolutionRequest& sent = recorded.idleRequests[0];
         EXPECT_EQ(sent.resolution, row.resolution);
         EXPECT_EQ(sent.replacementProjectID, row.projectID);
         EXPECT_EQ(sent.replacementTaskID, row.taskID);
@@ -539,7 +489,7 @@ TEST_F(TrackerAppModelIdleResolutionTest, AFailedCallIsKeptOrReportedAndOnlyAPas
             // Kept under the key it was sent with: the action's id in upper case. The request
             // names the timer, the action the entry.
             const QueuedAction& action = pending[0];
-            EXPECT_EQ(recorded.keys[0], action.id.toString(QUuid::WithoutBraces).toUpper());
+            EXPECT_EQ(recorded.idleKeys[0], action.id.toString(QUuid::WithoutBraces).toUpper());
             EXPECT_EQ(action.kind, ActionKind::idleResolution);
             EXPECT_EQ(action.createdAt, decidedAt);
             EXPECT_EQ(action.expectedEntryID, QStringLiteral("entry-1"));
@@ -547,7 +497,7 @@ TEST_F(TrackerAppModelIdleResolutionTest, AFailedCallIsKeptOrReportedAndOnlyAPas
             EXPECT_EQ(action.attempts, 0);
             const IdleResolutionRequest saved = JsonDecoder::timeTracker(model->organizationTimeSettings())
                                                     .decode<IdleResolutionRequest>(action.requestData);
-            EXPECT_EQ(saved, recorded.requests[0]);
+            EXPECT_EQ(saved, recorded.idleRequests[0]);
             EXPECT_EQ(saved.entryID, QStringLiteral("timer-1"));
         }
         idleMonitor.stop();
