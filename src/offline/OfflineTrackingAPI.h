@@ -206,7 +206,9 @@ private:
     qint64 m_failureCount = 0;
     // The present waiting time was imposed by the server's rate limit.
     bool m_serverBackoff = false;
-    bool m_busy = false;
+    // Network phases of snapshots under way. Two can overlap only while there is no stored state
+    // to answer from; the layer counts as busy until the last of them ends.
+    int m_networkPhases = 0;
     // Counts owner switches; work that waited across one drops its result.
     qint64 m_generation = 0;
     qint64 m_configuredGeneration = -1;

@@ -26,7 +26,8 @@ const OrganizationTimeSettings& settingsOf(const TrackerSnapshot& snapshot)
 
 void OfflineTrackingAPI::requireOnline() const
 {
-    if (m_offline || m_syncMessage || m_needsSignIn || m_busy || (m_state && (m_state->batch || m_state->review)))
+    if (m_offline || m_syncMessage || m_needsSignIn || m_networkPhases > 0
+        || (m_state && (m_state->batch || m_state->review)))
         throw APIError::validation(requireOnlineText);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tallyfern {
 
@@ -61,7 +62,7 @@ QCoro::Task<TrackerSnapshot> OfflineTrackingAPI::snapshot(CancelToken token)
         m_state = std::move(loaded);
         m_loadError.reset();
     }
-    if (m_state && (m_busy || m_needsSignIn || waitingAfterFailure(m_clock.now())))
+    if (m_state && (m_networkPhases > 0 || m_needsSignIn || waitingAfterFailure(m_clock.now())))
         co_return projected(m_state->snapshot);
     co_return co_await fetchFromServer(std::move(token));
 }
@@ -87,11 +88,14 @@ QCoro::Task<TrackerSnapshot> OfflineTrackingAPI::fetchFromServer(CancelToken tok
 {
     const QPointer<OfflineTrackingAPI> self(this);
     const qint64 context = m_generation;
-    m_busy = true;
-    // The first network phase to end clears the mark, whoever's owner it began for.
-    const auto endPhase = [&self] {
-        if (self)
-            self->m_busy = false;
+    // Each phase takes back only its own count, whoever's owner it began for: were the first phase
+    // to end to clear the mark for all, a later snapshot would upload the batch that a phase still
+    // under way is sending.
+    ++m_networkPhases;
+    bool phaseEnded = false;
+    const auto endPhase = [&self, &phaseEnded] {
+        if (self && !std::exchange(phaseEnded, true))
+            --self->m_networkPhases;
     };
     std::optional<APIError> failure;
     try {
@@ -165,6 +169,11 @@ QCoro::Task<void> OfflineTrackingAPI::synchronize(qint64 context, CancelToken to
         ensureAlive(self);
         if (m_generation != context || !m_state)
             throw APIError::unauthorized();
+        // The receipt confirms the batch that was sent. Once the state holds another one (the
+        // receipt of an earlier upload of the same batch was applied meanwhile), it says nothing
+        // of the events now pending, which stay as they are.
+        if (!m_state->batch || m_state->batch->id != batch.id)
+            co_return;
         OfflineTrackingState confirmed = *m_state;
         confirmed.applyReceipt(receipt, m_uuids);
         persist(confirmed);

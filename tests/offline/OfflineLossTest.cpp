@@ -178,7 +178,9 @@ TEST(OfflineLoss, KilledAtRandomPointsTheRecorderLosesNoEventAndSendsNoneUnderTw
         LossRun recorder(service, folder.path(), "record");
         const qsizetype uploadsBefore = uploads.count();
         // Where to kill: after a number of recorded commands, or as soon as a batch reaches the
-        // service (its receipt not yet applied), or once one has been confirmed.
+        // service (its receipt not yet applied), or once one has been confirmed: commands are
+        // recorded while uploads are under way, so a second upload of the run is what tells that
+        // the first one's receipt came back.
         const int point = std::uniform_int_distribution<int>(0, 2)(random);
         const int lines = std::uniform_int_distribution<int>(1, 4)(random);
         const bool due = processEventsUntil([&] {
@@ -190,7 +192,7 @@ TEST(OfflineLoss, KilledAtRandomPointsTheRecorderLosesNoEventAndSendsNoneUnderTw
             case 1:
                 return uploads.count() > uploadsBefore;
             default:
-                return uploads.count() > uploadsBefore && recorder.lines() >= lines + 2;
+                return uploads.count() > uploadsBefore + 1 && recorder.lines() >= lines + 2;
             }
         });
         ASSERT_TRUE(due);

@@ -106,6 +106,68 @@ TEST_F(OfflineTrackingAPISync, EventsRecordedDuringTheUploadFollowAndGoInASecond
     EXPECT_EQ(m_api.status().pending, 0);
 }
 
+TEST_F(OfflineTrackingAPISync, TheLayerStaysBusyUntilTheLastOfTwoFirstSnapshotsEnds)
+{
+    // A first sign-in on this computer: no stored state to answer from, so both go to the server.
+    m_api.setOwner(kOwnerA, 1);
+    StartedTask<TrackerSnapshot> first(m_api.snapshot());
+    StartedTask<TrackerSnapshot> second(m_api.snapshot());
+    ASSERT_EQ(m_remote.held("snapshot"), 2);
+    m_remote.answer("snapshot", serverState(kStart));
+    ASSERT_TRUE(processEventsUntil([&] { return first.done(); }));
+    first.result();
+    runTask(m_api.start(kStartP1, "K1"));
+
+    // The second phase still runs: a snapshot now answers from the stored state and sends nothing,
+    // and edits wait.
+    EXPECT_TRUE(Access::busy(m_api));
+    runTask(m_api.snapshot());
+    EXPECT_EQ(m_remote.count("reconcileOffline"), 0);
+    EXPECT_EQ(apiErrorOf([&] { m_api.requireOnline(); }), APIError::validation(OfflineTrackingAPI::requireOnlineText));
+
+    m_remote.answer("snapshot", serverState(kStart));
+    ASSERT_TRUE(processEventsUntil([&] { return second.done(); }));
+    // Pending time is kept over the server's state, and the next snapshot uploads it.
+    EXPECT_EQ(second.result().current->projectID, "p1");
+    EXPECT_FALSE(Access::busy(m_api));
+    StartedTask<TrackerSnapshot> next(m_api.snapshot());
+    EXPECT_EQ(m_remote.held("reconcileOffline"), 1);
+    m_remote.answer("reconcileOffline", OfflineReceipt { .revision = "rev-2" });
+    ASSERT_TRUE(processEventsUntil([&] { return m_remote.held("snapshot") == 1; }));
+    m_remote.answer("snapshot", serverState(m_clock.now(), QStringLiteral("rev-2")));
+    ASSERT_TRUE(processEventsUntil([&] { return next.done(); }));
+    next.result();
+    EXPECT_EQ(m_api.status().pending, 0);
+}
+
+TEST_F(OfflineTrackingAPISync, AReceiptForABatchAlreadyConfirmedLeavesTheEventsRecordedSinceAlone)
+{
+    // The same batch with the server twice, a stop recorded meanwhile: the first receipt turns the
+    // stop into a batch of its own, and the second must not drop it.
+    recordOneStart();
+    StartedTask<void> firstUpload(Access::synchronize(m_api));
+    StartedTask<void> secondUpload(Access::synchronize(m_api));
+    ASSERT_EQ(m_remote.held("reconcileOffline"), 2);
+    const QString startBatch = state().batch->id;
+    runTask(m_api.stop(state().snapshot.current->id, "K2"));
+    const QString stopEvent = state().following.at(0).id;
+
+    m_remote.answer("reconcileOffline", OfflineReceipt { .revision = "rev-2" });
+    ASSERT_TRUE(processEventsUntil([&] { return m_remote.count("reconcileOffline") == 3; }));
+    EXPECT_NE(state().batch->id, startBatch);
+    m_remote.answer("reconcileOffline", OfflineReceipt { .revision = "rev-2" });
+    ASSERT_TRUE(processEventsUntil([&] { return secondUpload.done(); }));
+    secondUpload.result();
+    // The stop's own upload fails: it waits, sealed, to be sent again under its batch's id.
+    m_remote.fail("reconcileOffline", APIError::offline());
+    ASSERT_TRUE(processEventsUntil([&] { return firstUpload.done(); }));
+    EXPECT_EQ(apiErrorOf([&] { firstUpload.result(); }), APIError::offline());
+    const std::vector<OfflineEvent> pending = sealed()->pendingEvents();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].id, stopEvent);
+    EXPECT_TRUE(sealed()->sent);
+}
+
 TEST_F(OfflineTrackingAPISync, AnOwnerSwitchDuringTheUploadEndsItUnauthorisedBeforeTheNewOwnersStateIsTouched)
 {
     recordOneStart();

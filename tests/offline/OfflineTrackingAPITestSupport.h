@@ -23,7 +23,9 @@ struct OfflineTrackingAPITestAccess {
     static qint64 generation(const OfflineTrackingAPI& api) { return api.m_generation; }
     static const std::optional<Instant>& retryNotBefore(const OfflineTrackingAPI& api) { return api.m_retryNotBefore; }
     static qint64 failureCount(const OfflineTrackingAPI& api) { return api.m_failureCount; }
-    static bool busy(const OfflineTrackingAPI& api) { return api.m_busy; }
+    static bool busy(const OfflineTrackingAPI& api) { return api.m_networkPhases > 0; }
+    // An upload of the pending batch as a snapshot's network phase makes it, in the current generation.
+    static QCoro::Task<void> synchronize(OfflineTrackingAPI& api) { return api.synchronize(api.m_generation, {}); }
     static const std::optional<OfflineTrackingState>& state(const OfflineTrackingAPI& api) { return api.m_state; }
     // As a failed synchronisation leaves the layer.
     static void fail(OfflineTrackingAPI& api, Instant retryNotBefore, bool serverBackoff)

@@ -3,9 +3,11 @@
 // that no recorded event is lost or counted twice; never shipped.
 //
 // offline-loss <service address> <store folder> record|sync
-// Prints "recorded <event id>..." once a command's events are sealed. In "sync" mode it uploads
+// Prints "recorded <event id>..." once a command's events are sealed. Recording keeps refreshes
+// overlapping with each other and with the commands. In "sync" mode it uploads
 // what is pending once and exits 0 when nothing is left pending.
 
+#include "EventLoopTurn.h"
 #include "HTTPTimeTrackerAPI.h"
 #include "OfflineTrackingAPI.h"
 #include "Spawn.h"
@@ -59,7 +61,15 @@ QCoro::Task<void> record(OfflineTrackingAPI& api)
 {
     const StartTimerRequest request({ .projectID = "p1", .taskID = QString("t1") });
     const QString key = QStringLiteral("unused");
-    for (int round = 0; round < 1000; ++round) {
+    // Bounded only so that a recorder left behind by a crashed test ends by itself.
+    for (int round = 0; round < 100000; ++round) {
+        // A refresh left running while the next one and the commands go on, as the model's loop,
+        // a stream event and a user's retry can overlap: on the first run, with nothing stored
+        // yet, both go to the service; later ones record commands while a batch is uploaded.
+        const TaskHandle overlapping = spawn([&api](CancelToken) -> QCoro::Task<void> { co_await syncOnce(api); });
+        // A refresh answered from the stored state and the commands finish without waiting:
+        // the uploads under way get their turn here.
+        co_await nextEventLoopTurn();
         co_await syncOnce(api);
         QSet<QString> before = pendingIDs(api);
         const TimeEntry started = co_await api.start(request, key);
@@ -67,6 +77,10 @@ QCoro::Task<void> record(OfflineTrackingAPI& api)
         before = pendingIDs(api);
         co_await api.stop(started.id, key);
         report(api, before);
+        // Every other round lets the overlapping refresh end, so that receipts also come back
+        // between commands and the events recorded meanwhile go out as batches of their own.
+        while (round % 2 == 1 && !overlapping.isFinished())
+            co_await nextEventLoopTurn();
     }
 }
 
