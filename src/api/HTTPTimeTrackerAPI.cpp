@@ -38,20 +38,26 @@ const QString& unsafeIdempotencyKeyMessage()
 }
 
 // A body cut off inside a JSON text: the parser ran out of input rather than meeting a wrong
-// character. A literal cut short ("tru") is reported at its first character.
+// character. The body is read as the one element of an array, so that a whole top-level scalar
+// ("5", "true"), which the document parser refuses on its own, reads as the complete text it is;
+// running out of input then shows as an error at or past the closing bracket. A literal cut short
+// ("tru") is reported at its first character.
 bool endsInsideJSON(const QByteArray& body)
 {
     if (body.trimmed().isEmpty())
         return false;
+    const QByteArray wrapped = '[' + body + ']';
     QJsonParseError error;
-    QJsonDocument::fromJson(body, &error);
+    QJsonDocument::fromJson(wrapped, &error);
     if (error.error == QJsonParseError::NoError)
         return false;
-    if (error.offset >= body.size())
+    const qsizetype closing = wrapped.size() - 1;
+    if (error.offset >= closing)
         return true;
-    if (error.error != QJsonParseError::IllegalValue || error.offset < 1)
+    if (error.error != QJsonParseError::IllegalValue || error.offset < 2)
         return false;
-    const QByteArray rest = body.sliced(error.offset - 1);
+    // The rest of the body from where the parser's view of the literal began.
+    const QByteArray rest = wrapped.sliced(error.offset - 1, closing - (error.offset - 1));
     for (const QByteArrayView literal : { "true", "false", "null" }) {
         if (rest.size() < literal.size() && literal.startsWith(rest))
             return true;

@@ -402,6 +402,43 @@ TEST_F(HTTPTimeTrackerAPITest, ASuccessfulAnswerCutShortIsAnOfflineTransportFail
     EXPECT_EQ(send<Probe>(*client, QStringLiteral("/chunked"), "GET").value, QStringLiteral("whole"));
 }
 
+// Without an announced length only the JSON text tells a whole answer from a cut one; a body that
+// is one whole scalar is complete, like the same scalar followed by a space.
+TEST_F(HTTPTimeTrackerAPITest, AWholeScalarWithoutALengthIsACompleteAnswer)
+{
+    struct Case {
+        const char* body;
+        bool complete;
+    };
+    const std::vector<Case> cases = {
+        { "5", true },
+        { "5 ", true },
+        { "true", true },
+        { "null", true },
+        { R"("done")", true },
+        { "[1,2]", true },
+        { "tru", false },
+        { R"("don)", false },
+        { "[1,", false },
+        { R"({"done":tru)", false },
+    };
+    auto client = makeClient();
+    int served = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.body);
+        const QString path = QStringLiteral("/scalar-%1").arg(++served);
+        FakeService::EventStream chunks = service.stream();
+        service.on("GET", path.toUtf8())
+            .reply(FakeService::Answer::streaming(chunks).withContentType("application/json"));
+        chunks.push(test.body);
+        chunks.close();
+        if (test.complete)
+            EXPECT_EQ(send<EmptyBody>(*client, path, "GET"), EmptyBody {});
+        else
+            EXPECT_EQ(failure(*client, path), APIError::offline());
+    }
+}
+
 TEST_F(HTTPTimeTrackerAPITest, UnreachableServerIsOfflineWithoutStatus)
 {
     quint16 closedPort = 0;
