@@ -44,7 +44,9 @@ QCoro::Task<QUrl> BrowserAuthSession::wait()
     co_await m_wait;
     if (m_failure)
         std::rethrow_exception(m_failure);
-    co_return *m_callback;
+    // A copy: the task's promise moves from an lvalue it is handed, which would leave the session
+    // without its address for whoever asks next.
+    co_return QUrl(*m_callback);
 }
 
 } // namespace tallyfern

@@ -30,8 +30,8 @@ public:
     bool isSettled() const { return m_settled; }
 
     // Resumes on a later turn of the event loop with the settled address, or throws the settled
-    // failure, or Cancelled when the token is cancelled first. Await it once; the session must
-    // outlive the wait.
+    // failure, or Cancelled when the token is cancelled first. Every wait gets the same outcome; the
+    // session must outlive the wait.
     QCoro::Task<QUrl> wait();
 
 private:
