@@ -14,39 +14,42 @@ namespace {
 
 const QString kDefaultZone = QStringLiteral("Asia/Singapore");
 
-// The zone and link names of the system's IANA database. Qt lists only the zones of "zone.tab",
-// which leaves out names such as "Etc/UTC", "Etc/GMT-8" or the older spellings kept as links
-// ("Asia/Calcutta"); the compiled database source lists them all.
-QByteArrayList databaseNames()
+// The zone and link names of the system's IANA database, sorted for binary search. Qt lists only
+// the zones of "zone.tab", which leaves out names such as "Etc/UTC", "Etc/GMT-8" or the older
+// spellings kept as links ("Asia/Calcutta"); the compiled database source lists them all. Read on
+// the first name Qt does not know, which most sessions never meet.
+const QByteArrayList& databaseNames()
 {
-    QFile file(QStringLiteral("/usr/share/zoneinfo/tzdata.zi"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArrayList names;
-    while (!file.atEnd()) {
-        const QByteArrayList fields = file.readLine().simplified().split(' ');
-        // "Z <name> ..." declares a zone, "L <target> <name>" a link.
-        if (fields.size() >= 2 && fields[0] == "Z")
-            names.append(fields[1]);
-        else if (fields.size() >= 3 && fields[0] == "L")
-            names.append(fields[2]);
-    }
+    static const QByteArrayList names = [] {
+        QByteArrayList list;
+        QFile file(QStringLiteral("/usr/share/zoneinfo/tzdata.zi"));
+        if (!file.open(QIODevice::ReadOnly))
+            return list;
+        while (!file.atEnd()) {
+            const QByteArrayList fields = file.readLine().simplified().split(' ');
+            // "Z <name> ..." declares a zone, "L <target> <name>" a link.
+            if (fields.size() >= 2 && fields[0] == "Z")
+                list.append(fields[1]);
+            else if (fields.size() >= 3 && fields[0] == "L")
+                list.append(fields[2]);
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
     return names;
 }
 
-// IANA names only, built once and sorted for binary search. Qt's own fixed-offset ids
-// ("UTC+05:00") are left out: no IANA name starts with "UTC+" or "UTC-".
-const QByteArrayList& knownTimeZoneIds()
+// IANA names only: one Qt lists, or one of the database. Qt's own fixed-offset ids ("UTC+05:00")
+// are left out: no IANA name starts with "UTC+" or "UTC-". Qt answers for the common names from
+// its own index, so a lookup builds no list of every zone.
+bool isKnownTimeZoneId(const QByteArray& id)
 {
-    static const QByteArrayList ids = [] {
-        QByteArrayList list = QTimeZone::availableTimeZoneIds() + databaseNames();
-        const auto isOffset = [](const QByteArray& id) { return id.startsWith("UTC+") || id.startsWith("UTC-"); };
-        list.erase(std::remove_if(list.begin(), list.end(), isOffset), list.end());
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-        return list;
-    }();
-    return ids;
+    if (id.startsWith("UTC+") || id.startsWith("UTC-"))
+        return false;
+    if (QTimeZone::isTimeZoneIdAvailable(id))
+        return true;
+    const QByteArrayList& names = databaseNames();
+    return std::binary_search(names.begin(), names.end(), id);
 }
 
 } // namespace
@@ -54,15 +57,16 @@ const QByteArrayList& knownTimeZoneIds()
 std::optional<QTimeZone> knownTimeZone(const QString& identifier)
 {
     const QByteArray id = identifier.toUtf8();
-    const QByteArrayList& ids = knownTimeZoneIds();
-    if (!std::binary_search(ids.begin(), ids.end(), id))
-        return std::nullopt;
     static QMutex mutex;
+    // Only known names are kept, so that names the server makes up cannot grow the cache.
     static QHash<QByteArray, QTimeZone> zones;
     QMutexLocker lock(&mutex);
     auto it = zones.constFind(id);
-    if (it == zones.constEnd())
+    if (it == zones.constEnd()) {
+        if (!isKnownTimeZoneId(id))
+            return std::nullopt;
         it = zones.insert(id, QTimeZone(id));
+    }
     if (!it->isValid())
         return std::nullopt;
     return *it;
