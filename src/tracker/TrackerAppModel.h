@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <variant>
 #include <vector>
 
 class QSettings;
@@ -219,9 +220,11 @@ public:
     // shows in `idlePrompt`, `lastError` and the entry lists.
     QCoro::Task<void> resolveIdle(IdleResolution resolution, bool stopTimer, std::optional<Assignment> replacement);
 
+    // The entry a saved review belongs to, or the sentence the review shows in its place.
+    using IdleReviewEntry = std::variant<TimeEntry, QString>;
     // The entry a saved idle period belongs to, loaded from the server (or from the week's entries
-    // with an injected interface). Throws APIError, with a text the review shows.
-    QCoro::Task<TimeEntry> entryForIdleReview(IdlePrompt prompt);
+    // with an injected interface); never throws: a refusal or failure answers with its sentence.
+    QCoro::Task<IdleReviewEntry> entryForIdleReview(IdlePrompt prompt);
     // Closes a saved review keeping its recorded time; silently nothing unless time may be edited
     // and no command runs.
     QCoro::Task<void> keepReviewedIdle(IdlePrompt prompt);
@@ -478,6 +481,9 @@ private:
     std::optional<IdlePrompt> idlePromptCandidate(const TimeEntry& entry, qint64 idleSeconds, Instant at) const;
     // Saves the prompt in the offline store, on a later turn; only a failure is reported.
     void persistIdlePrompt(const IdlePrompt& prompt);
+    // The worker of entryForIdleReview(): throws APIError with the review's refusal, and whatever
+    // loading the entry throws.
+    QCoro::Task<TimeEntry> loadIdleReviewEntry(IdlePrompt prompt);
     // Removes a saved idle review from the offline store and from the published reviews.
     QCoro::Task<void> removeSavedIdleReview(IdlePrompt prompt);
     // Stops the running timer, or starts the selected assignment; nothing while an idle decision
