@@ -527,6 +527,11 @@ private:
     static QCoro::Task<void> runReconcileLoop(QPointer<TrackerAppModel> model, CancelToken token);
     // Starts the loop's next sleep, which tells `done` when it ends (run out or cut short).
     void scheduleReconcileSleep(const CancellableWait::Completer& done);
+    // How long the loop pauses after its sleep failed (not a wake: a failure of the clock itself).
+    static constexpr std::chrono::seconds kFailedSleepPause { 20 };
+    // The pause after a failed sleep: logs the kind of `failure` and waits kFailedSleepPause on
+    // `clock`, or on the event loop's timer when the clock fails again. Cut short by `token`.
+    static QCoro::Task<void> waitAfterFailedSleep(Clock& clock, std::exception_ptr failure, CancelToken token);
     // Seconds until the next pass, from the model's state of now.
     double nextReconcileDelay() const;
     // Wakes the loop to choose a new delay without a pass (unless one was asked for).
