@@ -8,6 +8,7 @@
 #include "EventStreamClient.h"
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
+#include "IdleResolutionRequest.h"
 #include "Instant.h"
 #include "LongTimerReminderJob.h"
 #include "OfflineEvent.h"
@@ -486,6 +487,10 @@ private:
     QCoro::Task<TimeEntry> loadIdleReviewEntry(IdlePrompt prompt);
     // Removes a saved idle review from the offline store and from the published reviews.
     QCoro::Task<void> removeSavedIdleReview(IdlePrompt prompt);
+    // Forgets, in the offline store and in what the model shows, the saved prompts that a decision
+    // on entry `entryID` settles: those of that entry (or of the timer `decision` names) whose
+    // idle period began before the decision's end. A later idle period of the entry stays.
+    void forgetSettledIdlePrompts(const QString& entryID, const IdleResolutionRequest& decision);
     // Stops the running timer, or starts the selected assignment; nothing while an idle decision
     // is pending.
     QCoro::Task<void> toggleTimerFromShortcut();

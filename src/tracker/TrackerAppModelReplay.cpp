@@ -3,6 +3,7 @@
 #include "APIError.h"
 #include "DecodingError.h"
 #include "FailureDescription.h"
+#include "IdleResolutionRequest.h"
 #include "JsonCoders.h"
 #include "OfflineActionQueue.h"
 #include "StopAction.h"
@@ -36,6 +37,8 @@ struct ReplayAnswer {
     std::optional<TimeEntry> entry {};
     // The entry a deletion removed.
     std::optional<QString> deletedEntryID {};
+    // The idle decision that was sent.
+    std::optional<IdleResolutionRequest> idleDecision {};
 };
 
 // Reads the action's body and sends it to `target`. Throws DecodingError for a body that does not
@@ -83,7 +86,7 @@ QCoro::Task<ReplayAnswer> sendSavedAction(
     case ActionKind::idleResolution: {
         IdleResolutionRequest request = plainDecoder.decode<IdleResolutionRequest>(action.requestData);
         TimeEntry entry = co_await target.resolveIdle(request, key);
-        co_return ReplayAnswer { .entry = std::move(entry) };
+        co_return ReplayAnswer { .entry = std::move(entry), .idleDecision = std::move(request) };
     }
     }
     throw DecodingError("unknown action kind");
@@ -184,6 +187,11 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
             }
             m_queue->remove(action.id);
             recordSyncSuccess();
+            // The decision went to the server directly, past the offline layer, which would have
+            // forgotten the prompts it settled; shown again, they could be decided on twice.
+            if (answer.idleDecision)
+                forgetSettledIdlePrompts(
+                    action.expectedEntryID.value_or(answer.idleDecision->entryID), *answer.idleDecision);
             continue;
         } catch (...) {
             failure = std::current_exception();
