@@ -149,18 +149,21 @@ QCoro::Task<EventStreamClient::Step> EventStreamClient::attempt(
     switch (connection->statusCode) {
     case 200: {
         client->m_disabledUntil.reset();
+        const auto state = std::make_shared<ConnectionState>();
         std::optional<ConsumeOutcome> outcome;
         try {
-            outcome = co_await consume(client, std::exchange(connection->lines, nullptr), reconnect, token);
+            outcome = co_await consume(client, std::exchange(connection->lines, nullptr), reconnect, state, token);
         } catch (const Cancelled&) {
             co_return Step::end();
         } catch (...) {
             // A stall or a failure of the body: the count grows and "retry" is ignored.
         }
+        // Once a connection of this run was ready, the next one is a reconnection however this one
+        // ended, a stall or a broken body included: its owner missed what happened meanwhile.
+        if (state->outcome.receivedReady)
+            reconnect = true;
         if (!outcome)
             co_return Step::backoff(failures);
-        if (outcome->receivedReady)
-            reconnect = true;
         co_return Step::backoff(outcome->receivedReady ? 0 : failures, outcome->retryInterval);
     }
     case 401:
@@ -181,11 +184,11 @@ QCoro::Task<EventStreamClient::Step> EventStreamClient::attempt(
     }
 }
 
-QCoro::Task<EventStreamClient::ConsumeOutcome> EventStreamClient::consume(
-    QPointer<EventStreamClient> client, std::shared_ptr<EventStreamLines> lines, bool isReconnect, CancelToken token)
+QCoro::Task<EventStreamClient::ConsumeOutcome> EventStreamClient::consume(QPointer<EventStreamClient> client,
+    std::shared_ptr<EventStreamLines> lines, bool isReconnect, std::shared_ptr<ConnectionState> state,
+    CancelToken token)
 {
     Clock& clock = client->m_clock;
-    const auto state = std::make_shared<ConnectionState>();
     state->lastLineAt = clock.bootTime();
     // Ended by the watchdog, or by the run's cancellation.
     const CancelToken reading = CancelToken::create();

@@ -139,8 +139,11 @@ private:
     static QCoro::Task<void> run(QPointer<EventStreamClient> client, CancelToken token);
     static QCoro::Task<Step> attempt(
         QPointer<EventStreamClient> client, int failures, bool& reconnect, CancelToken token);
+    // Reads one connection into `state` (fresh for it), which the caller may look at however the
+    // reading ended.
     static QCoro::Task<ConsumeOutcome> consume(QPointer<EventStreamClient> client,
-        std::shared_ptr<EventStreamLines> lines, bool isReconnect, CancelToken token);
+        std::shared_ptr<EventStreamLines> lines, bool isReconnect, std::shared_ptr<ConnectionState> state,
+        CancelToken token);
     static QCoro::Task<void> watch(
         std::shared_ptr<ConnectionState> state, Clock* clock, CancelToken reading, CancelToken token);
     void receive(ConnectionState& state, const QString& line, bool isReconnect);

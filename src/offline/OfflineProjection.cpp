@@ -3,6 +3,7 @@
 #include "ElapsedSeconds.h"
 #include "OrganizationTimeSettings.h"
 #include "TimeTrackerDateCodec.h"
+#include "WorkWeek.h"
 
 #include <algorithm>
 #include <iterator>
@@ -20,17 +21,14 @@ std::vector<TimeEntry> forDisplay(const std::vector<TimeEntry>& entries, double 
     return shown;
 }
 
-// The totals of the entries whose work date lies in the week that holds `now`. The week ends
-// where the next one begins: an entry of the next week's first day belongs to that week alone.
+// The totals of the entries whose work date lies in the week that holds `now`; none when the
+// calendar cannot place that week.
 TimeSummary weekSummary(const std::vector<TimeEntry>& entries, const OrganizationCalendar& calendar, Instant now)
 {
-    const QDate firstDay = calendar.startOfWeek(calendar.date(now));
-    const std::optional<Instant> start = calendar.startOfDay(firstDay);
-    const std::optional<Instant> end = calendar.startOfDay(firstDay.addDays(7));
     std::vector<TimeEntry> inWeek;
-    if (start && end) {
+    if (const std::optional<WorkWeek> week = WorkWeek::holding(now, calendar)) {
         std::ranges::copy_if(entries, std::back_inserter(inWeek),
-            [&](const TimeEntry& entry) { return entry.workDate >= *start && entry.workDate < *end; });
+            [&](const TimeEntry& entry) { return week->contains(entry.workDate); });
     }
     return TimeSummary::from(inWeek, now);
 }

@@ -8,6 +8,7 @@
 #include "EventStreamClient.h"
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
+#include "IdleResolutionRequest.h"
 #include "Instant.h"
 #include "LongTimerReminderJob.h"
 #include "OfflineEvent.h"
@@ -39,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <variant>
 #include <vector>
 
 class QSettings;
@@ -219,9 +221,11 @@ public:
     // shows in `idlePrompt`, `lastError` and the entry lists.
     QCoro::Task<void> resolveIdle(IdleResolution resolution, bool stopTimer, std::optional<Assignment> replacement);
 
+    // The entry a saved review belongs to, or the sentence the review shows in its place.
+    using IdleReviewEntry = std::variant<TimeEntry, QString>;
     // The entry a saved idle period belongs to, loaded from the server (or from the week's entries
-    // with an injected interface). Throws APIError, with a text the review shows.
-    QCoro::Task<TimeEntry> entryForIdleReview(IdlePrompt prompt);
+    // with an injected interface); never throws: a refusal or failure answers with its sentence.
+    QCoro::Task<IdleReviewEntry> entryForIdleReview(IdlePrompt prompt);
     // Closes a saved review keeping its recorded time; silently nothing unless time may be edited
     // and no command runs.
     QCoro::Task<void> keepReviewedIdle(IdlePrompt prompt);
@@ -478,8 +482,15 @@ private:
     std::optional<IdlePrompt> idlePromptCandidate(const TimeEntry& entry, qint64 idleSeconds, Instant at) const;
     // Saves the prompt in the offline store, on a later turn; only a failure is reported.
     void persistIdlePrompt(const IdlePrompt& prompt);
+    // The worker of entryForIdleReview(): throws APIError with the review's refusal, and whatever
+    // loading the entry throws.
+    QCoro::Task<TimeEntry> loadIdleReviewEntry(IdlePrompt prompt);
     // Removes a saved idle review from the offline store and from the published reviews.
     QCoro::Task<void> removeSavedIdleReview(IdlePrompt prompt);
+    // Forgets, in the offline store and in what the model shows, the saved prompts that a decision
+    // on entry `entryID` settles: those of that entry (or of the timer `decision` names) whose
+    // idle period began before the decision's end. A later idle period of the entry stays.
+    void forgetSettledIdlePrompts(const QString& entryID, const IdleResolutionRequest& decision);
     // Stops the running timer, or starts the selected assignment; nothing while an idle decision
     // is pending.
     QCoro::Task<void> toggleTimerFromShortcut();
@@ -521,6 +532,11 @@ private:
     static QCoro::Task<void> runReconcileLoop(QPointer<TrackerAppModel> model, CancelToken token);
     // Starts the loop's next sleep, which tells `done` when it ends (run out or cut short).
     void scheduleReconcileSleep(const CancellableWait::Completer& done);
+    // How long the loop pauses after its sleep failed (not a wake: a failure of the clock itself).
+    static constexpr std::chrono::seconds kFailedSleepPause { 20 };
+    // The pause after a failed sleep: logs the kind of `failure` and waits kFailedSleepPause on
+    // `clock`, or on the event loop's timer when the clock fails again. Cut short by `token`.
+    static QCoro::Task<void> waitAfterFailedSleep(Clock& clock, std::exception_ptr failure, CancelToken token);
     // Seconds until the next pass, from the model's state of now.
     double nextReconcileDelay() const;
     // Wakes the loop to choose a new delay without a pass (unless one was asked for).

@@ -6,6 +6,7 @@
 #include "OrganizationCalendar.h"
 #include "TimeTrackerDateCodec.h"
 #include "UuidSource.h"
+#include "WorkWeek.h"
 
 #include <algorithm>
 
@@ -170,14 +171,10 @@ bool TrackerAppModel::belongsToWeek(const TimeEntry& entry) const
         const QString day = workDateString(entry);
         return day >= *m_weekStartWorkDate && day <= *m_weekEndWorkDate;
     }
-    const OrganizationCalendar calendar = m_organizationTimeSettings.calendar();
-    const QDate firstDay = calendar.startOfWeek(calendar.date(m_clock.now()));
-    const std::optional<Instant> start = calendar.startOfDay(firstDay);
-    const std::optional<Instant> end = calendar.startOfDay(firstDay.addDays(7));
-    if (!start || !end)
-        return true;
-    // Both ends count, as a closed interval of the calendar's week does.
-    return entry.workDate >= *start && entry.workDate <= *end;
+    // The week of now in the organisation's calendar, by the rule the offline layer's totals use:
+    // the next week's first day is not part of this one.
+    const std::optional<WorkWeek> week = WorkWeek::holding(m_clock.now(), m_organizationTimeSettings.calendar());
+    return !week || week->contains(entry.workDate);
 }
 
 QString TrackerAppModel::workDateString(const TimeEntry& entry) const

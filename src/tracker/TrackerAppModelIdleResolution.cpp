@@ -7,8 +7,10 @@
 #include "IdleResolutionRequest.h"
 #include "JsonCoders.h"
 #include "LongTimerStretch.h"
+#include "OfflineTrackingAPI.h"
 #include "TimeTrackerAPI.h"
 
+#include <QLoggingCategory>
 #include <QSettings>
 
 // The user's decision on the active idle prompt goes to the server like an edit of recorded time:
@@ -19,6 +21,8 @@
 namespace tallyfern {
 
 namespace {
+
+Q_LOGGING_CATEGORY(idleResolutionLog, "tallyfern.idle")
 
 const QString editBlockedText = QStringLiteral("Connect and sync saved time before editing time.");
 
@@ -148,7 +152,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         co_return;
 
     if (failure) {
-        co_await queueOrReport(action, failure, context);
+        const bool kept = co_await queueOrReport(action, failure, context);
         if (!self)
             co_return;
         // After a passing failure the prompt goes whether or not the decision was saved for
@@ -157,6 +161,11 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         if (error && error->isTransient() && isCurrent(context)) {
             setIdlePrompt(std::nullopt);
             m_idleMonitor.resetPrompt(entry.id);
+            // The stored copy goes too: the next refresh would show it again, a prompt that can be
+            // neither answered nor dismissed while the decision waits, and answered a second time
+            // once it has gone out.
+            if (kept)
+                forgetSettledIdlePrompts(entry.id, request);
         }
         setIsActionBusy(false);
         co_return;
@@ -178,6 +187,36 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
     m_idleMonitor.resetPrompt(entry.id);
     setLastError(std::nullopt);
     setIsActionBusy(false);
+}
+
+void TrackerAppModel::forgetSettledIdlePrompts(const QString& entryID, const IdleResolutionRequest& decision)
+{
+    // Saved prompts are the offline layer's: without it there are none.
+    if (!m_offlineLayer)
+        return;
+    const auto settled = [&](const IdlePrompt& prompt) {
+        return (prompt.entryID == entryID || prompt.entryID == decision.entryID)
+            && (!decision.idleEndedAt || prompt.idleStart() < *decision.idleEndedAt);
+    };
+    for (const IdlePrompt& saved : m_offlineLayer->status().idlePrompts) {
+        if (!settled(saved))
+            continue;
+        try {
+            m_offlineLayer->dismissReviewedIdle(saved.id);
+        } catch (...) {
+            // The store cannot be sealed now. The prompt stays saved: it cannot be answered while
+            // its decision waits, and a replayed decision forgets it again.
+            if (const std::optional<QByteArray> kind = loggableFailureKind(std::current_exception()))
+                qCWarning(idleResolutionLog) << "A settled idle prompt could not be forgotten:" << *kind;
+        }
+    }
+    std::vector<IdlePrompt> remaining = m_savedIdlePrompts;
+    std::erase_if(remaining, settled);
+    const qint64 count = qint64(remaining.size());
+    setSavedIdlePrompts(std::move(remaining));
+    setOfflineIdleCount(count);
+    if (m_idlePrompt && settled(*m_idlePrompt))
+        setIdlePrompt(std::nullopt);
 }
 
 } // namespace tallyfern

@@ -22,7 +22,17 @@ const QString accountChangedText = QStringLiteral("Your account changed. Reopen 
 
 } // namespace
 
-QCoro::Task<TimeEntry> TrackerAppModel::entryForIdleReview(IdlePrompt prompt)
+QCoro::Task<TrackerAppModel::IdleReviewEntry> TrackerAppModel::entryForIdleReview(IdlePrompt prompt)
+{
+    // Like every command, this one ends with a sentence instead of throwing: the review shows it.
+    try {
+        co_return co_await loadIdleReviewEntry(std::move(prompt));
+    } catch (...) {
+        co_return failureDescription(std::current_exception());
+    }
+}
+
+QCoro::Task<TimeEntry> TrackerAppModel::loadIdleReviewEntry(IdlePrompt prompt)
 {
     if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady) || m_isOffline)
         throw APIError::validation(reconnectText);

@@ -4,10 +4,20 @@
 #include "IdleMonitor.h"
 #include "OfflineTrackingAPI.h"
 
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTimer>
+
 // The reconcile loop, what pauses and wakes it, the network's reachability and the first
 // synchronisation after start.
 
 namespace tallyfern {
+
+namespace {
+
+Q_LOGGING_CATEGORY(reconcileLog, "tallyfern.reconcile")
+
+} // namespace
 
 void TrackerAppModel::startReconcileLoop()
 {
@@ -40,12 +50,49 @@ void TrackerAppModel::scheduleReconcileSleep(const CancellableWait::Completer& d
     m_reconcileRescheduleRequested = false;
     const std::chrono::nanoseconds delay = Clock::delayFromSeconds(nextReconcileDelay());
     m_reconcileSleep = spawn([&clock = m_clock, delay, done](CancelToken token) -> QCoro::Task<void> {
-        // Cut short by a wake, which is no failure; the loop goes on either way.
+        std::exception_ptr failure;
         try {
             co_await clock.sleep(delay, token);
-        } catch (...) { }
+        } catch (const Cancelled&) {
+            // Cut short by a wake, which is no failure.
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A sleep that fails at once would make the loop run pass after pass without a pause.
+        if (failure)
+            co_await waitAfterFailedSleep(clock, failure, token);
         done.complete();
     });
+}
+
+QCoro::Task<void> TrackerAppModel::waitAfterFailedSleep(Clock& clock, std::exception_ptr failure, CancelToken token)
+{
+    const std::chrono::nanoseconds pause = kFailedSleepPause;
+    if (const std::optional<QByteArray> kind = loggableFailureKind(failure)) {
+        qCWarning(reconcileLog) << "The reconcile loop's sleep failed with" << kind->constData() << "- waiting"
+                                << std::chrono::duration_cast<std::chrono::seconds>(pause).count() << "s";
+    }
+    std::exception_ptr again;
+    try {
+        co_await clock.sleep(pause, token);
+        co_return;
+    } catch (const Cancelled&) {
+        co_return;
+    } catch (...) {
+        again = std::current_exception();
+    }
+    // The clock cannot arm a timer at all (out of file descriptors, say): the event loop's own
+    // timer needs none. It is cut short by a wake like the clock's sleep.
+    if (const std::optional<QByteArray> kind = loggableFailureKind(again))
+        qCWarning(reconcileLog) << "The reconcile loop's pause failed too, with" << kind->constData();
+    CancellableWait paused(token);
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(pause), QCoreApplication::instance(),
+        [completer = paused.completer()] { completer.complete(); });
+    try {
+        co_await paused;
+    } catch (const Cancelled&) {
+        // A wake ends the pause early, as it ends a sleep.
+    }
 }
 
 double TrackerAppModel::nextReconcileDelay() const

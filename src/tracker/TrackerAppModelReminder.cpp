@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <limits>
 
 // A timer whose current stretch has run longer than the user's limit is reminded about once per
@@ -90,9 +91,12 @@ void TrackerAppModel::checkLongTimerReminder()
     const QString stretchKey = LongTimerStretch::key(owner);
     const QString identity = LongTimerStretch::identity(m_currentEntry->id, *stretchStart);
     const qint64 minutes = m_preferences.longTimerMinutes;
-    // The user is busy with idle time or saved time, or away: a reminder would be noise now.
+    // The user is busy with idle time or saved time, or away: a reminder would be noise now. Away
+    // is judged as the idle monitor judges it, with its floor: a threshold of 0 taken from the
+    // server would otherwise count every user as away and silence every reminder.
+    const qint64 awayAfterSeconds = std::max(m_preferences.idleThresholdSeconds, IdleMonitor::kMinimumThresholdSeconds);
     const bool quiet = m_idlePrompt || m_offlineReview || !m_savedIdlePrompts.empty()
-        || m_idleMonitor.idleSeconds() >= m_preferences.idleThresholdSeconds;
+        || m_idleMonitor.idleSeconds() >= awayAfterSeconds;
 
     if (storedString(*m_preferencesStore, stretchKey) == identity)
         return;

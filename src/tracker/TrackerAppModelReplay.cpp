@@ -3,6 +3,7 @@
 #include "APIError.h"
 #include "DecodingError.h"
 #include "FailureDescription.h"
+#include "IdleResolutionRequest.h"
 #include "JsonCoders.h"
 #include "OfflineActionQueue.h"
 #include "StopAction.h"
@@ -36,6 +37,8 @@ struct ReplayAnswer {
     std::optional<TimeEntry> entry {};
     // The entry a deletion removed.
     std::optional<QString> deletedEntryID {};
+    // The idle decision that was sent.
+    std::optional<IdleResolutionRequest> idleDecision {};
 };
 
 // Reads the action's body and sends it to `target`. Throws DecodingError for a body that does not
@@ -83,10 +86,35 @@ QCoro::Task<ReplayAnswer> sendSavedAction(
     case ActionKind::idleResolution: {
         IdleResolutionRequest request = plainDecoder.decode<IdleResolutionRequest>(action.requestData);
         TimeEntry entry = co_await target.resolveIdle(request, key);
-        co_return ReplayAnswer { .entry = std::move(entry) };
+        co_return ReplayAnswer { .entry = std::move(entry), .idleDecision = std::move(request) };
     }
     }
     throw DecodingError("unknown action kind");
+}
+
+// A refusal that sending the action again cannot change. Besides a conflict or a refused request:
+// the entry is gone or this user may no longer touch it (any status from 400 to 499, save the two
+// that ask for a later try), or the server's answer to it cannot be read, which the same key would
+// bring back unchanged. An expired session is none of these: the closing refresh signs the user
+// out and the action waits for their return.
+bool isPermanentRefusal(const APIError& error)
+{
+    switch (error.kind()) {
+    case APIError::Kind::conflict:
+    case APIError::Kind::validation:
+    case APIError::Kind::malformedResponse:
+        return true;
+    case APIError::Kind::server: {
+        const qint64 status = std::get<APIError::Server>(error.value()).statusCode;
+        // 408 (request timeout) and 425 (too early) ask to be tried again.
+        return status >= 400 && status <= 499 && status != 408 && status != 425;
+    }
+    case APIError::Kind::rateLimited:
+    case APIError::Kind::offline:
+    case APIError::Kind::unauthorized:
+        return false;
+    }
+    return false;
 }
 
 bool isDecodingError(const std::exception_ptr& failure)
@@ -159,6 +187,11 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
             }
             m_queue->remove(action.id);
             recordSyncSuccess();
+            // The decision went to the server directly, past the offline layer, which would have
+            // forgotten the prompts it settled; shown again, they could be decided on twice.
+            if (answer.idleDecision)
+                forgetSettledIdlePrompts(
+                    action.expectedEntryID.value_or(answer.idleDecision->entryID), *answer.idleDecision);
             continue;
         } catch (...) {
             failure = std::current_exception();
@@ -166,20 +199,19 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
         if (!self)
             co_return;
 
-        if (const std::optional<APIError> apiError = apiErrorOf(failure)) {
-            const bool refused
-                = apiError->kind() == APIError::Kind::conflict || apiError->kind() == APIError::Kind::validation;
-            if (refused) {
-                try {
-                    m_queue->recordConflict(action, apiError->errorDescription());
-                } catch (...) {
-                    // The action stays pending and is refused again by a later pass.
-                }
-                clearPendingStart(action.id);
-                if (isCurrent(context))
-                    setLastError(apiError->errorDescription());
-                continue;
+        // Refused for good: the user sees it among the conflicts and acknowledges it there. Kept
+        // pending instead, it would be sent on every pass and hold back every edit meanwhile.
+        const auto refuse = [&](const QString& message) {
+            try {
+                m_queue->recordConflict(action, message);
+            } catch (...) {
+                // The action stays pending and is refused again by a later pass.
             }
+            clearPendingStart(action.id);
+            if (isCurrent(context))
+                setLastError(message);
+        };
+        if (const std::optional<APIError> apiError = apiErrorOf(failure)) {
             if (apiError->isTransient()) {
                 // The back-off counts it; the rest waits for the next pass.
                 recordSyncFailure(*apiError);
@@ -187,13 +219,24 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
                     setLastError(apiError->errorDescription());
                 break;
             }
-            // Unauthorized included: the closing refresh signs out when the session is gone.
+            if (isPermanentRefusal(*apiError)) {
+                refuse(apiError->errorDescription());
+                continue;
+            }
+            // Unauthorized, or a status that asks for a later try: kept. The closing refresh
+            // signs the user out when the session is gone.
             if (isCurrent(context))
                 setLastError(apiError->errorDescription());
             continue;
         }
+        if (isDecodingError(failure)) {
+            // The saved body reads no better next time.
+            refuse(unreadableActionText);
+            continue;
+        }
+        // The queue could not be saved, say: the action stays and is tried again.
         if (isCurrent(context)) {
-            setLastError(isDecodingError(failure) ? unreadableActionText : failureDescription(failure));
+            setLastError(failureDescription(failure));
             clearPendingStart(action.id);
         }
     }

@@ -33,11 +33,12 @@ qint64 secondsOfMinutes(qint64 minutes)
     return seconds;
 }
 
-// The server refused the change because its revision is no longer the one the change was based on.
-bool isRevisionConflict(const std::exception_ptr& failure)
+// The server refused the change for good: its revision is no longer the one the change was based
+// on, or it refuses the values themselves. Sending the same change again cannot succeed.
+bool isRefusedChange(const std::exception_ptr& failure)
 {
     const std::optional<APIError> error = apiErrorOf(failure);
-    return error && error->kind() == APIError::Kind::conflict;
+    return error && (error->kind() == APIError::Kind::conflict || error->kind() == APIError::Kind::validation);
 }
 
 } // namespace
@@ -72,10 +73,12 @@ QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
             proceed = isCurrent(context);
             if (proceed)
                 storeTrackingPreferences({ answer->revision, std::nullopt, answer->preferences }, *key);
-        } else if (isRevisionConflict(failure)) {
+        } else if (isRefusedChange(failure)) {
             proceed = isCurrent(context);
             if (proceed) {
-                setLastError(conflictText);
+                // A conflict has its own sentence; a refusal of the values shows the server's.
+                const APIError error = *apiErrorOf(failure);
+                setLastError(error.kind() == APIError::Kind::conflict ? conflictText : error.errorDescription());
                 // The local change is given up; the read below brings the server's values.
                 storeTrackingPreferences({ saved.revision, std::nullopt, saved.preferences }, *key);
             }

@@ -367,6 +367,39 @@ TEST_F(EventStreamClientTest, AStalledConnectionIsGivenUpAndTheCountKeepsGrowing
     EXPECT_EQ(lastDelay(), 2s);
 }
 
+// However a connection that reached "ready" ended, the next "ready" of the run is a reconnection:
+// its owner missed what happened while the stream was down and catches up at once.
+TEST_F(EventStreamClientTest, AConnectionThatWasReadyMakesTheNextOneAReconnectionHoweverItEnded)
+{
+    for (const bool stall : { true, false }) {
+        SCOPED_TRACE(stall ? "stall" : "broken body");
+        received.clear();
+        auto first = source.stream();
+        auto second = source.stream();
+        const qsizetype before = source.openingCount();
+        start();
+        ASSERT_TRUE(waitForOpenings(before + 1));
+        feed(*first, kReady);
+        ASSERT_TRUE(waitForNotifications(1));
+        if (stall) {
+            ASSERT_TRUE(waitForSleep());
+            clock.advance(EventStreamClient::kStallLimit);
+        } else {
+            first->fail(std::make_exception_ptr(APIError::offline()));
+        }
+        ASSERT_TRUE(waitForRelease(first));
+        ASSERT_TRUE(waitForSleep());
+        clock.advanceToNextSleep();
+        ASSERT_TRUE(waitForOpenings(before + 2));
+        feed(*second, kReady);
+        ASSERT_TRUE(waitForNotifications(3));
+        const std::vector<Notification> expected = { connected(false), kDisconnected, connected(true) };
+        EXPECT_EQ(received, expected);
+        client.stop();
+        ASSERT_TRUE(waitForSleep(0));
+    }
+}
+
 TEST_F(EventStreamClientTest, A404PausesAnHourOnTheBootClockAcrossStopsAndWallClockJumps)
 {
     source.answer(404);

@@ -12,6 +12,10 @@ FakeClock::FakeClock(Instant now, std::chrono::nanoseconds bootTime)
 QCoro::Task<void> FakeClock::sleep(std::chrono::nanoseconds delay, CancelToken token)
 {
     m_requestedDelays.push_back(delay);
+    for (const auto& [failingDelay, failure] : m_failingSleeps) {
+        if (failingDelay == delay)
+            std::rethrow_exception(failure);
+    }
     token.throwIfCancelled();
     CancellableWait wait(token);
     // Kept in request order, so that a stable search finds equal deadlines first come, first served.

@@ -4,6 +4,8 @@
 #include "Clock.h"
 
 #include <chrono>
+#include <exception>
+#include <utility>
 #include <vector>
 
 namespace tallyfern {
@@ -31,6 +33,13 @@ public:
     // Advances to the earliest pending sleep and completes it; false when none is pending.
     bool advanceToNextSleep();
 
+    // Every later sleep of exactly `delay` fails at once with `failure`, as a clock that cannot arm
+    // a timer does (it is still counted among the requested delays).
+    void failSleepsOf(std::chrono::nanoseconds delay, std::exception_ptr failure)
+    {
+        m_failingSleeps.push_back({ delay, std::move(failure) });
+    }
+
     // Every delay asked of sleep(), as given, in order.
     const std::vector<std::chrono::nanoseconds>& requestedDelays() const { return m_requestedDelays; }
     void clearRequestedDelays() { m_requestedDelays.clear(); }
@@ -51,6 +60,7 @@ private:
     std::chrono::nanoseconds m_bootTime;
     std::vector<Sleeper> m_sleepers;
     std::vector<std::chrono::nanoseconds> m_requestedDelays;
+    std::vector<std::pair<std::chrono::nanoseconds, std::exception_ptr>> m_failingSleeps;
 };
 
 } // namespace tallyfern

@@ -308,7 +308,9 @@ TEST_F(TrackerAppModelEntriesTest, TodayAndTheWeekFollowTheOrganisationsZoneAndT
             true },
         { "the week's first midnight there", none, none, none, kWeekStart, false, true },
         { "a minute before the week there", none, none, none, at("2024-03-10T09:59:00Z"), false, false },
-        { "the next week's first midnight: both ends count", none, none, none, kNextWeekStart, false, true },
+        { "the week's last minute there", none, none, none, at("2024-03-17T09:59:00Z"), false, true },
+        // The next week's first day belongs to that week alone, as in the offline layer's totals.
+        { "the next week's first midnight", none, none, none, kNextWeekStart, false, false },
         { "a minute into the next week", none, none, none, at("2024-03-17T10:01:00Z"), false, false },
         // By the server's texts, compared with the work day there.
         { "the server's today", QStringLiteral("2024-03-14"), monday, sunday, kToday, true, true },
@@ -321,7 +323,7 @@ TEST_F(TrackerAppModelEntriesTest, TodayAndTheWeekFollowTheOrganisationsZoneAndT
         { "the day before the server's week", none, monday, sunday, at("2024-03-09T10:00:00Z"), false, false },
         // One bound alone: the calendar's week.
         { "only a start", none, QStringLiteral("2024-03-18"), none, kWeekStart, false, true },
-        { "only a start, next week's midnight", none, monday, none, kNextWeekStart, false, true },
+        { "only a start, next week's midnight", none, monday, none, kNextWeekStart, false, false },
         { "only an end", none, none, QStringLiteral("2024-03-01"), kToday, true, true },
         { "only an end, before the week", none, none, sunday, at("2024-03-09T10:00:00Z"), false, false },
     };

@@ -113,6 +113,32 @@ protected:
         return store->contains(key) ? std::optional<QString>(store->value(key).toString()) : std::nullopt;
     }
 
+    // The offline layer keeps the saved prompts while every call reaches the held server past it,
+    // as a replayed decision does in the application (it goes to the HTTP client directly).
+    void buildBesideLayer(const TimeEntry& running)
+    {
+        customTrackingAPI = &remote;
+        customOfflineLayer = &layer;
+        build();
+        settle();
+        answerInitialRefresh(std::optional<std::optional<TimeEntry>>(running));
+        // The layer's baseline for the signed-in owner, as its first snapshot seals it.
+        StartedTask<TrackerSnapshot> baseline(layer.snapshot());
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+        remote.answer("snapshot", offlinetest::serverState(clock.now(), QStringLiteral("rev-1"), running));
+        ASSERT_TRUE(processEventsUntil([&] { return baseline.done(); }));
+        remote.forgetCalls();
+    }
+
+    // A refresh the server answers with `running` still running.
+    void refreshShowing(const TimeEntry& running)
+    {
+        StartedTask<void> refresh(model->refresh());
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+        remote.answer("snapshot", offlinetest::serverState(clock.now(), QStringLiteral("rev-2"), running));
+        finish(refresh);
+    }
+
     RecordingTrackingAPI recorded { remote };
 };
 
@@ -503,6 +529,52 @@ TEST_F(TrackerAppModelIdleResolutionTest, AFailedCallIsKeptOrReportedAndOnlyAPas
         idleMonitor.stop();
         idleSource->reading.reset();
     }
+}
+
+// A decision kept for replay takes its prompt out of the offline store too: shown again by a
+// refresh it could be neither answered nor dismissed while the decision waits, and answered a
+// second time once the decision has gone out.
+TEST_F(TrackerAppModelIdleResolutionTest, AKeptDecisionsPromptDoesNotComeBackAndIsForgottenOnceReplayed)
+{
+    const TimeEntry entry = runningEntry();
+    buildBesideLayer(entry);
+    const IdlePrompt prompt = promptFor(entry);
+    layer.rememberIdle(prompt);
+    show(entry, prompt);
+
+    StartedTask<void> task = begin(IdleResolution::remove);
+    ASSERT_TRUE(answerRefresh(task, entry));
+    // Saved, with the moment the user came back to decide.
+    ASSERT_EQ(model->savedIdlePrompts().size(), 1u);
+    ASSERT_EQ(model->savedIdlePrompts()[0].id, prompt.id);
+    remote.fail("resolveIdle", APIError::offline());
+    finish(task);
+    EXPECT_EQ(model->lastError(), kQueuedOfflineText);
+    ASSERT_EQ(model->queue().state().pending.size(), 1u);
+    EXPECT_TRUE(layer.status().idlePrompts.empty());
+    EXPECT_TRUE(model->savedIdlePrompts().empty());
+    EXPECT_EQ(model->offlineIdleCount(), 0);
+
+    refreshShowing(entry);
+    EXPECT_FALSE(model->idlePrompt());
+    EXPECT_TRUE(model->savedIdlePrompts().empty());
+
+    // A copy the store still holds (it could not be forgotten then, or an earlier run kept it)
+    // shows again, and goes once the replayed decision has reached the server.
+    layer.rememberIdle(prompt);
+    refreshShowing(entry);
+    ASSERT_TRUE(model->idlePrompt());
+    StartedTask<void> pass(TrackerAppModelProbe::reconcileNow(*model, TrackerAppModelProbe::responseContext(*model)));
+    ASSERT_TRUE(processEventsUntil([&] { return remote.held("resolveIdle") == 1; }));
+    remote.answer("resolveIdle", entry);
+    ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
+    EXPECT_TRUE(layer.status().idlePrompts.empty());
+    remote.answer("snapshot", offlinetest::serverState(clock.now(), QStringLiteral("rev-3"), entry));
+    finish(pass);
+    EXPECT_TRUE(model->queue().state().pending.empty());
+    EXPECT_FALSE(model->idlePrompt());
+    EXPECT_TRUE(model->savedIdlePrompts().empty());
+    EXPECT_EQ(remote.count("resolveIdle"), 2);
 }
 
 TEST_F(TrackerAppModelIdleResolutionTest, AnAnswerArrivingAfterASignOutChangesNothing)

@@ -54,13 +54,19 @@ bool lists(const std::vector<IdlePrompt>& prompts, const IdlePrompt& prompt)
 }
 
 // The loaded entry's id, or the text of the refusal.
+QString outcomeText(const TrackerAppModel::IdleReviewEntry& outcome)
+{
+    if (const auto* entry = std::get_if<TimeEntry>(&outcome))
+        return entry->id;
+    return std::get<QString>(outcome);
+}
+
+// Never by throwing: the review shows whatever comes back.
 QString loadOutcome(TrackerAppModel& model, const IdlePrompt& prompt)
 {
-    try {
-        return runTask(model.entryForIdleReview(prompt)).id;
-    } catch (const APIError& error) {
-        return error.errorDescription();
-    }
+    std::optional<TrackerAppModel::IdleReviewEntry> outcome;
+    EXPECT_NO_THROW(outcome.emplace(runTask(model.entryForIdleReview(prompt))));
+    return outcome ? outcomeText(*outcome) : QStringLiteral("threw");
 }
 
 // A signed-in model whose saved idle periods are kept by a real offline layer over a held server.
@@ -378,7 +384,9 @@ TEST_F(TrackerAppModelIdleReviewsHTTPTest, LoadsTheSavedEntryByItsId)
     buildOverLoopback();
 
     IdlePrompt prompt(promptID(1), entryID, 1800, kAfterMidnight);
-    const TimeEntry loaded = runTask(model->entryForIdleReview(prompt));
+    const TrackerAppModel::IdleReviewEntry outcome = runTask(model->entryForIdleReview(prompt));
+    ASSERT_TRUE(std::holds_alternative<TimeEntry>(outcome));
+    const TimeEntry& loaded = std::get<TimeEntry>(outcome);
     EXPECT_EQ(loaded.id, entryID);
     EXPECT_EQ(loaded.timerID, QStringLiteral("T-1"));
     EXPECT_EQ(loaded.note, QStringLiteral("Digging"));
@@ -431,17 +439,32 @@ TEST_F(TrackerAppModelIdleReviewsHTTPTest, LooksForTheTimersEntryOverTheIdlePeri
     }
 }
 
-TEST_F(TrackerAppModelIdleReviewsHTTPTest, ServerFailuresReachTheReviewAsTheyCame)
+TEST_F(TrackerAppModelIdleReviewsHTTPTest, ServerFailuresReachTheReviewAsTheirSentences)
 {
     const QString entryID = canonicalUuidText(promptID(79));
     service.on("GET", kEntriesPath + '/' + entryID.toUtf8()).reply(404, R"({"error": "Not found"})");
-    service.on("GET", kEntriesPath, FakeService::Query::Any)
-        .reply(422, R"({"error": {"message": "The range is too long."}})");
+    FakeService::Route& range = service.on("GET", kEntriesPath, FakeService::Query::Any);
     buildOverLoopback();
 
     const IdlePrompt prompt(promptID(1), entryID, 1800, kAfterMidnight);
-    EXPECT_EQ(offlinetest::apiErrorOfTask(model->entryForIdleReview(prompt)),
-        APIError::validation(QStringLiteral("The range is too long.")));
+    const struct {
+        FakeService::Answer answer;
+        QString outcome;
+    } cases[] = {
+        { FakeService::Answer::json(422, R"({"error": {"message": "The range is too long."}})"),
+            QStringLiteral("The range is too long.") },
+        { FakeService::Answer::json(500, R"({"error": {"message": "Broken."}})"),
+            QStringLiteral("Server error (500): Broken.") },
+        { FakeService::Answer::json(200, R"({"entries": 7})"),
+            QStringLiteral("The server returned an invalid response.") },
+        { FakeService::Answer::hangingUp(),
+            QStringLiteral("The server is unavailable. The action will be retried shortly.") },
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.outcome.toStdString());
+        range.reply(item.answer);
+        EXPECT_EQ(loadOutcome(*model, prompt), item.outcome);
+    }
 }
 
 TEST_F(TrackerAppModelIdleReviewsHTTPTest, ASignOutWhileTheEntryLoadsEndsTheLoad)
@@ -455,7 +478,7 @@ TEST_F(TrackerAppModelIdleReviewsHTTPTest, ASignOutWhileTheEntryLoadsEndsTheLoad
     const qsizetype before = service.requestCount();
 
     const IdlePrompt prompt(promptID(1), entryID, 1800, kAfterMidnight);
-    StartedTask<TimeEntry> loading(model->entryForIdleReview(prompt));
+    StartedTask<TrackerAppModel::IdleReviewEntry> loading(model->entryForIdleReview(prompt));
     ASSERT_TRUE(service.waitForRequests(before + 1));
     StartedTask<void> signingOut(model->signOut());
     ASSERT_TRUE(processEventsUntil([&] {
@@ -468,7 +491,7 @@ TEST_F(TrackerAppModelIdleReviewsHTTPTest, ASignOutWhileTheEntryLoadsEndsTheLoad
 
     answer.open();
     ASSERT_TRUE(processEventsUntil([&] { return loading.done(); }));
-    EXPECT_EQ(offlinetest::apiErrorOf([&] { loading.result(); }), APIError::validation(kAccountChangedText));
+    EXPECT_EQ(outcomeText(loading.result()), kAccountChangedText);
 }
 
 } // namespace

@@ -194,6 +194,7 @@ struct TrackerAppModelProbe {
     static std::optional<TaskHandle> reconcileSleep(const TrackerAppModel& model) { return model.m_reconcileSleep; }
     static std::optional<TaskHandle> reconcileTask(const TrackerAppModel& model) { return model.m_reconcileTask; }
     static double nextReconcileDelay(const TrackerAppModel& model) { return model.nextReconcileDelay(); }
+    static constexpr std::chrono::seconds failedSleepPause = TrackerAppModel::kFailedSleepPause;
     static const std::set<ReconcilePauseReason>& reconcilePauseReasons(const TrackerAppModel& model)
     {
         return model.m_reconcilePauseReasons;

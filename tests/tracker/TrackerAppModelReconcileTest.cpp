@@ -3,6 +3,7 @@
 #include "EventStreamClient.h"
 #include "FakeEventStreamSource.h"
 #include "FakeNetworkMonitor.h"
+#include "LogCapture.h"
 #include "ProcessEvents.h"
 #include "RunTask.h"
 #include "TrackerAppModelCommandTestBed.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 
 using namespace tallyfern;
 using namespace std::chrono_literals;
@@ -202,6 +205,65 @@ TEST_F(TrackerAppModelReconcileTest, ALostNetworkMarksTheModelOfflineAndItsRetur
     ASSERT_TRUE(processEventsUntil([&] { return requested(6s) == 1; }));
     clock.advance(6s);
     EXPECT_TRUE(processEventsUntil([&] { return !model->showReconnectionNotice(); }));
+}
+
+// A clock that cannot arm a timer (out of file descriptors, say) fails a sleep at once.
+std::exception_ptr timerFailure()
+{
+    return std::make_exception_ptr(std::system_error(EMFILE, std::generic_category(), "timerfd_create"));
+}
+
+TEST_F(TrackerAppModelReconcileTest, AFailedSleepIsLoggedByItsKindAndFollowedByAPauseBeforeThePass)
+{
+    observesSystemEvents = false;
+    buildPlain();
+    ASSERT_TRUE(processEventsUntil([&] { return requested(10s) == 1; }));
+    LogCapture log;
+    clock.failSleepsOf(10s, timerFailure());
+    clock.clearRequestedDelays();
+    clock.advance(10s);
+    answerPass();
+
+    // The next sleep fails: the loop pauses on the clock instead of passing at once.
+    ASSERT_TRUE(processEventsUntil([&] { return requested(Probe::failedSleepPause) == 1; }));
+    EXPECT_EQ(requested(10s), 1u);
+    clock.advance(Probe::failedSleepPause - 1s);
+    deliverQueued();
+    EXPECT_EQ(remote.held("snapshot"), 0);
+    EXPECT_EQ(remote.count("snapshot"), 1);
+    clock.advance(1s);
+    answerPass();
+    EXPECT_EQ(remote.count("snapshot"), 2);
+
+    // The log names the kind of failure, never its text.
+    const auto& messages = log.messages();
+    const auto logged = std::ranges::find_if(
+        messages, [](const QString& message) { return message.contains(QStringLiteral("system_error")); });
+    ASSERT_NE(logged, messages.end());
+    EXPECT_FALSE(logged->contains(QStringLiteral("timerfd")));
+}
+
+TEST_F(TrackerAppModelReconcileTest, AClockThatCannotArmATimerAtAllCannotSpinTheLoop)
+{
+    observesSystemEvents = false;
+    buildPlain();
+    ASSERT_TRUE(processEventsUntil([&] { return requested(10s) == 1; }));
+    LogCapture log;
+    clock.failSleepsOf(10s, timerFailure());
+    clock.failSleepsOf(Probe::failedSleepPause, timerFailure());
+    clock.clearRequestedDelays();
+    clock.advance(10s);
+    answerPass();
+
+    ASSERT_TRUE(processEventsUntil([&] { return requested(Probe::failedSleepPause) == 1; }));
+    // The pause goes on without the clock: turns of the event loop pass without another pass or
+    // another attempt to sleep.
+    for (int turn = 0; turn < 50; ++turn)
+        deliverQueued();
+    EXPECT_EQ(remote.held("snapshot"), 0);
+    EXPECT_EQ(remote.count("snapshot"), 1);
+    EXPECT_EQ(requested(10s), 1u);
+    EXPECT_EQ(requested(Probe::failedSleepPause), 1u);
 }
 
 TEST_F(TrackerAppModelReconcileTest, WithoutTheOfflineLayerTheNetworkIsNotWatched)

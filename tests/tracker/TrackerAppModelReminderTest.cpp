@@ -513,6 +513,30 @@ TEST_F(TrackerAppModelReminderTest, UserAwayForTheIdleThresholdHoldsTheReminderB
     EXPECT_EQ(center.added, std::vector<NotificationRequest> { kReminder });
 }
 
+// A server's idle threshold of 0 minutes is applied as 0 seconds; the monitor still waits its
+// minute before it counts the user as away, and so does the reminder.
+TEST_F(TrackerAppModelReminderTest, AThresholdOfNoMinutesCountsTheUserAwayOnlyFromTheMonitorsMinute)
+{
+    buildOverLoopback();
+    model->setIsOffline(true);
+    AppPreferences preferences = model->preferences();
+    preferences.idleThresholdSeconds = 0;
+    model->setPreferences(preferences);
+    model->setCurrentEntry(runningEntry(dueStart));
+
+    idleSource->reading = std::chrono::seconds(IdleMonitor::kMinimumThresholdSeconds);
+    idleMonitor.start();
+    ASSERT_TRUE(processEventsUntil([this] { return idleMonitor.idleSeconds() == 60; }));
+    check();
+    EXPECT_FALSE(inFlight());
+    EXPECT_FALSE(stored(claimKey()).isValid());
+
+    idleSource->reading = std::chrono::seconds(0);
+    idleMonitor.start();
+    ASSERT_TRUE(processEventsUntil([this] { return stored(stretchKey()).isValid() && !inFlight(); }));
+    EXPECT_EQ(center.added, std::vector<NotificationRequest> { kReminder });
+}
+
 TEST_F(TrackerAppModelReminderTest, OfflineRemindsWithoutAServerCallOncePerStretch)
 {
     service.on("POST", kClaimPath).reply(200, R"({"granted": false})");

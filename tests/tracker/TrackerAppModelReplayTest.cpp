@@ -93,6 +93,13 @@ protected:
         return saved(n, kind, body(StopAction { entryID }), seconds);
     }
 
+    QueuedAction savedIdleDecision(quint64 n, qint64 seconds = 0) const
+    {
+        IdleResolutionRequest request(QStringLiteral("timer-e1"), 600, IdleResolution::remove);
+        request.stopTimer = false;
+        return saved(n, ActionKind::idleResolution, body(request), seconds, QStringLiteral("e1"));
+    }
+
     QueuedAction savedEdit(quint64 n, std::optional<QString> entryID, qint64 seconds = 0) const
     {
         const TimeEntryPatchRequest request(
@@ -263,14 +270,23 @@ TEST_F(TrackerAppModelReplayTest, EachFailureIsKeptRefusedOrReportedAndOnlyATran
             Outcome::pending, "The server is unavailable. The action will be retried shortly.", false, false },
         { "server failure", [this] { return savedStart(1); }, "start", APIError::server(503, "Down"), Outcome::pending,
             "Server error (503): Down", false, true },
+        // Refusals no retry can change: the entry deleted on the web, access withdrawn, an answer
+        // or a saved body that cannot be read.
         { "edit not found", [this] { return savedEdit(1, QStringLiteral("e1")); }, "updateManual",
-            APIError::server(404, "Not found"), Outcome::pending, "Server error (404): Not found", true, false },
+            APIError::server(404, "Not found"), Outcome::conflict, "Server error (404): Not found", true, false },
+        { "idle decision forbidden", [this] { return savedIdleDecision(1); }, "resolveIdle",
+            APIError::server(403, "No access"), Outcome::conflict, "Server error (403): No access", true, false },
+        { "malformed answer", [this] { return savedStart(1); }, "start", APIError::malformedResponse(),
+            Outcome::conflict, "The server returned an invalid response.", true, false },
+        { "unreadable body", [this] { return saved(1, ActionKind::start, "{\"note\": 4}"); }, nullptr, std::nullopt,
+            Outcome::conflict, "This saved action could not be read.", true, false },
+        // Kept for a later pass without holding back the rest.
         { "unauthorized", [this] { return savedOnEntry(1, ActionKind::deleteEntry, "e1"); }, "deleteEntry",
             APIError::unauthorized(), Outcome::pending, expiredText, true, false },
-        { "malformed answer", [this] { return savedStart(1); }, "start", APIError::malformedResponse(),
-            Outcome::pending, "The server returned an invalid response.", true, true },
-        { "unreadable body", [this] { return saved(1, ActionKind::start, "{\"note\": 4}"); }, nullptr, std::nullopt,
-            Outcome::pending, "This saved action could not be read.", true, false },
+        { "request timeout", [this] { return savedOnEntry(1, ActionKind::deleteEntry, "e1"); }, "deleteEntry",
+            APIError::server(408, "Timed out"), Outcome::pending, "Server error (408): Timed out", true, false },
+        { "redirected", [this] { return savedEdit(1, QStringLiteral("e1")); }, "updateManual",
+            APIError::server(302, "Moved"), Outcome::pending, "Server error (302): Moved", true, false },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.situation);

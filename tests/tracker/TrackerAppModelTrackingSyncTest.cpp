@@ -243,29 +243,50 @@ TEST_F(TrackerAppModelTrackingSyncTest, AFailedReadKeepsWhatTheUpdateStored)
     EXPECT_EQ(model->preferences(), before);
 }
 
-TEST_F(TrackerAppModelTrackingSyncTest, AConflictGivesUpTheChangeAndLoadsTheServersValues)
+// A change the server refuses for good, because its revision moved on or because it refuses the
+// values, is given up: sent again it would be refused again, and the setters stay refused while a
+// change waits.
+TEST_F(TrackerAppModelTrackingSyncTest, ARefusedChangeIsGivenUpAndTheServersValuesAreLoaded)
 {
+    struct Case {
+        std::string name;
+        FakeService::Answer refusal;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        { "revision conflict",
+            FakeService::Answer::json(
+                409, R"({"error": {"code": "revision_mismatch", "message": "The revision is r2."}})"),
+            kConflictText },
+        { "values refused", FakeService::Answer::json(422, R"({"message": "idleMinutes is too large"})"),
+            QStringLiteral("idleMinutes is too large") },
+    };
     buildOverLoopback();
-    storeRecord(waitingRecord(QStringLiteral("r1")));
-    service.on("PUT", kPreferencesPath)
-        .reply(409, R"({"error": {"code": "revision_mismatch", "message": "The revision is r2."}})");
-    FakeService::Gate read = service.gate();
-    service.on("GET", kPreferencesPath)
-        .reply(FakeService::Answer::json(200, preferencesAnswer("r2", { false, 3, 30 })).withGate(read));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeRecord(waitingRecord(QStringLiteral("r1")));
+        model->setLastError(kEarlierError);
+        service.on("PUT", kPreferencesPath).reply(c.refusal);
+        FakeService::Gate read = service.gate();
+        service.on("GET", kPreferencesPath)
+            .reply(FakeService::Answer::json(200, preferencesAnswer("r2", { false, 3, 30 })).withGate(read));
+        const qsizetype count = service.requestCount();
 
-    QCoro::Task<void> running = startSyncUntil(4);
-    // Until the read answers, the record holds what was known before the change, and nothing waits.
-    EXPECT_EQ(model->lastError(), kConflictText);
-    EXPECT_EQ(storedRecord(), confirmedRecord(QStringLiteral("r1"), kLocal));
-    read.open();
-    runTask(std::move(running));
+        QCoro::Task<void> running = startSyncUntil(count + 2);
+        // Until the read answers, the record holds what was known before the change, and nothing waits.
+        EXPECT_EQ(model->lastError(), c.message);
+        EXPECT_EQ(storedRecord(), confirmedRecord(QStringLiteral("r1"), kLocal));
+        read.open();
+        runTask(std::move(running));
 
-    EXPECT_EQ(targetsSince(2), (std::vector<QByteArray> { "PUT " + kPreferencesPath, "GET " + kPreferencesPath }));
-    EXPECT_EQ(storedRecord(), confirmedRecord(QStringLiteral("r2"), { false, 3, 30 }));
-    EXPECT_EQ(model->preferences().idleThresholdSeconds, 180);
-    EXPECT_EQ(model->preferences().longTimerMinutes, 30);
-    EXPECT_EQ(model->lastError(), kConflictText);
-    EXPECT_FALSE(Probe::syncingTrackingPreferences(*model));
+        EXPECT_EQ(
+            targetsSince(count), (std::vector<QByteArray> { "PUT " + kPreferencesPath, "GET " + kPreferencesPath }));
+        EXPECT_EQ(storedRecord(), confirmedRecord(QStringLiteral("r2"), { false, 3, 30 }));
+        EXPECT_EQ(model->preferences().idleThresholdSeconds, 180);
+        EXPECT_EQ(model->preferences().longTimerMinutes, 30);
+        EXPECT_EQ(model->lastError(), c.message);
+        EXPECT_FALSE(Probe::syncingTrackingPreferences(*model));
+    }
 }
 
 TEST_F(TrackerAppModelTrackingSyncTest, AnyOtherUpdateFailureKeepsTheChangeWaiting)
@@ -278,8 +299,6 @@ TEST_F(TrackerAppModelTrackingSyncTest, AnyOtherUpdateFailureKeepsTheChangeWaiti
     const std::vector<Case> cases = {
         { "server error", FakeService::Answer::json(500, R"({"message": "Broken"})"),
             APIError::server(500, QStringLiteral("Broken")) },
-        { "validation", FakeService::Answer::json(422, R"({"message": "idleMinutes is too large"})"),
-            APIError::validation(QStringLiteral("idleMinutes is too large")) },
         { "unauthorised", FakeService::Answer::empty(401), APIError::unauthorized() },
         // A 409 that only says another request of this client is running is no revision conflict.
         { "request in progress",
