@@ -10,18 +10,18 @@
 
 namespace tallyfern {
 
-QByteArray OfflineKeychainKey::read(SecretStore& keychain, const QString& service, SecureRandom& random)
+QCoro::Task<QByteArray> OfflineKeychainKey::read(SecretStore& keychain, QString service, SecureRandom& random)
 {
     std::optional<QByteArray> stored;
     try {
-        stored = keychain.load(service, account);
+        stored = co_await keychain.load(service, account);
     } catch (const SecretStoreError&) {
         throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
     }
     if (stored) {
         if (stored->size() != SealedBox::keySize)
             throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
-        return *stored;
+        co_return *stored;
     }
 
     // Only an item the keyring reports as missing gets a new key. The save replaces any item that
@@ -31,11 +31,11 @@ QByteArray OfflineKeychainKey::read(SecretStore& keychain, const QString& servic
     if (!fresh || fresh->size() != SealedBox::keySize)
         throw OfflineStoreError(OfflineStoreError::Kind::keyCreation);
     try {
-        keychain.save(service, account, *fresh);
+        co_await keychain.save(service, account, *fresh);
     } catch (const SecretStoreError&) {
         throw OfflineStoreError(OfflineStoreError::Kind::keyCreation);
     }
-    return *fresh;
+    co_return *fresh;
 }
 
 std::shared_ptr<OfflineKeyCache> OfflineKeychainKey::makeCache(
