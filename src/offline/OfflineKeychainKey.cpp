@@ -24,9 +24,7 @@ QCoro::Task<QByteArray> OfflineKeychainKey::read(SecretStore& keychain, QString 
         co_return *stored;
     }
 
-    // Only an item the keyring reports as missing gets a new key. The save replaces any item that
-    // appeared meanwhile, which only another instance of the application could have written: the
-    // single-instance bus name rules that out, so the key is created once.
+    // Only an item the keyring reports as missing gets a new key.
     const std::optional<QByteArray> fresh = random.bytes(SealedBox::keySize);
     if (!fresh || fresh->size() != SealedBox::keySize)
         throw OfflineStoreError(OfflineStoreError::Kind::keyCreation);
@@ -35,7 +33,21 @@ QCoro::Task<QByteArray> OfflineKeychainKey::read(SecretStore& keychain, QString 
     } catch (const SecretStoreError&) {
         throw OfflineStoreError(OfflineStoreError::Kind::keyCreation);
     }
-    co_return *fresh;
+
+    // The keyring cannot add an item only when there is none: another edition of the application
+    // starting for the first time at the same moment can replace our new key with its own right
+    // after our save. The key is what the keyring holds now, read back, so that both seal with it.
+    std::optional<QByteArray> kept;
+    try {
+        kept = co_await keychain.load(service, account);
+    } catch (const SecretStoreError&) {
+        throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
+    }
+    if (!kept)
+        throw OfflineStoreError(OfflineStoreError::Kind::keyCreation);
+    if (kept->size() != SealedBox::keySize)
+        throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
+    co_return *kept;
 }
 
 std::shared_ptr<OfflineKeyCache> OfflineKeychainKey::makeCache(

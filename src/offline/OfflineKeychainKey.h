@@ -17,7 +17,8 @@ class SecureRandom;
 struct OfflineKeychainKey {
     static inline const QString account = QStringLiteral("arsxrwulhr-hzg-x3");
 
-    // Reads the key, creating it only when the keyring answers that there is no item. Throws
+    // Reads the key, creating it only when the keyring answers that there is no item; a new key is
+    // read back after it is saved, and what the keyring holds then is the key. Throws
     // OfflineStoreError: `keyRead` when the keyring cannot be read (locked, unreachable) or its
     // item is not exactly 32 bytes, which is then never overwritten, since every sealed file
     // depends on it; `keyCreation` when a new key cannot be drawn or kept.

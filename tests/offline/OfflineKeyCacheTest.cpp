@@ -121,6 +121,66 @@ TEST_F(OfflineKeychainKeyTest, AMissingItemGetsAFreshKeyThatLaterReadsReturn)
     EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Save), 1);
 }
 
+namespace {
+
+// The keychain as two editions of the application that start for the first time at once see it:
+// right after one saves its new key, the other's save of its own new key lands.
+class RacingKeychain final : public SecretStore {
+public:
+    RacingKeychain(InMemorySecretStore& keychain, std::optional<QByteArray> theirs)
+        : m_keychain(keychain)
+        , m_theirs(std::move(theirs))
+    { }
+
+    QCoro::Task<std::optional<QByteArray>> load(QString service, QString account) override
+    {
+        co_return co_await m_keychain.load(service, account);
+    }
+    QCoro::Task<void> save(QString service, QString account, QByteArray bytes) override
+    {
+        co_await m_keychain.save(service, account, bytes);
+        if (m_theirs)
+            m_keychain.items[{ service, account }] = *m_theirs;
+        else
+            m_keychain.items.erase({ service, account });
+    }
+    QCoro::Task<void> clear(QString service, QString account) override { co_await m_keychain.clear(service, account); }
+
+private:
+    InMemorySecretStore& m_keychain;
+    std::optional<QByteArray> m_theirs;
+};
+
+} // namespace
+
+// A new key is read back after it is saved, and what the keyring holds then is the key: files
+// sealed under a key that another edition replaced at once would never open again.
+TEST_F(OfflineKeychainKeyTest, ANewKeyIsReadBackAndTheKeyringsItemIsUsed)
+{
+    const QByteArray theirs(32, 'T');
+    RacingKeychain racing(keychain, theirs);
+    EXPECT_EQ(runTask(OfflineKeychainKey::read(racing, service, random)), theirs);
+    EXPECT_EQ(stored(), theirs);
+    EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Load), 2);
+
+    // An item that is gone or no key when read back is no key to seal with.
+    const struct {
+        const char* name;
+        std::optional<QByteArray> theirs;
+        OfflineStoreError::Kind failure;
+    } cases[] = {
+        { "gone", std::nullopt, OfflineStoreError::Kind::keyCreation },
+        { "not a key", QByteArray(16, 'T'), OfflineStoreError::Kind::keyRead },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        keychain.items.clear();
+        RacingKeychain broken(keychain, testCase.theirs);
+        EXPECT_EQ(offlineStoreFailureOf([&] { runTask(OfflineKeychainKey::read(broken, service, random)); }),
+            testCase.failure);
+    }
+}
+
 TEST_F(OfflineKeychainKeyTest, AnItemOfAnotherLengthIsAReadFailureAndStaysAsItWas)
 {
     for (const QByteArray& item : { QByteArray(), QByteArray(31, 'k'), QByteArray(33, 'k') }) {

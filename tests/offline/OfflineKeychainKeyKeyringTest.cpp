@@ -45,6 +45,44 @@ TEST_F(OfflineKeychainKeyKeyring, CreatesOneItemWhenThereIsNoneAndUsesItAfterwar
     EXPECT_EQ(storedItems(service, OfflineKeychainKey::account).size(), 1u);
 }
 
+namespace {
+
+// Our keyring, with another edition of the application starting for the first time at the same
+// moment: its new key is saved right after ours.
+class KeyringWithAnotherEdition final : public SecretStore {
+public:
+    explicit KeyringWithAnotherEdition(QByteArray theirs)
+        : m_theirs(std::move(theirs))
+    { }
+
+    QCoro::Task<std::optional<QByteArray>> load(QString service, QString account) override
+    {
+        co_return co_await m_ours.load(service, account);
+    }
+    QCoro::Task<void> save(QString service, QString account, QByteArray bytes) override
+    {
+        co_await m_ours.save(service, account, bytes);
+        co_await m_theirEdition.save(service, account, m_theirs);
+    }
+    QCoro::Task<void> clear(QString service, QString account) override { co_await m_ours.clear(service, account); }
+
+private:
+    SecretServiceStore m_ours;
+    SecretServiceStore m_theirEdition;
+    QByteArray m_theirs;
+};
+
+} // namespace
+
+TEST_F(OfflineKeychainKeyKeyring, ANewKeyIsReadBackSoThatEditionsStartingTogetherShareTheKeyringsKey)
+{
+    const QByteArray theirs = QByteArray::fromHex("f0e1d2c3b4a5968778695a4b3c2d1e0f00112233445566778899aabbccddeeff");
+    KeyringWithAnotherEdition racing(theirs);
+    EXPECT_EQ(runTask(OfflineKeychainKey::read(racing, service, random)), theirs);
+    EXPECT_EQ(stored(), theirs);
+    EXPECT_EQ(storedItems(service, OfflineKeychainKey::account).size(), 1u);
+}
+
 TEST_F(OfflineKeychainKeyKeyring, UsesAStoredKeyAndNeverReplacesAnItemOfAnotherLength)
 {
     const QByteArray existing = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
