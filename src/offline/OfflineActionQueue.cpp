@@ -58,12 +58,15 @@ OfflineActionQueue::OfflineActionQueue(
 
 QCoro::Task<void> OfflineActionQueue::load()
 {
-    if (m_open)
+    if (m_open && !m_loadFailure)
         co_return;
     const std::weak_ptr<bool> alive = m_lifetime;
-    co_await m_sealedStore->loadKey();
-    if (alive.expired() || m_open)
+    if (m_sealedStore)
+        co_await m_sealedStore->loadKey();
+    if (alive.expired() || (m_open && !m_loadFailure))
         co_return;
+    // Nothing was written while the opening had failed, so the lists it left are what the files
+    // hold: opening again loses nothing.
     open();
 }
 

@@ -30,9 +30,10 @@ class UuidSource;
 // owner text = the file's path; the file itself, "offline-actions.json", is the plain queue of an
 // earlier version, moved into the seal on construction and then deleted.
 //
-// When the saved lists cannot be opened or moved, the queue is read-only for the rest of its
-// life: `loadFailure()` says so, every change fails with APIError::validation carrying that text,
-// and every file is kept as it was.
+// When the saved lists cannot be opened or moved, the queue is read-only until a later load()
+// opens them (the keyring may have been locked and is unlocked now): `loadFailure()` says so,
+// every change fails with APIError::validation carrying that text, and every file is kept as it
+// was.
 class OfflineActionQueue {
 public:
     static inline const QString fileName = QStringLiteral("offline-actions.json");
@@ -59,8 +60,10 @@ public:
     OfflineActionQueue(const OfflineActionQueue&) = delete;
     OfflineActionQueue& operator=(const OfflineActionQueue&) = delete;
 
-    // Opens the saved lists when they are not open yet, after waiting for the keyring key; ends
-    // at once otherwise. Never throws: a problem ends in loadFailure().
+    // Opens the saved lists when they are not open yet or their opening failed, after waiting for
+    // the keyring key; ends at once otherwise. Never throws: a problem ends in loadFailure(). The
+    // key cache keeps a failed key read until its retryAfterFailure(), so the keyring is asked
+    // again only after the user's retry.
     QCoro::Task<void> load();
     bool isOpen() const { return m_open; }
 

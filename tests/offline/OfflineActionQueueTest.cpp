@@ -247,3 +247,40 @@ TEST_F(OfflineActionQueueTest, TheSavedListsWaitForTheKeyringKeyWithoutBlocking)
     EXPECT_EQ(queue.state().pending, (std::vector { action(idA), action(idB) }));
     EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Load), 1);
 }
+
+// Lists that could not be opened because the keyring was locked at start open on a later load,
+// once the user has unlocked it and asked to retry; until then the queue stays read-only.
+TEST_F(OfflineActionQueueTest, ListsThatFailedToOpenAreOpenedAgainByALaterLoad)
+{
+    {
+        OfflineActionQueue earlier = open();
+        earlier.enqueue(action(idA));
+    }
+    const QByteArray sealed = written();
+    InMemorySecretStore keychain;
+    keychain.items[{ QStringLiteral("offline"), OfflineKeychainKey::account }] = key;
+    SystemSecureRandom random;
+    const std::shared_ptr<OfflineKeyCache> keys
+        = OfflineKeychainKey::makeCache(keychain, QStringLiteral("offline"), random);
+    OfflineActionQueue queue(folder.plainPath, keys, clock, ids);
+
+    keychain.lock();
+    runTask(queue.load());
+    EXPECT_EQ(queue.loadFailure(), OfflineActionQueue::loadFailureText);
+    EXPECT_EQ(queue.state(), OfflineQueueState {});
+    EXPECT_THROW(queue.enqueue(action(idB)), APIError);
+    keychain.unlock();
+    // The key cache keeps its failure until the retry: the keyring is not asked again before.
+    runTask(queue.load());
+    EXPECT_EQ(queue.loadFailure(), OfflineActionQueue::loadFailureText);
+    EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Load), 1);
+    EXPECT_EQ(written(), sealed);
+
+    keys->retryAfterFailure();
+    runTask(queue.load());
+    EXPECT_EQ(queue.loadFailure(), std::nullopt);
+    EXPECT_EQ(queue.state().pending, std::vector { action(idA) });
+    queue.enqueue(action(idB));
+    EXPECT_EQ(OfflineActionQueue(folder.plainPath, keyCache(), clock, ids).state().pending,
+        (std::vector { action(idA), action(idB) }));
+}
