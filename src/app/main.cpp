@@ -99,10 +99,11 @@ void reportSignInState(const AuthState& state)
         complain(QStringLiteral("Sign-out failed: ") + failed->message);
 }
 
-// Starts the browser sign-in unless someone is signed in or a sign-in already waits.
+// Starts the browser sign-in unless someone is signed in, a sign-in already waits or the saved
+// session is still being read.
 void signInIfNeeded(AuthManager& auth)
 {
-    if (auth.state().is<AuthState::SignedIn>() || auth.isSignInWaiting() || auth.isSigningOut())
+    if (auth.state().is<AuthState::SignedIn>() || auth.isSignInWaiting() || auth.isSigningOut() || auth.isRestoring())
         return;
     spawn([&auth](CancelToken) -> QCoro::Task<void> { co_await auth.signIn(); });
 }
@@ -208,6 +209,10 @@ int main(int argc, char* argv[])
     // that opened it, so the address answers nothing here.
     if (callback)
         complain(unexpectedCallbackText);
-    signInIfNeeded(auth);
+    // Only a saved session that the keychain does not give back calls for the browser.
+    spawn([&auth](CancelToken) -> QCoro::Task<void> {
+        co_await auth.restored();
+        signInIfNeeded(auth);
+    });
     return QApplication::exec();
 }

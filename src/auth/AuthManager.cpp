@@ -46,7 +46,8 @@ AuthManager::AuthManager(OAuthConfiguration configuration, TokenStoring& tokenSt
     , m_authorizationClient(authorizationClient)
     , m_sessionRevoker(&sessionRevoker)
 {
-    restoreSavedSession(clock, allowExpiredOfflineIdentity);
+    // Runs on by itself; restored() tells when it has ended.
+    restoreSavedSession(&clock, allowExpiredOfflineIdentity);
 }
 
 AuthManager::AuthManager(OAuthConfiguration configuration, TokenStoring& tokenStore,
@@ -57,7 +58,7 @@ AuthManager::AuthManager(OAuthConfiguration configuration, TokenStoring& tokenSt
     , m_authorizationClient(authorizationClient)
     , m_sessionRevoker(dynamic_cast<SessionRevoking*>(&authorizationClient))
 {
-    restoreSavedSession(clock, allowExpiredOfflineIdentity);
+    restoreSavedSession(&clock, allowExpiredOfflineIdentity);
 }
 
 AuthManager::~AuthManager()
@@ -67,6 +68,8 @@ AuthManager::~AuthManager()
         m_waitingSignIn->task.cancel();
         m_waitingSignIn->settled.complete();
     }
+    for (const CancellableWait::Completer& waiter : m_restoreWaiters)
+        waiter.complete();
 }
 
 QString AuthManager::savedSessionService(const OAuthConfiguration& configuration, const ServerDeployment& deployment)
@@ -76,30 +79,46 @@ QString AuthManager::savedSessionService(const OAuthConfiguration& configuration
     return deployment.productionAppIdentifier;
 }
 
-void AuthManager::restoreSavedSession(const Clock& clock, bool allowExpiredOfflineIdentity)
+QCoro::Task<void> AuthManager::restoreSavedSession(const Clock* clock, bool allowExpiredOfflineIdentity)
 {
+    m_restoring = true;
+    const QPointer<AuthManager> self(this);
     std::optional<UserSession> saved;
     try {
-        saved = m_tokenStore.load();
+        saved = co_await m_tokenStore.load();
     } catch (...) {
         // The user simply starts signed out; the item stays for a later sign-in to overwrite.
         if (const auto kind = loggableFailureKind(std::current_exception()))
             qWarning("The saved sign-in session could not be read: %s", kind->constData());
-        return;
     }
-    if (!saved)
-        return;
-    if (!allowExpiredOfflineIdentity && saved->isExpired(clock.now()))
-        return;
+    if (!self)
+        co_return;
+    m_restoring = false;
+    for (const CancellableWait::Completer& waiter : std::exchange(m_restoreWaiters, {}))
+        waiter.complete();
+    if (!saved || !m_restoreCounts)
+        co_return;
+    if (!allowExpiredOfflineIdentity && saved->isExpired(clock->now()))
+        co_return;
     if (m_configuration.isPublicCustomer() && !saved->hasWorkspace())
-        return;
+        co_return;
     setState(AuthState::signedIn(std::move(*saved)));
+}
+
+QCoro::Task<void> AuthManager::restored()
+{
+    if (!m_restoring)
+        co_return;
+    CancellableWait done { CancelToken() };
+    m_restoreWaiters.push_back(done.completer());
+    co_await done;
 }
 
 QCoro::Task<void> AuthManager::signIn(bool selectWorkspace)
 {
     if (m_isSigningOut || m_state.is<AuthState::SignOutFailed>())
         co_return;
+    m_restoreCounts = false;
 
     AuthState previousState = m_state;
     if (auto superseded = abandonWaitingSignIn())
@@ -134,7 +153,7 @@ QCoro::Task<void> AuthManager::runSignIn(QPointer<AuthManager> manager, Authoriz
         result = std::current_exception();
     }
     if (manager)
-        manager->finishSignIn(generation, std::move(result));
+        co_await manager->finishSignIn(generation, std::move(result));
 }
 
 std::optional<AuthManager::WaitingSignIn> AuthManager::abandonWaitingSignIn()
@@ -147,23 +166,39 @@ std::optional<AuthManager::WaitingSignIn> AuthManager::abandonWaitingSignIn()
     return waiting;
 }
 
-void AuthManager::finishSignIn(quint64 generation, SignInResult result)
+QCoro::Task<void> AuthManager::finishSignIn(quint64 generation, SignInResult result)
 {
     // A sign-in that was cancelled, superseded or ended by a sign-out has no say any more.
     if (!m_waitingSignIn || m_waitingSignIn->generation != generation)
-        return;
-    const WaitingSignIn signIn = std::move(*std::exchange(m_waitingSignIn, std::nullopt));
+        co_return;
+    std::optional<UserSession> session;
+    std::exception_ptr failure;
     try {
-        if (const auto* failure = std::get_if<std::exception_ptr>(&result))
-            std::rethrow_exception(*failure);
-        UserSession session = std::get<UserSession>(std::move(result));
-        if (m_configuration.isPublicCustomer() && !session.hasWorkspace())
+        if (const auto* failed = std::get_if<std::exception_ptr>(&result))
+            std::rethrow_exception(*failed);
+        session = std::get<UserSession>(std::move(result));
+        if (m_configuration.isPublicCustomer() && !session->hasWorkspace())
             throw AuthorizationError::workspaceRequired();
-        m_tokenStore.save(session);
-        setState(AuthState::signedIn(std::move(session)));
     } catch (...) {
-        failSignIn(signIn, describeSignInFailure(std::current_exception()));
+        failure = std::current_exception();
     }
+    if (!failure) {
+        // The sign-in still waits while its session is saved: a sign-out, a cancel or a newer
+        // sign-in meanwhile has the last word (a sign-out's erase comes after this save).
+        const QPointer<AuthManager> self(this);
+        try {
+            co_await m_tokenStore.save(*session);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !m_waitingSignIn || m_waitingSignIn->generation != generation)
+            co_return;
+    }
+    const WaitingSignIn signIn = std::move(*std::exchange(m_waitingSignIn, std::nullopt));
+    if (failure)
+        failSignIn(signIn, describeSignInFailure(failure));
+    else
+        setState(AuthState::signedIn(std::move(*session)));
     signIn.settled.complete();
 }
 
@@ -186,6 +221,8 @@ QCoro::Task<SignOutResult> AuthManager::signOut()
 {
     if (m_isSigningOut)
         co_return SignOutResult::failed;
+    m_restoreCounts = false;
+    const QPointer<AuthManager> self(this);
 
     // A sign-in still waiting ends here: the user's last word is the sign-out. The session that
     // sign-in started from is the user's session, and is revoked like one that is shown.
@@ -199,7 +236,6 @@ QCoro::Task<SignOutResult> AuthManager::signOut()
 
     SignOutResult outcome = SignOutResult::serverConfirmed;
     if (session && m_sessionRevoker) {
-        const QPointer<AuthManager> self(this);
         bool revoked = false;
         try {
             co_await m_sessionRevoker->revoke(*session, m_configuration, m_lifetime);
@@ -219,12 +255,14 @@ QCoro::Task<SignOutResult> AuthManager::signOut()
 
     std::optional<QString> eraseFailure;
     try {
-        m_tokenStore.clear();
+        co_await m_tokenStore.clear();
     } catch (const KeychainTokenStoreError& error) {
         eraseFailure = error.errorDescription();
     } catch (...) {
         eraseFailure = signOutRetryText;
     }
+    if (!self)
+        co_return SignOutResult::failed;
     if (eraseFailure) {
         // m_signOutSession keeps a session the server has not confirmed, for the retry.
         setState(AuthState::signOutFailed(signOutEraseFailurePrefix + *eraseFailure));

@@ -15,6 +15,7 @@
 #include <exception>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace tallyfern {
 
@@ -47,10 +48,12 @@ public:
         = QStringLiteral("Could not erase the saved sign-in session. ");
     static inline const QString signOutRetryText = QStringLiteral("Please try again.");
 
-    // Restores the saved session at once: a session that loads, has not expired (unless
+    // Starts restoring the saved session: a session that loads, has not expired (unless
     // `allowExpiredOfflineIdentity`, which the application passes so that an expired session still
     // names the owner of the offline data) and, on a public-customer server, has a workspace,
-    // becomes `signedIn`. A failed load is dropped and nothing saved is ever erased here.
+    // becomes `signedIn` once the keychain has answered (at once when the store answers at once).
+    // A sign-in or sign-out started before that has the last word: the restored session is then
+    // dropped. A failed load is dropped and nothing saved is ever erased here.
     AuthManager(OAuthConfiguration configuration, TokenStoring& tokenStore, AuthorizationClient& authorizationClient,
         SessionRevoking& sessionRevoker, const Clock& clock, bool allowExpiredOfflineIdentity = true,
         QObject* parent = nullptr);
@@ -67,8 +70,14 @@ public:
     const AuthState& state() const { return m_state; }
     bool isSigningOut() const { return m_isSigningOut; }
     const OAuthConfiguration& configuration() const { return m_configuration; }
-    // Whether a browser sign-in waits, so that cancelSignIn() has something to end.
+    // Whether a browser sign-in waits (or its session is being saved), so that cancelSignIn() has
+    // something to end.
     bool isSignInWaiting() const { return m_waitingSignIn.has_value(); }
+    // Whether the saved session is still being read from the keychain.
+    bool isRestoring() const { return m_restoring; }
+    // Ends once the saved session has been read and, when it counts, restored; at once when that
+    // is done already. Also ends when the manager is destroyed.
+    QCoro::Task<void> restored();
 
     // Runs the browser sign-in (letting the user choose a workspace when `selectWorkspace`) and
     // ends when it has settled; the outcome is the new state. Does nothing while a sign-out runs or
@@ -101,10 +110,10 @@ private:
     static QCoro::Task<void> runSignIn(QPointer<AuthManager> manager, AuthorizationClient* client,
         OAuthConfiguration configuration, quint64 generation, CancelToken token);
 
-    void restoreSavedSession(const Clock& clock, bool allowExpiredOfflineIdentity);
+    QCoro::Task<void> restoreSavedSession(const Clock* clock, bool allowExpiredOfflineIdentity);
     // Ends the waiting sign-in without an outcome of its own and hands it back.
     std::optional<WaitingSignIn> abandonWaitingSignIn();
-    void finishSignIn(quint64 generation, SignInResult result);
+    QCoro::Task<void> finishSignIn(quint64 generation, SignInResult result);
     void failSignIn(const WaitingSignIn& signIn, const QString& description);
     void setState(AuthState state);
     void setSigningOut(bool isSigningOut);
@@ -119,6 +128,10 @@ private:
     std::optional<UserSession> m_signOutSession;
     std::optional<WaitingSignIn> m_waitingSignIn;
     quint64 m_signInGeneration = 0;
+    // The saved session is being read; its outcome still counts unless a sign-in or sign-out began.
+    bool m_restoring = false;
+    bool m_restoreCounts = true;
+    std::vector<CancellableWait::Completer> m_restoreWaiters;
     // Cancelled on destruction: ends a server sign-out that is still running.
     const CancelToken m_lifetime = CancelToken::create();
 };

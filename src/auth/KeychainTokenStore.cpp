@@ -30,56 +30,58 @@ std::optional<UserSession> KeychainTokenStore::decodeSavedSession(const QByteArr
     }
 }
 
-std::optional<UserSession> KeychainTokenStore::load()
+QCoro::Task<std::optional<UserSession>> KeychainTokenStore::load()
 {
     std::optional<QByteArray> bytes;
     try {
-        bytes = m_keychain.load(m_service, m_account);
+        bytes = co_await m_keychain.load(m_service, m_account);
     } catch (const SecretStoreError& error) {
         throw KeychainTokenStoreError::unexpectedStatus(error.code());
     }
     if (!bytes)
-        return std::nullopt;
-    return decodeSavedSession(*bytes);
+        co_return std::nullopt;
+    co_return decodeSavedSession(*bytes);
 }
 
-void KeychainTokenStore::save(const UserSession& session)
+QCoro::Task<void> KeychainTokenStore::save(UserSession session)
 {
     const QByteArray bytes = JsonEncoder::timeTracker().encode(session);
     try {
-        m_keychain.save(m_service, m_account, bytes);
+        co_await m_keychain.save(m_service, m_account, bytes);
     } catch (const SecretStoreError& error) {
         throw KeychainTokenStoreError::unexpectedStatus(error.code());
     }
 }
 
-void KeychainTokenStore::clear()
+QCoro::Task<void> KeychainTokenStore::clear()
 {
     // The overwrite comes first so that an item the keychain refuses to remove holds no token.
     // Removing is tried whatever the overwrite did.
     bool overwritten = true;
     try {
-        m_keychain.save(m_service, m_account, clearedCredential);
+        co_await m_keychain.save(m_service, m_account, clearedCredential);
     } catch (const SecretStoreError&) {
         overwritten = false;
     }
+    std::optional<int> removalFailure;
     try {
-        m_keychain.clear(m_service, m_account);
+        co_await m_keychain.clear(m_service, m_account);
     } catch (const SecretStoreError& error) {
-        if (!overwritten || !readsAsNoSession())
-            throw KeychainTokenStoreError::unexpectedStatus(error.code());
+        removalFailure = error.code();
     }
+    if (removalFailure && (!overwritten || !co_await readsAsNoSession()))
+        throw KeychainTokenStoreError::unexpectedStatus(*removalFailure);
 }
 
-bool KeychainTokenStore::readsAsNoSession() const
+QCoro::Task<bool> KeychainTokenStore::readsAsNoSession() const
 {
     // An item of the pair can sit in a second, locked collection that neither the overwrite nor
     // the removal reached; only a read shows whether a session is left behind.
     try {
-        const std::optional<QByteArray> bytes = m_keychain.load(m_service, m_account);
-        return !bytes || bytes->isEmpty() || *bytes == clearedCredential;
+        const std::optional<QByteArray> bytes = co_await m_keychain.load(m_service, m_account);
+        co_return !bytes || bytes->isEmpty() || *bytes == clearedCredential;
     } catch (const SecretStoreError&) {
-        return false;
+        co_return false;
     }
 }
 

@@ -38,15 +38,15 @@ public:
     const QString& service() const { return m_service; }
     const QString& account() const { return m_account; }
 
-    std::optional<UserSession> load() override;
-    void save(const UserSession& session) override;
+    QCoro::Task<std::optional<UserSession>> load() override;
+    QCoro::Task<void> save(UserSession session) override;
     // Overwrites the item with `clearedCredential`, then removes it. A removal that fails is
     // forgiven when the overwrite worked and the item now reads as no session; otherwise the
     // removal's failure is thrown.
-    void clear() override;
+    QCoro::Task<void> clear() override;
 
 private:
-    bool readsAsNoSession() const;
+    QCoro::Task<bool> readsAsNoSession() const;
 
     SecretStore& m_keychain;
     const QString m_service;

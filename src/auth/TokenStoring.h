@@ -2,12 +2,15 @@
 
 #include "UserSession.h"
 
+#include <QCoroTask>
+
 #include <optional>
 
 namespace tallyfern {
 
-// Where the signed-in session survives restarts. Every call is synchronous, runs on the caller's
-// thread and throws on failure; a failure never reads as "no session".
+// Where the signed-in session survives restarts. Every call is asynchronous (the keychain may wait
+// for the user or hang) and throws on failure; a failure never reads as "no session". Await each
+// call on the main thread; the store must outlive its calls.
 class TokenStoring {
 public:
     TokenStoring() = default;
@@ -16,11 +19,11 @@ public:
     virtual ~TokenStoring() = default;
 
     // The saved session, or nullopt when none is saved.
-    virtual std::optional<UserSession> load() = 0;
+    virtual QCoro::Task<std::optional<UserSession>> load() = 0;
     // Replaces whatever was saved before.
-    virtual void save(const UserSession& session) = 0;
+    virtual QCoro::Task<void> save(UserSession session) = 0;
     // Succeeds when nothing was saved.
-    virtual void clear() = 0;
+    virtual QCoro::Task<void> clear() = 0;
 };
 
 } // namespace tallyfern

@@ -51,11 +51,34 @@ OfflineActionQueue::OfflineActionQueue(
 {
     if (m_storagePath && keyCache)
         m_sealedStore.emplace(QDir(folderOf(*m_storagePath)).filePath(sealedFolderName), std::move(keyCache));
-    m_state = load().value_or(OfflineQueueState {});
-    m_committedState = m_state;
+    // The keyring is never asked here: it may keep the caller waiting.
+    if (!m_sealedStore || m_sealedStore->isKeyAvailable())
+        open();
 }
 
-std::optional<OfflineQueueState> OfflineActionQueue::load()
+QCoro::Task<void> OfflineActionQueue::load()
+{
+    if (m_open && !m_loadFailure)
+        co_return;
+    const std::weak_ptr<bool> alive = m_lifetime;
+    if (m_sealedStore)
+        co_await m_sealedStore->loadKey();
+    if (alive.expired() || (m_open && !m_loadFailure))
+        co_return;
+    // Nothing was written while the opening had failed, so the lists it left are what the files
+    // hold: opening again loses nothing.
+    open();
+}
+
+void OfflineActionQueue::open()
+{
+    m_loadFailure.reset();
+    m_state = loadLists().value_or(OfflineQueueState {});
+    m_committedState = m_state;
+    m_open = true;
+}
+
+std::optional<OfflineQueueState> OfflineActionQueue::loadLists()
 {
     if (!m_storagePath)
         return std::nullopt;
@@ -168,6 +191,8 @@ bool OfflineActionQueue::resolveConflict(
 void OfflineActionQueue::persist()
 {
     try {
+        if (!m_open)
+            throw APIError::validation(notOpenedText);
         if (m_loadFailure)
             throw APIError::validation(*m_loadFailure);
         if (m_sealedStore)

@@ -3,6 +3,7 @@
 #include "OfflineQueueState.h"
 #include "OfflineTrackingStore.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QUuid>
 
@@ -17,21 +18,30 @@ struct ServerDeployment;
 class UuidSource;
 
 // The saved actions: pending actions to replay and refused ones kept as conflicts, written to disk
-// after every change. Every call runs to its end synchronously on the caller's (main) thread.
+// after every change. Every call but load() runs to its end synchronously on the caller's (main)
+// thread.
+//
+// Opening sealed lists needs the keyring key, and the keyring can keep its caller waiting, so
+// the queue opens them on construction only when the key is at hand already; otherwise load()
+// opens them, and until then the queue is empty and refuses every change (APIError::validation
+// with notOpenedText). The model awaits load() before it reads the queue.
 //
 // The lists are kept sealed in the folder "legacy-offline" next to the queue's file, under the
 // owner text = the file's path; the file itself, "offline-actions.json", is the plain queue of an
 // earlier version, moved into the seal on construction and then deleted.
 //
-// When the saved lists cannot be opened or moved, the queue is read-only for the rest of its
-// life: `loadFailure()` says so, every change fails with APIError::validation carrying that text,
-// and every file is kept as it was.
+// When the saved lists cannot be opened or moved, the queue is read-only until a later load()
+// opens them (the keyring may have been locked and is unlocked now): `loadFailure()` says so,
+// every change fails with APIError::validation carrying that text, and every file is kept as it
+// was.
 class OfflineActionQueue {
 public:
     static inline const QString fileName = QStringLiteral("offline-actions.json");
     static inline const QString sealedFolderName = QStringLiteral("legacy-offline");
     static inline const QString loadFailureText
         = QStringLiteral("The older saved-action queue could not be opened or encrypted. Its file has been kept.");
+    static inline const QString notOpenedText
+        = QStringLiteral("Saved actions are still being opened. Try again in a moment.");
 
     // The queue file's path under `dataFolder` (the user's data folder; none when empty):
     // "Fernhollow/TallyfernTimeTracker/[staging/]offline-actions.json", with "staging" for any
@@ -41,14 +51,21 @@ public:
 
     // `storagePath`: the queue's file (an absolute path); none keeps the lists in memory only.
     // `keyCache`: the sealed stores' key; none writes the plain file instead (no encryption).
-    // `clock` gives a conflict's time and `ids` its id; both outlive the queue. Never fails: a
-    // problem ends in loadFailure().
+    // `clock` gives a conflict's time and `ids` its id; both outlive the queue. Never fails and
+    // never waits: a problem ends in loadFailure().
     OfflineActionQueue(std::optional<QString> storagePath, std::shared_ptr<OfflineKeyCache> keyCache,
         const Clock& clock, UuidSource& ids);
 
     // One queue per file: a copy would write over the other's changes.
     OfflineActionQueue(const OfflineActionQueue&) = delete;
     OfflineActionQueue& operator=(const OfflineActionQueue&) = delete;
+
+    // Opens the saved lists when they are not open yet or their opening failed, after waiting for
+    // the keyring key; ends at once otherwise. Never throws: a problem ends in loadFailure(). The
+    // key cache keeps a failed key read until its retryAfterFailure(), so the keyring is asked
+    // again only after the user's retry.
+    QCoro::Task<void> load();
+    bool isOpen() const { return m_open; }
 
     const std::optional<QString>& loadFailure() const { return m_loadFailure; }
     const std::optional<QString>& storagePath() const { return m_storagePath; }
@@ -79,7 +96,8 @@ public:
     bool resolveConflict(const QUuid& conflictID, const std::optional<QString>& owner, bool includeUnowned);
 
 private:
-    std::optional<OfflineQueueState> load();
+    void open();
+    std::optional<OfflineQueueState> loadLists();
     void persist();
     void writePlainFile() const;
 
@@ -91,6 +109,9 @@ private:
     OfflineQueueState m_state;
     // The lists as last loaded or written; a failed write puts them back.
     OfflineQueueState m_committedState;
+    bool m_open = false;
+    // Dropped with the queue, so that a load that waited knows.
+    std::shared_ptr<bool> m_lifetime = std::make_shared<bool>(true);
 };
 
 } // namespace tallyfern

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 #include <memory>
@@ -16,11 +17,13 @@ class SecureRandom;
 struct OfflineKeychainKey {
     static inline const QString account = QStringLiteral("arsxrwulhr-hzg-x3");
 
-    // Reads the key, creating it only when the keyring answers that there is no item. Throws
+    // Reads the key, creating it only when the keyring answers that there is no item; a new key is
+    // read back after it is saved, and what the keyring holds then is the key. Throws
     // OfflineStoreError: `keyRead` when the keyring cannot be read (locked, unreachable) or its
     // item is not exactly 32 bytes, which is then never overwritten, since every sealed file
     // depends on it; `keyCreation` when a new key cannot be drawn or kept.
-    static QByteArray read(SecretStore& keychain, const QString& service, SecureRandom& random);
+    // The keychain and the random source must outlive the call.
+    static QCoro::Task<QByteArray> read(SecretStore& keychain, QString service, SecureRandom& random);
 
     // The application's key cache, loading with read(). The keychain and the random source must
     // outlive the cache.

@@ -43,6 +43,7 @@ void OfflineTrackingAPI::setOwner(const std::optional<QString>& owner, std::opti
     m_owner = owner;
     m_state.reset();
     m_loadError.reset();
+    m_openPending = false;
     m_syncMessage.reset();
     m_retryNotBefore.reset();
     m_offline = false;
@@ -50,7 +51,16 @@ void OfflineTrackingAPI::setOwner(const std::optional<QString>& owner, std::opti
     m_failureCount = 0;
     if (!m_owner)
         return;
+    // The keyring is never asked on this path: it may keep the caller waiting.
+    if (!m_store.isKeyAvailable()) {
+        m_openPending = true;
+        return;
+    }
+    openSavedState();
+}
 
+void OfflineTrackingAPI::openSavedState()
+{
     try {
         m_state = m_store.loadValue<OfflineTrackingState>(*m_owner);
     } catch (const std::exception&) {
@@ -128,6 +138,20 @@ void OfflineTrackingAPI::renewAnchor(Instant now)
 {
     m_anchorDate = now;
     m_anchorInstant = m_clock.bootTime();
+}
+
+QCoro::Task<void> OfflineTrackingAPI::prepareStore()
+{
+    if (!m_owner || (m_store.isKeyAvailable() && !m_openPending))
+        co_return;
+    const QPointer<OfflineTrackingAPI> self(this);
+    co_await m_store.loadKey();
+    ensureAlive(self);
+    // Whoever is the owner now: a switch meanwhile may have left its state waiting too.
+    if (m_openPending && m_owner && m_store.isKeyAvailable()) {
+        m_openPending = false;
+        openSavedState();
+    }
 }
 
 void OfflineTrackingAPI::ensureAlive(const QPointer<OfflineTrackingAPI>& self)

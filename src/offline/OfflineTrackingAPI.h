@@ -88,7 +88,9 @@ public:
     // everything that belonged to the previous owner, keeping only the busy and server back-off
     // marks, and counts a new generation. A state that cannot be opened stays on disk untouched
     // and is reported through `status().review`; a state saved more than two minutes after the
-    // present wall time is put under review (in memory only). Never throws.
+    // present wall time is put under review (in memory only). Never throws, and never waits:
+    // while the keyring key is not loaded yet, the state is opened by the next call that waits
+    // for it (every asynchronous operation does so first); until then there is no state.
     void setOwner(const std::optional<QString>& owner, std::optional<qint64> sessionGeneration);
 
     OfflineTrackingStatus status() const;
@@ -138,8 +140,8 @@ public:
         IdleResolutionRequest request, QString idempotencyKey, CancelToken token = {}) override;
 
     // Refuses (APIError::validation with requireOnlineText) while offline, after a failed
-    // synchronisation, while a new sign-in is needed, while a batch or a review is pending, and
-    // while a network phase runs.
+    // synchronisation, while a new sign-in is needed, while a batch or a review is pending, while
+    // a network phase runs, and while the owner's saved state waits for the keyring key.
     void requireOnline() const;
 
     // The saved idle prompts: one per entry. Without a loaded state these do nothing; otherwise
@@ -160,6 +162,12 @@ private:
     // with the load-error text) while the owner's saved file could not be opened, so that file
     // is never overwritten.
     void persist(const OfflineTrackingState& state);
+    // Loads the owner's sealed state (the key must be at hand); see setOwner().
+    void openSavedState();
+    // Awaited first by every asynchronous operation: waits for the keyring key when it is not
+    // loaded yet (or its failure was forgotten for a retry), then opens a saved state that waited
+    // for it. Throws Cancelled when the layer is destroyed meanwhile.
+    QCoro::Task<void> prepareStore();
     CapturedDate captureDate() const;
     TrackerSnapshot projected(const TrackerSnapshot& snapshot) const;
     // Pairs a wall reading with a continuous one taken right after it.
@@ -213,6 +221,8 @@ private:
     qint64 m_generation = 0;
     qint64 m_configuredGeneration = -1;
     std::optional<QString> m_loadError;
+    // The owner's saved state waits for the keyring key to be opened.
+    bool m_openPending = false;
     Instant m_anchorDate;
     std::chrono::nanoseconds m_anchorInstant {};
 

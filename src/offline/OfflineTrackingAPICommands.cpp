@@ -26,7 +26,7 @@ const OrganizationTimeSettings& settingsOf(const TrackerSnapshot& snapshot)
 
 void OfflineTrackingAPI::requireOnline() const
 {
-    if (m_offline || m_syncMessage || m_needsSignIn || m_networkPhases > 0
+    if (m_offline || m_syncMessage || m_needsSignIn || m_networkPhases > 0 || m_openPending
         || (m_state && (m_state->batch || m_state->review)))
         throw APIError::validation(requireOnlineText);
 }
@@ -60,6 +60,7 @@ OfflineEvent OfflineTrackingAPI::stopEvent(const TimeEntry& running, Instant at)
 
 QCoro::Task<TimeEntry> OfflineTrackingAPI::start(StartTimerRequest request, QString idempotencyKey, CancelToken token)
 {
+    co_await prepareStore();
     if (m_needsSignIn)
         throw APIError::unauthorized();
     if (!m_state)
@@ -138,6 +139,7 @@ TimeEntry OfflineTrackingAPI::startLocally(const StartTimerRequest& request)
 
 QCoro::Task<TimeEntry> OfflineTrackingAPI::stop(QString entryID, QString, CancelToken)
 {
+    co_await prepareStore();
     if (m_needsSignIn)
         throw APIError::unauthorized();
     if (!m_state || !m_state->snapshot.current || m_state->snapshot.current->id != entryID)
@@ -159,6 +161,7 @@ QCoro::Task<TimeEntry> OfflineTrackingAPI::stop(QString entryID, QString, Cancel
 
 QCoro::Task<TimeEntry> OfflineTrackingAPI::restart(QString entryID, QString, CancelToken)
 {
+    co_await prepareStore();
     if (m_needsSignIn)
         throw APIError::unauthorized();
     if (!m_state)

@@ -12,6 +12,7 @@ namespace tallyfern {
 QCoro::Task<TimeEntry> OfflineTrackingAPI::resolveIdle(
     IdleResolutionRequest request, QString idempotencyKey, CancelToken token)
 {
+    co_await prepareStore();
     requireOnline();
     const QPointer<OfflineTrackingAPI> self(this);
     const qint64 context = m_generation;
@@ -91,6 +92,7 @@ void OfflineTrackingAPI::archiveReviewedTime()
 QCoro::Task<TimeEntry> OfflineTrackingAPI::createManual(
     ManualEntryRequest request, QString idempotencyKey, CancelToken token)
 {
+    co_await prepareStore();
     requireOnline();
     const QPointer<OfflineTrackingAPI> self(this);
     TimeEntry created = co_await m_remote.createManual(std::move(request), std::move(idempotencyKey), token);
@@ -102,6 +104,7 @@ QCoro::Task<TimeEntry> OfflineTrackingAPI::createManual(
 QCoro::Task<TimeEntry> OfflineTrackingAPI::updateManual(
     QString entryID, TimeEntryPatchRequest request, QString idempotencyKey, CancelToken token)
 {
+    co_await prepareStore();
     requireOnline();
     const QPointer<OfflineTrackingAPI> self(this);
     TimeEntry updated
@@ -113,6 +116,7 @@ QCoro::Task<TimeEntry> OfflineTrackingAPI::updateManual(
 
 QCoro::Task<void> OfflineTrackingAPI::deleteEntry(QString entryID, QString idempotencyKey, CancelToken token)
 {
+    co_await prepareStore();
     requireOnline();
     const QPointer<OfflineTrackingAPI> self(this);
     co_await m_remote.deleteEntry(std::move(entryID), std::move(idempotencyKey), token);

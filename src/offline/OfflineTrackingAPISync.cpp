@@ -50,6 +50,7 @@ std::optional<QString> reviewMessage(const APIError& error, bool hasState, bool 
 
 QCoro::Task<TrackerSnapshot> OfflineTrackingAPI::snapshot(CancelToken token)
 {
+    co_await prepareStore();
     if (!m_owner)
         throw APIError::unauthorized();
     if (m_loadError) {
@@ -228,6 +229,7 @@ void OfflineTrackingAPI::startWaiting(const APIError& error)
 
 QCoro::Task<std::vector<Assignment>> OfflineTrackingAPI::searchAssignments(QString query, CancelToken)
 {
+    co_await prepareStore();
     if (!m_state)
         throw APIError::validation(noAssignmentsText);
     const QString needle = query.trimmed().toLower();

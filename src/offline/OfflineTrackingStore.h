@@ -18,8 +18,10 @@ namespace tallyfern {
 // the owner text as associated data, so a file copied to another owner's name fails to open.
 //
 // A plain value: copies share the key cache. Every failure is an OfflineStoreError. Loads and
-// saves are synchronous; a save replaces the owner's file atomically, so a failed save leaves
-// the previous file as it was, and the store never deletes a file.
+// saves are synchronous, so that they fit inside a state change without a wait; they never ask
+// the keyring themselves: the keyring key must have been loaded first (loadKey()), or they fail
+// as the key cache's key() does. A save replaces the owner's file atomically, so a failed save
+// leaves the previous file as it was, and the store never deletes a file.
 class OfflineTrackingStore {
 public:
     // Sealed with the keyring key, through the application's key cache.
@@ -32,6 +34,12 @@ public:
     const std::optional<QByteArray>& keyData() const { return m_keyData; }
     // The cache of the keyring key; none for a store sealed with its own key bytes.
     const std::shared_ptr<OfflineKeyCache>& keyCache() const { return m_keyCache; }
+
+    // Whether loads and saves can have the key without waiting for the keyring: a store with its
+    // own key bytes, or a key cache that holds an outcome (a key or a failure).
+    bool isKeyAvailable() const { return m_keyData || !m_keyCache || m_keyCache->hasOutcome(); }
+    // Ends once the keyring key is loaded or its failure cached; at once when isKeyAvailable().
+    QCoro::Task<void> loadKey() const { return OfflineKeyCache::loadShared(m_keyData ? nullptr : m_keyCache); }
 
     // "<64 lower-case hex digits>.sealed".
     static QString fileName(const QString& owner);

@@ -6,6 +6,11 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <QCoroFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 #include <memory>
 
 namespace tallyfern {
@@ -89,9 +94,7 @@ bool itemExists(const Attributes& attributes)
     return found;
 }
 
-} // namespace
-
-std::optional<QByteArray> SecretServiceStore::load(const QString& service, const QString& account)
+std::optional<QByteArray> loadNow(const QString& service, const QString& account)
 {
     const Attributes attributes(service, account);
     ErrorSlot error;
@@ -112,7 +115,7 @@ std::optional<QByteArray> SecretServiceStore::load(const QString& service, const
     return QByteArray(bytes, qsizetype(length));
 }
 
-void SecretServiceStore::save(const QString& service, const QString& account, const QByteArray& bytes)
+void saveNow(const QString& service, const QString& account, const QByteArray& bytes)
 {
     const Attributes attributes(service, account);
     const QByteArray label = QStringLiteral("%1 (%2)").arg(service, account).toUtf8();
@@ -123,7 +126,7 @@ void SecretServiceStore::save(const QString& service, const QString& account, co
     error.throwIfSet();
 }
 
-void SecretServiceStore::clear(const QString& service, const QString& account)
+void clearNow(const QString& service, const QString& account)
 {
     const Attributes attributes(service, account);
     ErrorSlot error;
@@ -134,6 +137,89 @@ void SecretServiceStore::clear(const QString& service, const QString& account)
     if (itemExists(attributes))
         throw SecretStoreError(SecretStoreError::lockedCode,
             QStringLiteral("The keyring that holds this item is locked, so it was not removed."));
+}
+
+// The one thread that talks to the Secret Service: libsecret's synchronous calls may block for as
+// long as an unlock prompt stays open or the daemon hangs. One thread keeps the calls in the order
+// they were made. It is never joined, so a call that never returns cannot hold up the exit.
+QThreadPool& keyringThread()
+{
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        return threads;
+    }();
+    return *pool;
+}
+
+// What a call on the keyring thread gives back to the main thread.
+struct Outcome {
+    std::optional<QByteArray> bytes;
+    std::exception_ptr failure;
+};
+
+// Starts `call` on the keyring thread. Not a coroutine itself: the callers' coroutines only await
+// the future, and the call with its copies of the arguments lives in the thread's task.
+template <class Call> QFuture<Outcome> onKeyringThread(Call call)
+{
+    return QtConcurrent::run(&keyringThread(), [call = std::move(call)] {
+        Outcome outcome;
+        try {
+            outcome.bytes = call();
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    });
+}
+
+QFuture<Outcome> startLoad(const QString& service, const QString& account)
+{
+    return onKeyringThread([service, account] { return loadNow(service, account); });
+}
+
+QFuture<Outcome> startSave(const QString& service, const QString& account, const QByteArray& bytes)
+{
+    return onKeyringThread([service, account, bytes] {
+        saveNow(service, account, bytes);
+        return std::optional<QByteArray>();
+    });
+}
+
+QFuture<Outcome> startClear(const QString& service, const QString& account)
+{
+    return onKeyringThread([service, account] {
+        clearNow(service, account);
+        return std::optional<QByteArray>();
+    });
+}
+
+// The bytes of a call that returned, or its failure, rethrown.
+std::optional<QByteArray> bytesOf(const Outcome& outcome)
+{
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    return outcome.bytes;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QByteArray>> SecretServiceStore::load(QString service, QString account)
+{
+    const Outcome outcome = co_await startLoad(service, account);
+    co_return bytesOf(outcome);
+}
+
+QCoro::Task<void> SecretServiceStore::save(QString service, QString account, QByteArray bytes)
+{
+    const Outcome outcome = co_await startSave(service, account, bytes);
+    bytesOf(outcome);
+}
+
+QCoro::Task<void> SecretServiceStore::clear(QString service, QString account)
+{
+    const Outcome outcome = co_await startClear(service, account);
+    bytesOf(outcome);
 }
 
 } // namespace tallyfern

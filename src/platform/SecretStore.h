@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -30,20 +31,24 @@ private:
     QString m_message;
 };
 
-// The keychain: secret bytes kept per service and account, one item for each pair. All calls are
-// synchronous and throw SecretStoreError on failure; a missing item is not a failure. A locked
-// keychain fails every call that would read, write or remove an item of the pair; it never passes
-// for an empty one.
+// The keychain: secret bytes kept per service and account, one item for each pair. A missing item
+// is not a failure; every other failure throws SecretStoreError. A locked keychain fails every call
+// that would read, write or remove an item of the pair; it never passes for an empty one.
+//
+// Every call is asynchronous: the keychain can take as long as the user takes to answer an unlock
+// prompt, or hang with its daemon, and the main thread's event loop must keep turning meanwhile.
+// Await each call on the main thread; the calls of one store are answered in the order they were
+// made. The store must outlive the calls.
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
 
     // The item's bytes (possibly empty), or nullopt when there is no item.
-    virtual std::optional<QByteArray> load(const QString& service, const QString& account) = 0;
+    virtual QCoro::Task<std::optional<QByteArray>> load(QString service, QString account) = 0;
     // Creates the item or replaces its bytes.
-    virtual void save(const QString& service, const QString& account, const QByteArray& bytes) = 0;
+    virtual QCoro::Task<void> save(QString service, QString account, QByteArray bytes) = 0;
     // Removes the item; succeeds when there is none.
-    virtual void clear(const QString& service, const QString& account) = 0;
+    virtual QCoro::Task<void> clear(QString service, QString account) = 0;
 };
 
 } // namespace tallyfern

@@ -11,8 +11,8 @@
 #include <algorithm>
 
 // The saved-action queue as the current owner sees it, and what becomes of an action whose call
-// to the server failed. The queue works synchronously on the main thread, so nothing here waits
-// for it.
+// to the server failed. The queue works synchronously on the main thread once it is open, so
+// nothing here waits for it but its opening.
 
 namespace tallyfern {
 
@@ -88,6 +88,11 @@ QCoro::Task<void> TrackerAppModel::updateQueueState(std::optional<ResponseContex
 {
     const ResponseContext current = context.value_or(responseContext());
     if (!isCurrent(current))
+        co_return;
+    // Opening the sealed lists may wait for the keyring.
+    const QPointer<TrackerAppModel> self(this);
+    co_await m_queue->load();
+    if (!self || !isCurrent(current))
         co_return;
     OfflineQueueState visible = m_queue->snapshot(visibleQueueOwnerID(), includeUnownedQueueActions());
     setQueueState(visible);

@@ -1,5 +1,6 @@
 #include "KeychainTokenStore.h"
 #include "KeyringInspection.h"
+#include "RunTask.h"
 #include "SecretServiceStore.h"
 
 #include <QJsonDocument>
@@ -59,24 +60,24 @@ TEST(KeychainTokenStoreKeyring, SavesReplacesReadsAndErasesTheSessionInOneItem)
 {
     SecretServiceStore keychain;
     KeychainTokenStore store(keychain, service);
-    EXPECT_FALSE(store.load().has_value());
+    EXPECT_FALSE(runTask(store.load()).has_value());
 
-    store.save(sessionWith(QStringLiteral("tok-first"), QStringLiteral("ws-1")));
+    runTask(store.save(sessionWith(QStringLiteral("tok-first"), QStringLiteral("ws-1"))));
     const UserSession second = sessionWith(QStringLiteral("tok-second"));
-    store.save(second);
+    runTask(store.save(second));
     EXPECT_EQ(lockedStateOfItems(), std::vector<bool> { false });
-    EXPECT_TRUE(store.load() == second);
-    const QJsonObject stored = QJsonDocument::fromJson(keychain.load(service, account).value_or("")).object();
+    EXPECT_TRUE(runTask(store.load()) == second);
+    const QJsonObject stored = QJsonDocument::fromJson(runTask(keychain.load(service, account)).value_or("")).object();
     EXPECT_EQ(stored.value(QLatin1String("accessToken")).toString(), QStringLiteral("tok-second"));
     EXPECT_FALSE(stored.contains(QLatin1String("workspaceID")));
 
-    keychain.save(service, account, "not a session");
-    EXPECT_EQ(failureOf([&] { store.load(); }), KeychainTokenStoreError::invalidStoredSession());
+    runTask(keychain.save(service, account, "not a session"));
+    EXPECT_EQ(failureOf([&] { runTask(store.load()); }), KeychainTokenStoreError::invalidStoredSession());
 
-    store.clear();
-    EXPECT_FALSE(store.load().has_value());
+    runTask(store.clear());
+    EXPECT_FALSE(runTask(store.load()).has_value());
     EXPECT_TRUE(lockedStateOfItems().empty());
-    EXPECT_NO_THROW(store.clear());
+    EXPECT_NO_THROW(runTask(store.clear()));
     EXPECT_TRUE(lockedStateOfItems().empty());
 }
 
@@ -86,14 +87,14 @@ TEST(KeychainTokenStoreKeyring, ALockedCollectionIsAKeychainErrorWithItsCode)
 {
     SecretServiceStore keychain;
     KeychainTokenStore store(keychain, service);
-    store.save(sessionWith(QStringLiteral("tok-kept")));
+    runTask(store.save(sessionWith(QStringLiteral("tok-kept"))));
     ASSERT_NO_FATAL_FAILURE(lockDefaultCollection());
 
     const KeychainTokenStoreError locked = KeychainTokenStoreError::unexpectedStatus(SECRET_ERROR_IS_LOCKED);
     const std::pair<const char*, std::function<void()>> calls[] = {
-        { "load", [&] { store.load(); } },
-        { "save", [&] { store.save(sessionWith(QStringLiteral("tok-replacement"))); } },
-        { "clear", [&] { store.clear(); } },
+        { "load", [&] { runTask(store.load()); } },
+        { "save", [&] { runTask(store.save(sessionWith(QStringLiteral("tok-replacement")))); } },
+        { "clear", [&] { runTask(store.clear()); } },
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
@@ -112,7 +113,7 @@ TEST(SecretServiceUnreachable, TheSessionStoreFailsWithTheKeychainCode)
     SecretServiceStore keychain;
     std::optional<int> code;
     try {
-        keychain.load(service, account);
+        runTask(keychain.load(service, account));
     } catch (const SecretStoreError& error) {
         code = error.code();
     }
@@ -120,9 +121,9 @@ TEST(SecretServiceUnreachable, TheSessionStoreFailsWithTheKeychainCode)
 
     KeychainTokenStore store(keychain, service);
     const std::pair<const char*, std::function<void()>> calls[] = {
-        { "load", [&] { store.load(); } },
-        { "save", [&] { store.save(sessionWith(QStringLiteral("tok-nowhere"))); } },
-        { "clear", [&] { store.clear(); } },
+        { "load", [&] { runTask(store.load()); } },
+        { "save", [&] { runTask(store.save(sessionWith(QStringLiteral("tok-nowhere")))); } },
+        { "clear", [&] { runTask(store.clear()); } },
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);

@@ -1,5 +1,6 @@
 #include "KeychainTokenStore.h"
 #include "InMemorySecretStore.h"
+#include "RunTask.h"
 #include "ServerConfiguration.h"
 #include "ServerDeployment.h"
 
@@ -81,25 +82,25 @@ TEST_F(KeychainTokenStoreTest, KeepsTheSessionAsItsJsonInOneItemUnderServiceAndA
 {
     EXPECT_EQ(store.service(), service);
     EXPECT_EQ(store.account(), account);
-    EXPECT_FALSE(store.load().has_value());
+    EXPECT_FALSE(runTask(store.load()).has_value());
 
     UserSession precise = workspaceSession();
     precise.expiresAt = expiry;
-    store.save(precise);
-    EXPECT_TRUE(sameSession(store.load(), workspaceSession()));
+    runTask(store.save(precise));
+    EXPECT_TRUE(sameSession(runTask(store.load()), workspaceSession()));
 
-    store.save(bareSession());
+    runTask(store.save(bareSession()));
     ASSERT_EQ(keychain.items.size(), 1u);
     const QJsonObject stored = QJsonDocument::fromJson(storedBytes()).object();
     EXPECT_EQ(stored.keys(), (QStringList { "accessToken", "displayName", "email", "expiresAt", "userID" }));
     EXPECT_EQ(stored.value(QLatin1String("expiresAt")).toString(), QStringLiteral("2024-03-05T09:30:00.123Z"));
     EXPECT_EQ(stored.value(QLatin1String("accessToken")).toString(), QStringLiteral("tok-secret-1"));
-    EXPECT_TRUE(sameSession(store.load(), bareSession()));
+    EXPECT_TRUE(sameSession(runTask(store.load()), bareSession()));
 
-    store.clear();
+    runTask(store.clear());
     EXPECT_TRUE(keychain.items.empty());
-    EXPECT_FALSE(store.load().has_value());
-    EXPECT_NO_THROW(store.clear());
+    EXPECT_FALSE(runTask(store.load()).has_value());
+    EXPECT_NO_THROW(runTask(store.clear()));
     EXPECT_TRUE(keychain.items.empty());
 }
 
@@ -135,7 +136,7 @@ TEST_F(KeychainTokenStoreTest, ReadsNoBytesAndNullAsNoSessionAndAnythingElseUnre
         SCOPED_TRACE(testCase.name);
         keychain.items[{ service, account }] = testCase.bytes;
         std::optional<UserSession> loaded;
-        const std::optional<KeychainTokenStoreError> failure = failureOf([&] { loaded = store.load(); });
+        const std::optional<KeychainTokenStoreError> failure = failureOf([&] { loaded = runTask(store.load()); });
         switch (testCase.reads) {
         case Reads::noSession:
             EXPECT_EQ(failure, std::nullopt);
@@ -157,16 +158,16 @@ TEST_F(KeychainTokenStoreTest, ReadsNoBytesAndNullAsNoSessionAndAnythingElseUnre
 
     // Saving over an invalid item, or erasing it, ends the failure.
     keychain.items[{ service, account }] = "garbage";
-    store.save(bareSession());
-    EXPECT_TRUE(sameSession(store.load(), bareSession()));
+    runTask(store.save(bareSession()));
+    EXPECT_TRUE(sameSession(runTask(store.load()), bareSession()));
     keychain.items[{ service, account }] = "garbage";
-    store.clear();
-    EXPECT_FALSE(store.load().has_value());
+    runTask(store.clear());
+    EXPECT_FALSE(runTask(store.load()).has_value());
 }
 
 TEST_F(KeychainTokenStoreTest, KeychainFailuresCarryTheKeychainCodeAndChangeNothing)
 {
-    store.save(bareSession());
+    runTask(store.save(bareSession()));
     for (const int code : { 1, 0, -36, INT_MIN, INT_MAX }) {
         SCOPED_TRACE(code);
         const QString text = QStringLiteral("Keychain error (%1).").arg(code);
@@ -174,9 +175,9 @@ TEST_F(KeychainTokenStoreTest, KeychainFailuresCarryTheKeychainCodeAndChangeNoth
             keychain.fail(operation, code, QStringLiteral("The keychain's own sentence"));
 
         const std::pair<const char*, std::function<void()>> calls[] = {
-            { "load", [&] { store.load(); } },
-            { "save", [&] { store.save(workspaceSession()); } },
-            { "clear", [&] { store.clear(); } },
+            { "load", [&] { runTask(store.load()); } },
+            { "save", [&] { runTask(store.save(workspaceSession())); } },
+            { "clear", [&] { runTask(store.clear()); } },
         };
         for (const auto& [name, call] : calls) {
             SCOPED_TRACE(name);
@@ -188,7 +189,7 @@ TEST_F(KeychainTokenStoreTest, KeychainFailuresCarryTheKeychainCodeAndChangeNoth
         }
         for (const Operation operation : { Operation::Load, Operation::Save, Operation::Clear })
             keychain.succeed(operation);
-        EXPECT_TRUE(sameSession(store.load(), bareSession()));
+        EXPECT_TRUE(sameSession(runTask(store.load()), bareSession()));
     }
     EXPECT_EQ(KeychainTokenStoreError::unexpectedStatus(-25300).errorDescription(),
         QStringLiteral("Keychain error (-25300)."));
@@ -216,7 +217,7 @@ TEST(KeychainTokenStore, ClearSucceedsWhenNoSessionIsLeftBehind)
         SCOPED_TRACE(testCase.name);
         InMemorySecretStore keychain;
         KeychainTokenStore store(keychain, service);
-        store.save(workspaceSession());
+        runTask(store.save(workspaceSession()));
         const QByteArray savedBytes = keychain.items.at({ service, account });
         if (testCase.overwriteFails)
             keychain.fail(Operation::Save, 3, QStringLiteral("overwrite refused"));
@@ -225,7 +226,7 @@ TEST(KeychainTokenStore, ClearSucceedsWhenNoSessionIsLeftBehind)
         if (testCase.readBackFails)
             keychain.fail(Operation::Load, 2, QStringLiteral("locked"));
 
-        const std::optional<KeychainTokenStoreError> failure = failureOf([&] { store.clear(); });
+        const std::optional<KeychainTokenStoreError> failure = failureOf([&] { runTask(store.clear()); });
         if (testCase.succeeds)
             EXPECT_EQ(failure, std::nullopt);
         else
@@ -252,16 +253,16 @@ TEST(KeychainTokenStore, ClearSucceedsWhenNoSessionIsLeftBehind)
 // is replaced or erased behind it.
 TEST_F(KeychainTokenStoreTest, ALockedKeychainFailsInsteadOfReadingAsSignedOut)
 {
-    store.save(bareSession());
+    runTask(store.save(bareSession()));
     keychain.lock();
     const KeychainTokenStoreError locked = KeychainTokenStoreError::unexpectedStatus(SecretStoreError::lockedCode);
-    EXPECT_EQ(failureOf([&] { store.load(); }), locked);
-    EXPECT_EQ(failureOf([&] { store.save(workspaceSession()); }), locked);
-    EXPECT_EQ(failureOf([&] { store.clear(); }), locked);
+    EXPECT_EQ(failureOf([&] { runTask(store.load()); }), locked);
+    EXPECT_EQ(failureOf([&] { runTask(store.save(workspaceSession())); }), locked);
+    EXPECT_EQ(failureOf([&] { runTask(store.clear()); }), locked);
     EXPECT_EQ(locked.errorDescription(), QStringLiteral("Keychain error (2)."));
 
     keychain.unlock();
-    EXPECT_TRUE(sameSession(store.load(), bareSession()));
+    EXPECT_TRUE(sameSession(runTask(store.load()), bareSession()));
 }
 
 TEST(KeychainTokenStore, ProductionAndEveryOtherServerKeepSeparateSessions)
@@ -283,15 +284,15 @@ TEST(KeychainTokenStore, ProductionAndEveryOtherServerKeepSeparateSessions)
     InMemorySecretStore keychain;
     KeychainTokenStore productionStore(keychain, KeychainTokenStore::serviceFor(production));
     KeychainTokenStore stagingStore(keychain, KeychainTokenStore::serviceFor(staging));
-    productionStore.save(bareSession());
-    stagingStore.save(workspaceSession());
-    EXPECT_TRUE(sameSession(productionStore.load(), bareSession()));
-    EXPECT_TRUE(sameSession(stagingStore.load(), workspaceSession()));
+    runTask(productionStore.save(bareSession()));
+    runTask(stagingStore.save(workspaceSession()));
+    EXPECT_TRUE(sameSession(runTask(productionStore.load()), bareSession()));
+    EXPECT_TRUE(sameSession(runTask(stagingStore.load()), workspaceSession()));
     EXPECT_TRUE(keychain.items.contains({ QStringLiteral("example.fernwork.Time"), account }));
     EXPECT_TRUE(keychain.items.contains({ QStringLiteral("example.fernwork.Time.preview"), account }));
 
-    stagingStore.clear();
-    EXPECT_TRUE(sameSession(productionStore.load(), bareSession()));
+    runTask(stagingStore.clear());
+    EXPECT_TRUE(sameSession(runTask(productionStore.load()), bareSession()));
 }
 
 TEST(KeychainTokenStoreError, EqualityTakesCaseAndStatus)

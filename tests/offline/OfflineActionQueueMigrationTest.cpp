@@ -117,7 +117,8 @@ TEST_F(OfflineActionQueueMigrationTest, AMigrationThatCannotBeSealedKeepsThePlai
 {
     writeFile(folder.plainPath, plainQueue);
     const auto failingKey = std::make_shared<OfflineKeyCache>(
-        []() -> QByteArray { throw OfflineStoreError(OfflineStoreError::Kind::keyRead); });
+        []() -> QCoro::Task<QByteArray> { throw OfflineStoreError(OfflineStoreError::Kind::keyRead); });
+    runTask(failingKey->load());
     OfflineActionQueue queue = open(failingKey);
 
     EXPECT_EQ(queue.state().pending, std::vector { action(idA) });

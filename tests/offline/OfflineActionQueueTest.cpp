@@ -1,7 +1,11 @@
 #include "APIError.h"
 #include "FakeClock.h"
 #include "FakeUuidSource.h"
+#include "InMemorySecretStore.h"
 #include "OfflineActionQueueTestSupport.h"
+#include "OfflineKeychainKey.h"
+#include "SecureRandom.h"
+#include "StartedTask.h"
 
 #include <gtest/gtest.h>
 
@@ -203,4 +207,80 @@ TEST(OfflineActionQueueWithoutStorage, KeepsItsListsInMemory)
     EXPECT_EQ(queue.state().pending, std::vector { action(idA) });
     EXPECT_EQ(queue.state().conflicts.size(), 1u);
     EXPECT_EQ(queue.loadFailure(), std::nullopt);
+}
+
+// The keyring may keep its answer: building the queue never asks it, and until load() has the key
+// the queue is empty and refuses changes, which would otherwise write over the saved lists.
+TEST_F(OfflineActionQueueTest, TheSavedListsWaitForTheKeyringKeyWithoutBlocking)
+{
+    {
+        OfflineActionQueue earlier = open();
+        earlier.enqueue(action(idA));
+    }
+    InMemorySecretStore keychain;
+    keychain.items[{ QStringLiteral("offline"), OfflineKeychainKey::account }] = key;
+    SystemSecureRandom random;
+    keychain.hold();
+    OfflineActionQueue queue(
+        folder.plainPath, OfflineKeychainKey::makeCache(keychain, QStringLiteral("offline"), random), clock, ids);
+
+    EXPECT_FALSE(queue.isOpen());
+    EXPECT_EQ(queue.state(), OfflineQueueState {});
+    EXPECT_EQ(queue.loadFailure(), std::nullopt);
+    const QByteArray before = written();
+    try {
+        queue.enqueue(action(idB));
+        ADD_FAILURE() << "a change was accepted before the lists were open";
+    } catch (const APIError& error) {
+        EXPECT_EQ(error, APIError::validation(OfflineActionQueue::notOpenedText));
+    }
+    EXPECT_EQ(written(), before);
+
+    StartedTask<void> loading(queue.load());
+    StartedTask<void> again(queue.load());
+    EXPECT_EQ(keychain.waitingCalls(), 1);
+    keychain.release();
+    ASSERT_TRUE(processEventsUntil([&] { return loading.done() && again.done(); }));
+    EXPECT_TRUE(queue.isOpen());
+    EXPECT_EQ(queue.state().pending, std::vector { action(idA) });
+    queue.enqueue(action(idB));
+    EXPECT_EQ(queue.state().pending, (std::vector { action(idA), action(idB) }));
+    EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Load), 1);
+}
+
+// Lists that could not be opened because the keyring was locked at start open on a later load,
+// once the user has unlocked it and asked to retry; until then the queue stays read-only.
+TEST_F(OfflineActionQueueTest, ListsThatFailedToOpenAreOpenedAgainByALaterLoad)
+{
+    {
+        OfflineActionQueue earlier = open();
+        earlier.enqueue(action(idA));
+    }
+    const QByteArray sealed = written();
+    InMemorySecretStore keychain;
+    keychain.items[{ QStringLiteral("offline"), OfflineKeychainKey::account }] = key;
+    SystemSecureRandom random;
+    const std::shared_ptr<OfflineKeyCache> keys
+        = OfflineKeychainKey::makeCache(keychain, QStringLiteral("offline"), random);
+    OfflineActionQueue queue(folder.plainPath, keys, clock, ids);
+
+    keychain.lock();
+    runTask(queue.load());
+    EXPECT_EQ(queue.loadFailure(), OfflineActionQueue::loadFailureText);
+    EXPECT_EQ(queue.state(), OfflineQueueState {});
+    EXPECT_THROW(queue.enqueue(action(idB)), APIError);
+    keychain.unlock();
+    // The key cache keeps its failure until the retry: the keyring is not asked again before.
+    runTask(queue.load());
+    EXPECT_EQ(queue.loadFailure(), OfflineActionQueue::loadFailureText);
+    EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Load), 1);
+    EXPECT_EQ(written(), sealed);
+
+    keys->retryAfterFailure();
+    runTask(queue.load());
+    EXPECT_EQ(queue.loadFailure(), std::nullopt);
+    EXPECT_EQ(queue.state().pending, std::vector { action(idA) });
+    queue.enqueue(action(idB));
+    EXPECT_EQ(OfflineActionQueue(folder.plainPath, keyCache(), clock, ids).state().pending,
+        (std::vector { action(idA), action(idB) }));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OfflineActionQueue.h"
+#include "RunTask.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +15,12 @@ namespace tallyfern::queuetest {
 
 inline const QByteArray key(32, '\x33');
 
+// A key cache whose key is loaded already.
 inline std::shared_ptr<OfflineKeyCache> keyCache()
 {
-    return std::make_shared<OfflineKeyCache>([] { return key; });
+    auto cache = std::make_shared<OfflineKeyCache>([]() -> QCoro::Task<QByteArray> { co_return key; });
+    runTask(cache->load());
+    return cache;
 }
 
 inline QueuedAction action(const char* id, std::optional<QString> owner = QStringLiteral("owner-1"))

@@ -2,9 +2,12 @@
 #include "APIError.h"
 #include "FakeClock.h"
 #include "FakeUuidSource.h"
+#include "InMemorySecretStore.h"
 #include "MockOfflineSyncTransport.h"
 #include "OfflineKeyCache.h"
+#include "OfflineKeychainKey.h"
 #include "OfflineTrackingAPITestSupport.h"
+#include "SecureRandom.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,25 +188,61 @@ TEST_F(OfflineTrackingAPITest, ARetryAsksTheKeyringAgainAfterAFailedRead)
 {
     save(savedState(), kOwnerA);
     int loads = 0;
-    auto keyCache = std::make_shared<OfflineKeyCache>([&loads] {
+    auto keyCache = std::make_shared<OfflineKeyCache>([&loads]() -> QCoro::Task<QByteArray> {
         if (++loads == 1)
             throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
-        return kKey;
+        co_return kKey;
     });
+    runTask(keyCache->load());
     OfflineTrackingAPI api(m_remote, OfflineTrackingStore(m_folder.path(), keyCache), m_clock, m_uuids);
 
     api.setOwner(kOwnerA, 1);
     api.setOwner(std::nullopt, 1);
     api.setOwner(kOwnerA, 1);
+    EXPECT_THROW(runTask(api.searchAssignments(QString())), APIError);
     EXPECT_EQ(api.status().review, OfflineTrackingAPI::loadErrorText);
     EXPECT_EQ(loads, 1);
 
     api.requestRetry();
     api.setOwner(std::nullopt, 1);
     api.setOwner(kOwnerA, 1);
+    runTask(api.searchAssignments(QString()));
     EXPECT_EQ(loads, 2);
     EXPECT_FALSE(api.status().review);
     EXPECT_EQ(api.status().pending, 5);
+}
+
+// Switching owners never waits for the keyring, which may keep its answer; the saved state is
+// opened by the first operation, which waits for the key meanwhile.
+TEST_F(OfflineTrackingAPITest, TheSavedStateOfAnOwnerWaitsForTheKeyringKeyWithoutBlocking)
+{
+    save(savedState(), kOwnerA);
+    InMemorySecretStore keychain;
+    keychain.items[{ QStringLiteral("offline"), OfflineKeychainKey::account }] = kKey;
+    SystemSecureRandom random;
+    OfflineTrackingAPI api(m_remote,
+        OfflineTrackingStore(
+            m_folder.path(), OfflineKeychainKey::makeCache(keychain, QStringLiteral("offline"), random)),
+        m_clock, m_uuids);
+    keychain.hold();
+
+    api.setOwner(kOwnerA, 1);
+    EXPECT_EQ(api.status().pending, 0);
+    EXPECT_FALSE(api.status().review);
+    EXPECT_FALSE(api.cachedSnapshot());
+    // Nothing may reach the server while saved time may wait unseen.
+    expectAPIError([&] { api.requireOnline(); }, APIError::validation(OfflineTrackingAPI::requireOnlineText));
+
+    StartedTask<TimeEntry> stop(api.stop(QStringLiteral("e1"), QStringLiteral("key"), {}));
+    processEventsFor(10ms);
+    EXPECT_FALSE(stop.done());
+    EXPECT_EQ(keychain.waitingCalls(), 1);
+
+    keychain.release();
+    ASSERT_TRUE(processEventsUntil([&] { return stop.done(); }));
+    EXPECT_TRUE(stop.result().endedAt);
+    EXPECT_EQ(api.status().pending, 6);
+    EXPECT_EQ(keychain.calls(InMemorySecretStore::Operation::Load), 1);
 }
 
 TEST_F(OfflineTrackingAPITest, AWallClockBehindTheSavedStateMarksItForReview)

@@ -3,6 +3,7 @@
 #include "JsonCoders.h"
 #include "OfflineEvent.h"
 #include "OfflineStoreFailure.h"
+#include "RunTask.h"
 #include "SealedBox.h"
 #include "SecureRandom.h"
 
@@ -60,11 +61,11 @@ mode_t modeOf(const QString& path)
 struct CountingKeyCache {
     int loads = 0;
     std::optional<QByteArray> next;
-    std::shared_ptr<OfflineKeyCache> cache = std::make_shared<OfflineKeyCache>([this] {
+    std::shared_ptr<OfflineKeyCache> cache = std::make_shared<OfflineKeyCache>([this]() -> QCoro::Task<QByteArray> {
         ++loads;
         if (!next)
             throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
-        return *next;
+        co_return QByteArray(*next);
     });
 };
 
@@ -135,9 +136,16 @@ TEST_F(OfflineTrackingStoreTest, AnOwnerWithoutAFileLoadsAsNothingWithoutAskingF
     const OfflineTrackingStore keyringStore(folder(), keys.cache);
     EXPECT_EQ(keyringStore.loadValue<OfflineEvent>(owner), std::nullopt);
     EXPECT_EQ(keys.loads, 0);
+    EXPECT_FALSE(keyringStore.isKeyAvailable());
 
-    // Once there is a file, the key is loaded once and kept.
+    // Saving and opening never ask the keyring themselves: the key is loaded first, once, and kept.
     keys.next = key;
+    EXPECT_EQ(
+        offlineStoreFailureOf([&] { keyringStore.saveValue(record(), owner); }), OfflineStoreError::Kind::keyRead);
+    EXPECT_EQ(keys.loads, 0);
+    runTask(keyringStore.loadKey());
+    EXPECT_TRUE(keyringStore.isKeyAvailable());
+    runTask(keyringStore.loadKey());
     keyringStore.saveValue(record(), owner);
     EXPECT_EQ(keyringStore.loadValue<OfflineEvent>(owner), record());
     EXPECT_EQ(store.loadValue<OfflineEvent>(owner), record());
@@ -197,6 +205,7 @@ TEST_F(OfflineTrackingStoreTest, AFailedSaveLeavesThePreviousFileAsItWas)
     const QByteArray before = contentsOf(store.filePath(owner));
 
     CountingKeyCache failingKey;
+    runTask(OfflineKeyCache::loadShared(failingKey.cache));
     EXPECT_EQ(offlineStoreFailureOf(
                   [&] { OfflineTrackingStore(folder(), failingKey.cache).saveValue(record("new"), owner); }),
         OfflineStoreError::Kind::keyRead);

@@ -1,11 +1,15 @@
 #include "InMemorySecretStore.h"
 #include "KeyringInspection.h"
+#include "ProcessEvents.h"
+#include "RunTask.h"
 #include "SecretServiceStore.h"
+#include "StartedTask.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +73,9 @@ TYPED_TEST_SUITE(SecretStoreContract, Stores, StoreNames);
 
 TYPED_TEST(SecretStoreContract, AMissingItemLoadsAsNothingAndClearsWithoutError)
 {
-    EXPECT_EQ(this->store.load(service, account), std::nullopt);
-    EXPECT_NO_THROW(this->store.clear(service, account));
-    EXPECT_EQ(this->store.load(service, account), std::nullopt);
+    EXPECT_EQ(runTask(this->store.load(service, account)), std::nullopt);
+    EXPECT_NO_THROW(runTask(this->store.clear(service, account)));
+    EXPECT_EQ(runTask(this->store.load(service, account)), std::nullopt);
 }
 
 TYPED_TEST(SecretStoreContract, BytesComeBackExactlyAsSaved)
@@ -92,8 +96,8 @@ TYPED_TEST(SecretStoreContract, BytesComeBackExactlyAsSaved)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        this->store.save(service, account, testCase.bytes);
-        const std::optional<QByteArray> loaded = this->store.load(service, account);
+        runTask(this->store.save(service, account, testCase.bytes));
+        const std::optional<QByteArray> loaded = runTask(this->store.load(service, account));
         ASSERT_TRUE(loaded.has_value());
         EXPECT_EQ(loaded->toHex(), testCase.bytes.toHex());
     }
@@ -101,16 +105,16 @@ TYPED_TEST(SecretStoreContract, BytesComeBackExactlyAsSaved)
 
 TYPED_TEST(SecretStoreContract, SaveReplacesAndClearRemoves)
 {
-    this->store.save(service, account, "first");
-    this->store.save(service, account, "second");
-    EXPECT_EQ(this->store.load(service, account), QByteArray("second"));
+    runTask(this->store.save(service, account, "first"));
+    runTask(this->store.save(service, account, "second"));
+    EXPECT_EQ(runTask(this->store.load(service, account)), QByteArray("second"));
 
-    this->store.clear(service, account);
-    EXPECT_EQ(this->store.load(service, account), std::nullopt);
-    EXPECT_NO_THROW(this->store.clear(service, account));
+    runTask(this->store.clear(service, account));
+    EXPECT_EQ(runTask(this->store.load(service, account)), std::nullopt);
+    EXPECT_NO_THROW(runTask(this->store.clear(service, account)));
 
-    this->store.save(service, account, "again");
-    EXPECT_EQ(this->store.load(service, account), QByteArray("again"));
+    runTask(this->store.save(service, account, "again"));
+    EXPECT_EQ(runTask(this->store.load(service, account)), QByteArray("again"));
 }
 
 TYPED_TEST(SecretStoreContract, EachServiceAndAccountPairHasItsOwnItem)
@@ -129,17 +133,17 @@ TYPED_TEST(SecretStoreContract, EachServiceAndAccountPairHasItsOwnItem)
     };
     const auto bytesOf = [](std::size_t index) { return QByteArray("value-") + QByteArray::number(qulonglong(index)); };
     for (std::size_t index = 0; index < std::size(pairs); ++index)
-        this->store.save(pairs[index].service, pairs[index].account, bytesOf(index));
+        runTask(this->store.save(pairs[index].service, pairs[index].account, bytesOf(index)));
     for (std::size_t index = 0; index < std::size(pairs); ++index) {
         SCOPED_TRACE(index);
-        EXPECT_EQ(this->store.load(pairs[index].service, pairs[index].account), bytesOf(index));
+        EXPECT_EQ(runTask(this->store.load(pairs[index].service, pairs[index].account)), bytesOf(index));
     }
 
-    this->store.clear(pairs[0].service, pairs[0].account);
-    EXPECT_EQ(this->store.load(pairs[0].service, pairs[0].account), std::nullopt);
+    runTask(this->store.clear(pairs[0].service, pairs[0].account));
+    EXPECT_EQ(runTask(this->store.load(pairs[0].service, pairs[0].account)), std::nullopt);
     for (std::size_t index = 1; index < std::size(pairs); ++index) {
         SCOPED_TRACE(index);
-        EXPECT_EQ(this->store.load(pairs[index].service, pairs[index].account), bytesOf(index));
+        EXPECT_EQ(runTask(this->store.load(pairs[index].service, pairs[index].account)), bytesOf(index));
     }
 }
 
@@ -147,22 +151,23 @@ TEST(InMemorySecretStore, FailsAsToldAndChangesNothingThen)
 {
     using Operation = InMemorySecretStore::Operation;
     InMemorySecretStore store;
-    store.save(service, account, "kept");
+    runTask(store.save(service, account, "kept"));
     store.fail(Operation::Save, 2, QStringLiteral("Cannot create an item in a locked collection"));
     store.fail(Operation::Clear, -36, QStringLiteral("Could not connect: No such file or directory"));
 
-    const std::optional<SecretStoreError> saveFailure = failureOf([&] { store.save(service, account, "lost"); });
+    const std::optional<SecretStoreError> saveFailure
+        = failureOf([&] { runTask(store.save(service, account, "lost")); });
     ASSERT_TRUE(saveFailure.has_value());
     EXPECT_EQ(saveFailure->code(), 2);
     EXPECT_EQ(saveFailure->message(), QStringLiteral("Cannot create an item in a locked collection"));
-    const std::optional<SecretStoreError> clearFailure = failureOf([&] { store.clear(service, account); });
+    const std::optional<SecretStoreError> clearFailure = failureOf([&] { runTask(store.clear(service, account)); });
     ASSERT_TRUE(clearFailure.has_value());
     EXPECT_EQ(clearFailure->code(), -36);
     EXPECT_EQ(clearFailure->message(), QStringLiteral("Could not connect: No such file or directory"));
-    EXPECT_EQ(store.load(service, account), QByteArray("kept"));
+    EXPECT_EQ(runTask(store.load(service, account)), QByteArray("kept"));
 
     store.succeed(Operation::Clear);
-    store.clear(service, account);
+    runTask(store.clear(service, account));
     EXPECT_TRUE(store.items.empty());
     EXPECT_EQ(store.calls(Operation::Save), 2);
     EXPECT_EQ(store.calls(Operation::Clear), 2);
@@ -172,8 +177,8 @@ TEST(InMemorySecretStore, FailsAsToldAndChangesNothingThen)
 TEST(SecretServiceStore, KeepsOneLabelledItemOfItsOwnSchemaInTheDefaultCollection)
 {
     SecretServiceStore store;
-    store.save(service, account, "first");
-    store.save(service, account, "second");
+    runTask(store.save(service, account, "first"));
+    runTask(store.save(service, account, "second"));
 
     const auto collection = defaultCollection();
     ASSERT_NE(collection, nullptr);
@@ -205,15 +210,39 @@ TEST(SecretServiceStore, LeavesItemsOfOtherProgramsAlone)
         << errorText(error);
 
     SecretServiceStore store;
-    EXPECT_EQ(store.load(service, account), std::nullopt);
-    store.save(service, account, "ours");
-    EXPECT_EQ(store.load(service, account), QByteArray("ours"));
-    store.clear(service, account);
+    EXPECT_EQ(runTask(store.load(service, account)), std::nullopt);
+    runTask(store.save(service, account, "ours"));
+    EXPECT_EQ(runTask(store.load(service, account)), QByteArray("ours"));
+    runTask(store.clear(service, account));
 
     gchar* stillThere = secret_password_lookup_sync(
         &foreign, nullptr, &error, "service", serviceText.constData(), "account", accountText.constData(), nullptr);
     EXPECT_STREQ(stillThere, "foreign secret") << errorText(error);
     secret_password_free(stillThere);
+}
+
+// While the Secret Service keeps its answers (a hung daemon, an unlock prompt nobody answers), the
+// calls wait and the event loop keeps turning; the answers arrive once it goes on, in order.
+TEST(SecretServiceStore, AServiceThatHoldsItsAnswersHoldsTheCallsButNotTheEventLoop)
+{
+    SecretServiceStore store;
+    runTask(store.save(service, account, "before"));
+
+    StoppedSecretService stopped;
+    StartedTask<void> saving(store.save(service, account, "after"));
+    StartedTask<std::optional<QByteArray>> loading(store.load(service, account));
+    bool timerFired = false;
+    QTimer::singleShot(1, [&] { timerFired = true; });
+    EXPECT_TRUE(processEventsUntil([&] { return timerFired || stopped.resumedByGuard(); }));
+    EXPECT_TRUE(timerFired);
+    EXPECT_FALSE(stopped.resumedByGuard()) << "the event loop stood still while the service held its answer";
+    EXPECT_FALSE(saving.done());
+    EXPECT_FALSE(loading.done());
+
+    stopped.resume();
+    ASSERT_TRUE(processEventsUntil([&] { return loading.done(); }));
+    EXPECT_TRUE(saving.done());
+    EXPECT_EQ(loading.result(), QByteArray("after"));
 }
 
 // A locked keyring that is not unlocked (the prompt is dismissed, or no prompt can be shown)
@@ -222,16 +251,16 @@ TEST(SecretServiceStore, LeavesItemsOfOtherProgramsAlone)
 TYPED_TEST(SecretStoreContract, FailsWhileTheKeyringStaysLocked)
 {
     const QString missingService = service + QStringLiteral(".never-saved");
-    this->store.save(service, account, "saved while unlocked");
+    runTask(this->store.save(service, account, "saved while unlocked"));
     lockKeyring(this->store);
     if (this->HasFatalFailure())
         return;
 
     const std::pair<const char*, std::function<void()>> calls[] = {
-        { "load", [&] { this->store.load(service, account); } },
-        { "clear", [&] { this->store.clear(service, account); } },
-        { "save", [&] { this->store.save(service, account, "replacement"); } },
-        { "save of a new item", [&] { this->store.save(missingService, account, "new"); } },
+        { "load", [&] { runTask(this->store.load(service, account)); } },
+        { "clear", [&] { runTask(this->store.clear(service, account)); } },
+        { "save", [&] { runTask(this->store.save(service, account, "replacement")); } },
+        { "save of a new item", [&] { runTask(this->store.save(missingService, account, "new")); } },
     };
     for (const auto& [operation, call] : calls) {
         SCOPED_TRACE(operation);
@@ -240,8 +269,8 @@ TYPED_TEST(SecretStoreContract, FailsWhileTheKeyringStaysLocked)
         EXPECT_EQ(failure->code(), SecretStoreError::lockedCode) << failure->message().toStdString();
         EXPECT_FALSE(failure->message().trimmed().isEmpty());
     }
-    EXPECT_EQ(this->store.load(missingService, account), std::nullopt);
-    EXPECT_NO_THROW(this->store.clear(missingService, account));
+    EXPECT_EQ(runTask(this->store.load(missingService, account)), std::nullopt);
+    EXPECT_NO_THROW(runTask(this->store.clear(missingService, account)));
 
     if constexpr (std::is_same_v<TypeParam, SecretServiceStore>) {
         const std::vector<StoredItem> items = storedItems(service, account);
@@ -250,8 +279,8 @@ TYPED_TEST(SecretStoreContract, FailsWhileTheKeyringStaysLocked)
         EXPECT_TRUE(storedItems(missingService, account).empty());
     } else {
         this->store.unlock();
-        EXPECT_EQ(this->store.load(service, account), QByteArray("saved while unlocked"));
-        EXPECT_EQ(this->store.load(missingService, account), std::nullopt);
+        EXPECT_EQ(runTask(this->store.load(service, account)), QByteArray("saved while unlocked"));
+        EXPECT_EQ(runTask(this->store.load(missingService, account)), std::nullopt);
     }
 }
 
@@ -291,10 +320,10 @@ TEST(SecretServiceUnreachable, EveryCallFailsWithTheReasonAndNothingIsKeptElsewh
     SecretServiceStore store;
 
     const std::pair<const char*, std::function<void()>> calls[] = {
-        { "save", [&] { store.save(service, account, "must not be kept anywhere"); } },
-        { "load", [&] { store.load(service, account); } },
-        { "clear", [&] { store.clear(service, account); } },
-        { "load with a second store", [&] { SecretServiceStore().load(service, account); } },
+        { "save", [&] { runTask(store.save(service, account, "must not be kept anywhere")); } },
+        { "load", [&] { runTask(store.load(service, account)); } },
+        { "clear", [&] { runTask(store.clear(service, account)); } },
+        { "load with a second store", [&] { runTask(SecretServiceStore().load(service, account)); } },
     };
     for (const auto& [operation, call] : calls) {
         SCOPED_TRACE(operation);

@@ -8,29 +8,31 @@
 namespace tallyfern {
 
 // A saved-session store in memory. Each operation can be told to throw a given failure; a failed
-// call changes nothing. Calls are counted, failed ones included.
+// call changes nothing. Calls are counted, failed ones included. Every call ends before it returns.
 class FakeTokenStore final : public TokenStoring {
 public:
-    std::optional<UserSession> load() override
+    QCoro::Task<std::optional<UserSession>> load() override
     {
         ++loadCount;
         if (loadFailure)
             std::rethrow_exception(loadFailure);
-        return saved;
+        co_return std::optional<UserSession>(saved);
     }
-    void save(const UserSession& session) override
+    QCoro::Task<void> save(UserSession session) override
     {
         ++saveCount;
         if (saveFailure)
             std::rethrow_exception(saveFailure);
-        saved = session;
+        saved = std::move(session);
+        co_return;
     }
-    void clear() override
+    QCoro::Task<void> clear() override
     {
         ++clearCount;
         if (clearFailure)
             std::rethrow_exception(clearFailure);
         saved.reset();
+        co_return;
     }
 
     std::optional<UserSession> saved;

@@ -2,25 +2,45 @@
 
 namespace tallyfern {
 
-std::optional<QByteArray> InMemorySecretStore::load(const QString& service, const QString& account)
+QCoro::Task<std::optional<QByteArray>> InMemorySecretStore::load(QString service, QString account)
 {
+    co_await waitWhileHeld();
     enter(Operation::Load, service, account);
     const auto item = items.find({ service, account });
     if (item == items.end())
-        return std::nullopt;
-    return item->second;
+        co_return std::nullopt;
+    // A copy: QCoro moves from what co_return names.
+    co_return QByteArray(item->second);
 }
 
-void InMemorySecretStore::save(const QString& service, const QString& account, const QByteArray& bytes)
+QCoro::Task<void> InMemorySecretStore::save(QString service, QString account, QByteArray bytes)
 {
+    co_await waitWhileHeld();
     enter(Operation::Save, service, account);
     items[{ service, account }] = bytes;
 }
 
-void InMemorySecretStore::clear(const QString& service, const QString& account)
+QCoro::Task<void> InMemorySecretStore::clear(QString service, QString account)
 {
+    co_await waitWhileHeld();
     enter(Operation::Clear, service, account);
     items.erase({ service, account });
+}
+
+QCoro::Task<void> InMemorySecretStore::waitWhileHeld()
+{
+    if (!m_held)
+        co_return;
+    CancellableWait released { CancelToken {} };
+    m_waiting.push_back(released.completer());
+    co_await released;
+}
+
+void InMemorySecretStore::release()
+{
+    m_held = false;
+    for (const CancellableWait::Completer& waiting : std::exchange(m_waiting, {}))
+        waiting.complete();
 }
 
 void InMemorySecretStore::fail(Operation operation, int code, const QString& message)

@@ -4,6 +4,9 @@
 // the code under test. Only the `keyring` test executable, which links libsecret, includes this.
 
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QString>
 
 #pragma push_macro("signals")
@@ -13,10 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
 
 namespace tallyfern::keyring {
 
@@ -98,5 +107,61 @@ inline void lockDefaultCollection()
     g_list_free(toLock);
     ASSERT_EQ(error, nullptr) << errorText(error);
 }
+
+// Holds every answer of the Secret Service, as a hung daemon or an unlock prompt nobody answers
+// does: its process is stopped (SIGSTOP) while this lives, and continued by resume() or on
+// destruction. A guard thread continues it after `limit` by itself, so that code which wrongly
+// blocks the test's own thread on the service cannot hang the test for good; `resumedByGuard()`
+// then tells.
+class StoppedSecretService {
+public:
+    explicit StoppedSecretService(std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        const QDBusReply<uint> owner
+            = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+        EXPECT_TRUE(owner.isValid()) << "no Secret Service on the session bus";
+        if (!owner.isValid() || owner.value() == 0)
+            return;
+        m_pid = pid_t(owner.value());
+        EXPECT_EQ(::kill(m_pid, SIGSTOP), 0);
+        m_guard = std::thread([this, limit] {
+            std::unique_lock lock(m_mutex);
+            if (!m_resumed.wait_for(lock, limit, [this] { return m_done; })) {
+                m_byGuard = true;
+                ::kill(m_pid, SIGCONT);
+            }
+        });
+    }
+    StoppedSecretService(const StoppedSecretService&) = delete;
+    StoppedSecretService& operator=(const StoppedSecretService&) = delete;
+    ~StoppedSecretService() { resume(); }
+
+    void resume()
+    {
+        if (!m_guard.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_resumed.notify_all();
+        m_guard.join();
+        ::kill(m_pid, SIGCONT);
+    }
+
+    bool resumedByGuard()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_byGuard;
+    }
+
+private:
+    pid_t m_pid = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_resumed;
+    bool m_done = false;
+    bool m_byGuard = false;
+    std::thread m_guard;
+};
 
 } // namespace tallyfern::keyring
