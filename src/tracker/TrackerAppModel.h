@@ -259,7 +259,8 @@ public:
     QCoro::Task<void> exportOfflineDetails(bool share);
 
     // Fetches the server's state now, unless a refresh of this sign-in is running already; then
-    // returns when that one ends.
+    // returns when that one ends. The user's retry: a key read from the keyring that failed
+    // (locked, say) is tried again, and with it the saved lists and saved time it kept closed.
     QCoro::Task<void> refresh();
 
     // Acknowledges a conflict the current owner sees: it leaves the saved-action queue. Reports
@@ -598,6 +599,8 @@ private:
     std::unique_ptr<AuthManager> m_ownedAuth;
     AuthManager* m_auth = nullptr;
     std::unique_ptr<OfflineActionQueue> m_ownedQueue;
+    // The sealed stores' key, shared with the queue and the offline store; none without.
+    std::shared_ptr<OfflineKeyCache> m_keyCache;
     OfflineActionQueue* m_queue = nullptr;
     std::unique_ptr<QSettings> m_ownedPreferencesStore;
     QSettings* m_preferencesStore = nullptr;

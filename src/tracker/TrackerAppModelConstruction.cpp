@@ -98,6 +98,7 @@ void TrackerAppModel::takeCollaborators(TrackerAppModelDependencies& dependencie
         m_auth = m_ownedAuth.get();
     }
 
+    m_keyCache = dependencies.keyCache;
     if (dependencies.queue) {
         m_queue = dependencies.queue;
     } else {

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DiagnosticHistory.h"
 #include "FailureDescription.h"
+#include "OfflineKeyCache.h"
 #include "OfflineTrackingAPI.h"
 #include "TimeTrackerAPI.h"
 
@@ -22,6 +23,11 @@ const QString offlineText = QStringLiteral("Offline. Pending actions will retry 
 
 QCoro::Task<void> TrackerAppModel::refresh()
 {
+    // The user's own refresh is also their retry: a keyring that was locked may be open now, so a
+    // key read that failed is tried again (a key already read stays). Only the user's refresh
+    // does this, so that a locked keyring is not asked to unlock on every pass of the loop.
+    if (m_keyCache)
+        m_keyCache->retryAfterFailure();
     co_await refresh(responseContext());
 }
 

@@ -4,11 +4,14 @@
 #include "APIError.h"
 #include "CanonicalUuid.h"
 #include "HeldSyncTransport.h"
+#include "InMemorySecretStore.h"
 #include "JsonCoders.h"
 #include "OfflineActionQueue.h"
+#include "OfflineKeychainKey.h"
 #include "OfflineStoreError.h"
 #include "OfflineTrackingAPI.h"
 #include "RunTask.h"
+#include "SecureRandom.h"
 #include "TrackerAppModelProbe.h"
 #include "TrackerAppModelTestBed.h"
 
@@ -343,6 +346,35 @@ TEST_F(TrackerAppModelQueueTest, AQueueThatCouldNotBeOpenedSaysSo)
     QFile file(queuePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArrayLiteral("not a queue"));
+}
+
+TEST_F(TrackerAppModelQueueTest, TheUsersRefreshOpensTheSavedListsOnceTheKeyringIsUnlocked)
+{
+    InMemorySecretStore keychain;
+    SystemSecureRandom random;
+    {
+        // Saved lists from an earlier run, sealed with the keyring's key.
+        OfflineActionQueue earlier(
+            queuePath(), OfflineKeychainKey::makeCache(keychain, QStringLiteral("offline"), random), clock, uuids);
+        runTask(earlier.load());
+        earlier.enqueue(action(1));
+    }
+    keyCache = OfflineKeychainKey::makeCache(keychain, QStringLiteral("offline"), random);
+    keychain.lock();
+    build();
+    settle();
+    runTask(TrackerAppModelProbe::updateQueueState(*model, std::nullopt));
+    EXPECT_EQ(model->lastError(), OfflineActionQueue::loadFailureText);
+
+    keychain.unlock();
+    // A pass of the loop does not ask the keyring again, which could prompt on every pass.
+    runTask(TrackerAppModelProbe::updateQueueState(*model, std::nullopt));
+    EXPECT_EQ(model->lastError(), OfflineActionQueue::loadFailureText);
+    // The user's refresh does, and the lists open.
+    runTask(model->refresh());
+    EXPECT_NE(model->lastError(), OfflineActionQueue::loadFailureText);
+    EXPECT_NO_THROW(keyCache->key());
+    EXPECT_EQ(model->queueState().pending, std::vector { action(1) });
 }
 
 } // namespace

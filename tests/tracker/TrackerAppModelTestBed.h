@@ -118,6 +118,7 @@ protected:
             .eventStream = eventStream,
             .preferencesStore = store.get(),
             .offlineStore = offlineStore,
+            .keyCache = keyCache,
             .launchAtLogin = launchAtLogin,
             .shortcuts = shortcuts,
             .idleMonitor = idleMonitor,
@@ -188,6 +189,9 @@ protected:
     // The model's own offline layer keeps its saved time here; none makes a store in `dataFolder`
     // that cannot unseal anything.
     std::optional<OfflineTrackingStore> offlineStore;
+    // The sealed stores' key for the queue the model builds itself; none keeps its lists in a plain
+    // file.
+    std::shared_ptr<OfflineKeyCache> keyCache;
 
     std::unique_ptr<AuthManager> auth;
     std::unique_ptr<TrackerAppModel> model;
