@@ -536,7 +536,7 @@ private:
     // How long the loop pauses after its sleep failed (not a wake: a failure of the clock itself).
     static constexpr std::chrono::seconds kFailedSleepPause { 20 };
     // The pause after a failed sleep: logs the kind of `failure` and waits kFailedSleepPause on
-    // `clock`, or on the event loop's timer when the clock fails again. Cut short by `token`.
+    // `clock`, or until `token` is cancelled (the next wake) when the clock fails again.
     static QCoro::Task<void> waitAfterFailedSleep(Clock& clock, std::exception_ptr failure, CancelToken token);
     // Seconds until the next pass, from the model's state of now.
     double nextReconcileDelay() const;

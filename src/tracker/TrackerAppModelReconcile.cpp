@@ -4,9 +4,7 @@
 #include "IdleMonitor.h"
 #include "OfflineTrackingAPI.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QTimer>
 
 // The reconcile loop, what pauses and wakes it, the network's reachability and the first
 // synchronisation after start.
@@ -81,18 +79,15 @@ QCoro::Task<void> TrackerAppModel::waitAfterFailedSleep(Clock& clock, std::excep
     } catch (...) {
         again = std::current_exception();
     }
-    // The clock cannot arm a timer at all (out of file descriptors, say): the event loop's own
-    // timer needs none. It is cut short by a wake like the clock's sleep.
+    // The clock cannot arm a timer at all (out of file descriptors, say), and nothing else may
+    // time the pause: it lasts until the next wake (the network, the computer or the user coming
+    // back, a change of session).
     if (const std::optional<QByteArray> kind = loggableFailureKind(again))
         qCWarning(reconcileLog) << "The reconcile loop's pause failed too, with" << kind->constData();
-    CancellableWait paused(token);
-    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(pause), QCoreApplication::instance(),
-        [completer = paused.completer()] { completer.complete(); });
+    CancellableWait untilWoken(token);
     try {
-        co_await paused;
-    } catch (const Cancelled&) {
-        // A wake ends the pause early, as it ends a sleep.
-    }
+        co_await untilWoken;
+    } catch (const Cancelled&) { }
 }
 
 double TrackerAppModel::nextReconcileDelay() const

@@ -256,7 +256,7 @@ TEST_F(TrackerAppModelReconcileTest, AClockThatCannotArmATimerAtAllCannotSpinThe
     answerPass();
 
     ASSERT_TRUE(processEventsUntil([&] { return requested(Probe::failedSleepPause) == 1; }));
-    // The pause goes on without the clock: turns of the event loop pass without another pass or
+    // The pause lasts until the next wake: turns of the event loop pass without another pass or
     // another attempt to sleep.
     for (int turn = 0; turn < 50; ++turn)
         deliverQueued();
@@ -264,6 +264,12 @@ TEST_F(TrackerAppModelReconcileTest, AClockThatCannotArmATimerAtAllCannotSpinThe
     EXPECT_EQ(remote.count("snapshot"), 1);
     EXPECT_EQ(requested(10s), 1u);
     EXPECT_EQ(requested(Probe::failedSleepPause), 1u);
+
+    // A wake ends it with the pass it asks for: the user is back after five minutes away.
+    Probe::setLastObservedIdleSeconds(*model, 400);
+    Probe::idleSecondsChanged(*model, 0);
+    answerPass();
+    EXPECT_EQ(remote.count("snapshot"), 2);
 }
 
 TEST_F(TrackerAppModelReconcileTest, WithoutTheOfflineLayerTheNetworkIsNotWatched)
