@@ -10,19 +10,29 @@
 
 namespace tallyfern {
 
-QCoro::Task<QByteArray> OfflineKeychainKey::read(SecretStore& keychain, QString service, SecureRandom& random)
+namespace {
+
+// The key bytes the keyring holds, or none when it has no item; a failed read or an item that is
+// no key fails as a key read.
+QCoro::Task<std::optional<QByteArray>> storedKey(SecretStore& keychain, const QString& service)
 {
     std::optional<QByteArray> stored;
     try {
-        stored = co_await keychain.load(service, account);
+        stored = co_await keychain.load(service, OfflineKeychainKey::account);
     } catch (const SecretStoreError&) {
         throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
     }
-    if (stored) {
-        if (stored->size() != SealedBox::keySize)
-            throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
-        co_return *stored;
-    }
+    if (stored && stored->size() != SealedBox::keySize)
+        throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
+    co_return stored;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> OfflineKeychainKey::read(SecretStore& keychain, QString service, SecureRandom& random)
+{
+    if (std::optional<QByteArray> stored = co_await storedKey(keychain, service))
+        co_return std::move(*stored);
 
     // Only an item the keyring reports as missing gets a new key.
     const std::optional<QByteArray> fresh = random.bytes(SealedBox::keySize);
@@ -37,17 +47,10 @@ QCoro::Task<QByteArray> OfflineKeychainKey::read(SecretStore& keychain, QString 
     // The keyring cannot add an item only when there is none: another edition of the application
     // starting for the first time at the same moment can replace our new key with its own right
     // after our save. The key is what the keyring holds now, read back, so that both seal with it.
-    std::optional<QByteArray> kept;
-    try {
-        kept = co_await keychain.load(service, account);
-    } catch (const SecretStoreError&) {
-        throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
-    }
+    std::optional<QByteArray> kept = co_await storedKey(keychain, service);
     if (!kept)
         throw OfflineStoreError(OfflineStoreError::Kind::keyCreation);
-    if (kept->size() != SealedBox::keySize)
-        throw OfflineStoreError(OfflineStoreError::Kind::keyRead);
-    co_return *kept;
+    co_return std::move(*kept);
 }
 
 std::shared_ptr<OfflineKeyCache> OfflineKeychainKey::makeCache(
