@@ -160,6 +160,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<QSettings> notificationSettings;
     std::optional<DesktopNotificationCenter> notifications;
     std::unique_ptr<TrackerAppModel> model;
+    AuthManager* sessionManager = nullptr;
     try {
         // The user's notification choice lives with the server's other settings.
         notificationSettings = openPreferencesStore(*server);
@@ -173,7 +174,9 @@ int main(int argc, char* argv[])
             .authFactory =
                 [&](const OAuthConfiguration& oauth) {
                     sessionStore.emplace(keychain, AuthManager::savedSessionService(oauth, deployment));
-                    return std::make_unique<AuthManager>(oauth, *sessionStore, browser, clock);
+                    auto made = std::make_unique<AuthManager>(oauth, *sessionStore, browser, clock);
+                    sessionManager = made.get();
+                    return made;
                 },
             .keyCache = OfflineKeychainKey::makeCache(keychain, build.offlineKeyService, random),
             .launchAtLogin = launchAtLogin,
@@ -195,7 +198,7 @@ int main(int argc, char* argv[])
         complain(QString::fromStdString(error.what()));
         return 1;
     }
-    AuthManager& auth = model->auth();
+    AuthManager& auth = *sessionManager;
 
     QObject::connect(&auth, &AuthManager::stateChanged, &auth, &reportSignInState);
     QObject::connect(&instance, &SingleInstanceService::urlReceived, &browser, [&browser](const QUrl& url) {

@@ -1,6 +1,11 @@
 #include "TrackerAppModel.h"
 
+#include "AuthManager.h"
 #include "Clock.h"
+#include "GlobalShortcutManager.h"
+#include "LaunchAtLoginManager.h"
+#include "NotificationCenter.h"
+#include "UpdaterService.h"
 
 #include <algorithm>
 
@@ -8,10 +13,10 @@ namespace tallyfern {
 
 void TrackerAppModel::setIsOffline(bool offline)
 {
-    const bool before = m_isOffline;
-    publish(m_isOffline, offline);
+    const bool before = m_writer.state().isOffline;
+    m_writer.setIsOffline(offline);
     // An observer of changed() may have written the value again; what counts is what is stored now.
-    if (m_isOffline == before)
+    if (m_writer.state().isOffline == before)
         return;
     m_reconcileRescheduleRequested = true;
     if (m_reconcileSleep)
@@ -20,13 +25,13 @@ void TrackerAppModel::setIsOffline(bool offline)
 
 std::optional<TimeEntry> TrackerAppModel::presentedCurrentEntry() const
 {
-    if (!m_currentEntry)
+    if (!m_writer.state().currentEntry)
         return std::nullopt;
-    if (m_pendingStopEntryID != m_currentEntry->id || !m_pendingStopDate)
-        return m_currentEntry;
+    if (m_writer.state().pendingStopEntryID != m_writer.state().currentEntry->id || !m_pendingStopDate)
+        return m_writer.state().currentEntry;
     const Instant stoppedAt = *m_pendingStopDate;
-    TimeEntry presented = *m_currentEntry;
-    presented.durationSeconds = m_currentEntry->elapsed(stoppedAt);
+    TimeEntry presented = *m_writer.state().currentEntry;
+    presented.durationSeconds = m_writer.state().currentEntry->elapsed(stoppedAt);
     presented.endedAt = stoppedAt;
     for (TimeEntrySegment& segment : presented.segments) {
         if (segment.endedAt)
@@ -37,21 +42,31 @@ std::optional<TimeEntry> TrackerAppModel::presentedCurrentEntry() const
     return presented;
 }
 
-void TrackerAppModel::select(const Assignment& assignment)
+void TrackerAppModel::setSelectedAssignment(std::optional<Assignment> assignment)
 {
-    setSelectedAssignment(assignment);
+    m_writer.setSelectedAssignment(std::move(assignment));
+}
+
+void TrackerAppModel::setNote(QString note)
+{
+    m_writer.setNote(std::move(note));
+}
+
+void TrackerAppModel::setIsBillable(bool billable)
+{
+    m_writer.setIsBillable(billable);
 }
 
 void TrackerAppModel::clearError()
 {
-    setLastError(std::nullopt);
+    m_writer.setLastError(std::nullopt);
 }
 
 ReadinessRules TrackerAppModel::readiness() const
 {
     return ReadinessRules {
-        .authState = m_authState,
-        .offlineNeedsSignIn = m_offlineNeedsSignIn,
+        .authState = m_writer.state().authState,
+        .offlineNeedsSignIn = m_writer.state().offlineNeedsSignIn,
         .offlineOwnerReady = m_offlineOwnerReady,
         .authConfigurationIsCompatible = m_authConfigurationIsCompatible,
         .hasCustomAPI = m_hasCustomAPI,
@@ -67,6 +82,59 @@ bool TrackerAppModel::requiresSignIn() const
 bool TrackerAppModel::canAccessRemoteAPI() const
 {
     return readiness().canAccessRemoteAPI();
+}
+
+bool TrackerAppModel::isSigningOut() const
+{
+    return m_auth->isSigningOut();
+}
+
+bool TrackerAppModel::isSignInWaiting() const
+{
+    return m_auth->isSignInWaiting();
+}
+
+void TrackerAppModel::cancelSignIn()
+{
+    m_auth->cancelSignIn();
+}
+
+bool TrackerAppModel::launchesAtLogin() const
+{
+    return m_launchAtLogin.isEnabled();
+}
+
+bool TrackerAppModel::canCheckForUpdates() const
+{
+    return m_updater.isAvailable();
+}
+
+std::optional<QString> TrackerAppModel::updaterStatus() const
+{
+    return m_updater.status();
+}
+
+void TrackerAppModel::checkForUpdates()
+{
+    m_updater.checkForUpdates();
+}
+
+QString TrackerAppModel::shortcutDisplayText() const
+{
+    return m_shortcuts.binding().displayValue();
+}
+
+bool TrackerAppModel::shortcutWorksInOtherApplications() const
+{
+    return m_shortcuts.hasAccessibilityPermission();
+}
+
+QCoro::Task<NotificationSettings> TrackerAppModel::notificationSettings()
+{
+    // Without a notification service nothing can be shown.
+    if (!m_notifications)
+        co_return NotificationSettings { .authorization = NotificationAuthorization::denied };
+    co_return co_await m_notifications->notificationSettings();
 }
 
 bool TrackerAppModel::canUseTracker() const

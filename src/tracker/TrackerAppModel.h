@@ -26,7 +26,9 @@
 #include "StartTimerRequest.h"
 #include "TimeEntry.h"
 #include "TrackerAppModelDependencies.h"
+#include "TrackerModel.h"
 #include "TrackerSnapshot.h"
+#include "TrackerStateWriter.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -65,7 +67,7 @@ class UrlOpener;
 // show. Views write `selectedAssignment`, `note` and `isBillable`; every other published value is
 // written only by the model's own operations. Commands never throw: a refusal or failure ends as
 // the text of `lastError`.
-class TrackerAppModel : public QObject {
+class TrackerAppModel : public TrackerModel {
     Q_OBJECT
 
 public:
@@ -89,109 +91,42 @@ public:
     // background tasks hold the model weakly and end on their own.
     ~TrackerAppModel() override;
 
-    // Published state.
-    const std::optional<TimeEntry>& currentEntry() const { return m_currentEntry; }
-    void setCurrentEntry(std::optional<TimeEntry> entry) { publish(m_currentEntry, std::move(entry)); }
-    const std::vector<TimeEntry>& todayEntries() const { return m_todayEntries; }
-    void setTodayEntries(std::vector<TimeEntry> entries) { publish(m_todayEntries, std::move(entries)); }
-    const std::vector<TimeEntry>& weekEntries() const { return m_weekEntries; }
-    void setWeekEntries(std::vector<TimeEntry> entries) { publish(m_weekEntries, std::move(entries)); }
-    const std::vector<Assignment>& assignments() const { return m_assignments; }
-    void setAssignments(std::vector<Assignment> assignments) { publish(m_assignments, std::move(assignments)); }
-    // The saved actions and conflicts visible to the current owner.
-    const OfflineQueueState& queueState() const { return m_queueState; }
-    void setQueueState(OfflineQueueState state) { publish(m_queueState, std::move(state)); }
-    // Mirrors the session manager's state; written only when the model follows a change of sign-in.
-    const AuthState& authState() const { return m_authState; }
-    const std::optional<IdlePrompt>& idlePrompt() const { return m_idlePrompt; }
-    void setIdlePrompt(std::optional<IdlePrompt> prompt) { publish(m_idlePrompt, std::move(prompt)); }
-    bool isResolvingIdle() const { return m_isResolvingIdle; }
-    void setIsResolvingIdle(bool resolving) { publish(m_isResolvingIdle, resolving); }
-    const std::optional<QString>& lastError() const { return m_lastError; }
-    void setLastError(std::optional<QString> error) { publish(m_lastError, std::move(error)); }
-    const std::optional<Assignment>& selectedAssignment() const { return m_selectedAssignment; }
-    void setSelectedAssignment(std::optional<Assignment> assignment)
-    {
-        publish(m_selectedAssignment, std::move(assignment));
-    }
-    const QString& note() const { return m_note; }
-    void setNote(QString note) { publish(m_note, std::move(note)); }
-    bool isBillable() const { return m_isBillable; }
-    void setIsBillable(bool billable) { publish(m_isBillable, billable); }
-    const AppPreferences& preferences() const { return m_preferences; }
-    void setPreferences(AppPreferences preferences) { publish(m_preferences, std::move(preferences)); }
-    const OrganizationTimeSettings& organizationTimeSettings() const { return m_organizationTimeSettings; }
-    void setOrganizationTimeSettings(OrganizationTimeSettings settings)
-    {
-        publish(m_organizationTimeSettings, std::move(settings));
-    }
-    const std::optional<QString>& todayWorkDate() const { return m_todayWorkDate; }
-    void setTodayWorkDate(std::optional<QString> date) { publish(m_todayWorkDate, std::move(date)); }
-    const std::optional<QString>& weekStartWorkDate() const { return m_weekStartWorkDate; }
-    void setWeekStartWorkDate(std::optional<QString> date) { publish(m_weekStartWorkDate, std::move(date)); }
-    const std::optional<QString>& weekEndWorkDate() const { return m_weekEndWorkDate; }
-    void setWeekEndWorkDate(std::optional<QString> date) { publish(m_weekEndWorkDate, std::move(date)); }
-    bool isSyncing() const { return m_isSyncing; }
-    void setIsSyncing(bool syncing) { publish(m_isSyncing, syncing); }
-    bool isOffline() const { return m_isOffline; }
-    // Publishes the value; a change of value also wakes the reconcile loop to choose a new delay
-    // (without running a pass). The loop's sleep ends on a later turn of the event loop.
-    void setIsOffline(bool offline);
-    bool showReconnectionNotice() const { return m_showReconnectionNotice; }
-    void setShowReconnectionNotice(bool show) { publish(m_showReconnectionNotice, show); }
-    qint64 offlinePendingCount() const { return m_offlinePendingCount; }
-    void setOfflinePendingCount(qint64 count) { publish(m_offlinePendingCount, count); }
-    const std::optional<QString>& offlineReview() const { return m_offlineReview; }
-    void setOfflineReview(std::optional<QString> review) { publish(m_offlineReview, std::move(review)); }
-    const std::vector<OfflineEvent>& offlineEvents() const { return m_offlineEvents; }
-    void setOfflineEvents(std::vector<OfflineEvent> events) { publish(m_offlineEvents, std::move(events)); }
-    qint64 offlineIdleCount() const { return m_offlineIdleCount; }
-    void setOfflineIdleCount(qint64 count) { publish(m_offlineIdleCount, count); }
-    bool offlineNeedsSignIn() const { return m_offlineNeedsSignIn; }
-    void setOfflineNeedsSignIn(bool needsSignIn) { publish(m_offlineNeedsSignIn, needsSignIn); }
-    const std::optional<QString>& offlineSyncMessage() const { return m_offlineSyncMessage; }
-    void setOfflineSyncMessage(std::optional<QString> message) { publish(m_offlineSyncMessage, std::move(message)); }
-    const std::vector<IdlePrompt>& savedIdlePrompts() const { return m_savedIdlePrompts; }
-    void setSavedIdlePrompts(std::vector<IdlePrompt> prompts) { publish(m_savedIdlePrompts, std::move(prompts)); }
-    bool isActionBusy() const { return m_isActionBusy; }
-    void setIsActionBusy(bool busy) { publish(m_isActionBusy, busy); }
-    const std::optional<QUuid>& pendingStartActionID() const { return m_pendingStartActionID; }
-    void setPendingStartActionID(std::optional<QUuid> id) { publish(m_pendingStartActionID, std::move(id)); }
-    const std::optional<QString>& pendingStopEntryID() const { return m_pendingStopEntryID; }
-    void setPendingStopEntryID(std::optional<QString> id) { publish(m_pendingStopEntryID, std::move(id)); }
-    bool isStreamConnected() const { return m_isStreamConnected; }
-    void setIsStreamConnected(bool connected) { publish(m_isStreamConnected, connected); }
+    const TrackerState& state() const override { return m_writer.state(); }
+    // The three values views write.
+    void setSelectedAssignment(std::optional<Assignment> assignment) override;
+    void setNote(QString note) override;
+    void setIsBillable(bool billable) override;
 
     // The current entry as every view shows it: while the stop of it waits for the server, ended
     // at the moment the user stopped it.
-    std::optional<TimeEntry> presentedCurrentEntry() const;
+    std::optional<TimeEntry> presentedCurrentEntry() const override;
     // A start of this client waits for the server; its placeholder is the current entry.
-    bool isPendingStart() const { return m_pendingStartActionID.has_value(); }
+    bool isPendingStart() const override { return state().pendingStartActionID.has_value(); }
 
     // Sign-in and sign-out. Both first drop every answer still on its way for the session they
     // replace, and return once the model shows the session manager's new state (or after a short
     // bound). A failed sign-in shows as the failed state, not as `lastError`; sign-out reports a
     // session that could not be revoked or erased in `lastError`.
-    QCoro::Task<void> signIn();
-    QCoro::Task<void> signOut();
+    QCoro::Task<void> signIn() override;
+    QCoro::Task<void> signOut() override;
 
     // Starts a timer on the selected assignment with the current note and billable flag, on
     // `workDate`'s day when given; with `initialDurationSeconds` it adds a finished block of that
     // many seconds (0 for none or less) instead. True when the started entry is shown, or when a
     // start that could not reach the server is kept for retry.
-    QCoro::Task<bool> startTimer(
-        std::optional<Instant> workDate = std::nullopt, std::optional<qint64> initialDurationSeconds = std::nullopt);
+    QCoro::Task<bool> startTimer(std::optional<Instant> workDate = std::nullopt,
+        std::optional<qint64> initialDurationSeconds = std::nullopt) override;
 
     // Stops the current entry, whatever its state. On the plain command path the entry shows as
     // stopped at once and stays so while a kept stop waits for replay.
-    QCoro::Task<void> stopTimer();
+    QCoro::Task<void> stopTimer() override;
     // Resumes a stopped entry. True when the resumed entry is shown, or when a resume that could
     // not reach the server is kept for retry.
-    QCoro::Task<bool> resumeTimer(TimeEntry entry);
+    QCoro::Task<bool> resumeTimer(TimeEntry entry) override;
     // A resume may be attempted now: nothing needs a sign-in and no saved time waits for review.
-    bool canResumeTimer() const;
+    bool canResumeTimer() const override;
     // Why a resume is unavailable; none while it is available.
-    std::optional<QString> resumeUnavailableReason() const;
+    std::optional<QString> resumeUnavailableReason() const override;
 
     // The entry of today on the same project, task, note and billable flag as `entry` (never
     // `entry` itself): the running current entry of today first, else the latest started one.
@@ -202,106 +137,91 @@ public:
     // Continuing an entry of an earlier day on today: allowed when the session is ready, nothing
     // else waits or runs, the entry is neither running nor current, and its project and task are
     // still assignable.
-    bool canStartToday(const TimeEntry& entry) const;
+    bool canStartToday(const TimeEntry& entry) const override;
     // Resumes today's entry of the same work, or starts a new timer on today with the entry's
     // project, task, note and billable flag. True when that work runs or is current already, or
     // when the resume or start answered true.
-    QCoro::Task<bool> startToday(TimeEntry entry, Instant now);
+    QCoro::Task<bool> startToday(TimeEntry entry, Instant now) override;
 
     // The idle prompt that may be acted on now: the session is usable and the prompt belongs to
     // the running stretch of the current entry.
-    std::optional<IdlePrompt> activeIdlePrompt() const;
+    std::optional<IdlePrompt> activeIdlePrompt() const override;
     // Makes the prompt of an idle span of `idleSeconds` ending `at` on the running entry, unless
     // a prompt or a saved-time review is shown already or the span is shorter than the threshold.
     void beginIdleReview(qint64 idleSeconds, Instant at);
     // Records once when the user came back to the active prompt (never before it was detected).
-    void freezeIdleDecision(Instant date);
+    void freezeIdleDecision(Instant date) override;
     // Sends the user's decision on the active idle prompt: keep, remove or move the idle time to
     // `replacement`, stopping the timer at the last activity when `stopTimer` holds. The outcome
     // shows in `idlePrompt`, `lastError` and the entry lists.
-    QCoro::Task<void> resolveIdle(IdleResolution resolution, bool stopTimer, std::optional<Assignment> replacement);
+    QCoro::Task<void> resolveIdle(
+        IdleResolution resolution, bool stopTimer, std::optional<Assignment> replacement) override;
 
-    // The entry a saved review belongs to, or the sentence the review shows in its place.
-    using IdleReviewEntry = std::variant<TimeEntry, QString>;
     // The entry a saved idle period belongs to, loaded from the server (or from the week's entries
     // with an injected interface); never throws: a refusal or failure answers with its sentence.
-    QCoro::Task<IdleReviewEntry> entryForIdleReview(IdlePrompt prompt);
+    QCoro::Task<IdleReviewEntry> entryForIdleReview(IdlePrompt prompt) override;
     // Closes a saved review keeping its recorded time; silently nothing unless time may be edited
     // and no command runs.
-    QCoro::Task<void> keepReviewedIdle(IdlePrompt prompt);
+    QCoro::Task<void> keepReviewedIdle(IdlePrompt prompt) override;
     // Closes a saved review without correcting time; silently nothing while the session is not
     // ready, a command runs, or the review is the prompt being decided on now.
-    QCoro::Task<void> dismissSavedIdleReview(IdlePrompt prompt);
+    QCoro::Task<void> dismissSavedIdleReview(IdlePrompt prompt) override;
 
     // Recorded time may be edited, deleted or resolved now: signed in, online, and nothing saved
     // waits to be synchronised or reviewed.
-    bool canEditTime() const;
+    bool canEditTime() const override;
     // Deletes a stopped entry. True when the deletion was shown in the same sign-in, or when a
     // deletion that could not reach the server is kept for retry.
-    QCoro::Task<bool> deleteEntry(TimeEntry entry);
+    QCoro::Task<bool> deleteEntry(TimeEntry entry) override;
     // Saves an edited entry. A running entry keeps being timed: its duration is never sent.
     // True when the edited entry was shown in the same sign-in, or when an edit that could not
     // reach the server is kept for retry.
     QCoro::Task<bool> updateManualEntry(QString entryID, Assignment assignment, std::optional<qint64> durationSeconds,
-        QString note, bool isBillable, std::optional<Instant> workDate);
+        QString note, bool isBillable, std::optional<Instant> workDate) override;
 
     // The first reason that forbids switching workspaces now, as a sentence; none when a switch
     // is allowed.
-    std::optional<QString> workspaceSwitchBlockReason() const;
+    std::optional<QString> workspaceSwitchBlockReason() const override;
     // Signs in again through the browser with a choice of workspace, on a server of public
     // customers. A blocked switch shows its reason; returns once the model shows the session
     // manager's new state.
-    QCoro::Task<void> switchWorkspace();
+    QCoro::Task<void> switchWorkspace() override;
 
     // Builds the support report from the diagnostic history, lets the user review it, saves it
     // where the user chooses and then offers the file for sharing. Nothing is uploaded; failures
     // show in `lastError`.
-    QCoro::Task<void> exportOfflineDetails(bool share);
+    QCoro::Task<void> exportOfflineDetails(bool share) override;
 
     // Fetches the server's state now, unless a refresh of this sign-in is running already; then
     // returns when that one ends. The user's retry: a key read from the keyring that failed
     // (locked, say) is tried again, and with it the saved lists and saved time it kept closed.
-    QCoro::Task<void> refresh();
+    QCoro::Task<void> refresh() override;
 
     // Acknowledges a conflict the current owner sees: it leaves the saved-action queue. Reports
     // nothing.
-    QCoro::Task<void> resolveConflict(QueueConflict conflict);
+    QCoro::Task<void> resolveConflict(QueueConflict conflict) override;
     // Moves the saved time under review into a sealed archive and refreshes; nothing while a
     // command runs or without the model's own offline layer.
-    QCoro::Task<void> archiveOfflineReview();
+    QCoro::Task<void> archiveOfflineReview() override;
 
     // Opens the service's timesheet in the browser, in the session's workspace on a server of
     // public customers. Needs no session and reports nothing.
-    void openWebTimesheet();
+    void openWebTimesheet() override;
 
-    // The quick-entry view's choice of project and task for the next start.
-    void select(const Assignment& assignment);
     // Dismisses the status or error text.
-    void clearError();
+    void clearError() override;
 
-    // Fixed collaborators, for views and other parts of the program.
-    const ServerConfiguration& serverConfiguration() const { return m_serverConfiguration; }
-    AuthManager& auth() const { return *m_auth; }
-    OfflineActionQueue& queue() const { return *m_queue; }
-    // The tracking interface every command and synchronisation goes through: the injected one,
-    // else the model's offline layer over its HTTP client.
-    TimeTrackerAPI* api() const { return m_api; }
-    // The direct route to the server: the injected interface, else the HTTP client.
-    TimeTrackerAPI* productionAPI() const { return m_productionAPI; }
-    // What the tracking interface is besides: the offline layer (none when it is not one) and the
-    // HTTP client (none when the direct route is not one).
-    OfflineTrackingAPI* offlineTrackingLayer() const { return m_offlineLayer; }
-    HTTPTimeTrackerAPI* httpClient() const { return m_httpClient; }
-    bool hasCustomAPI() const { return m_hasCustomAPI; }
-    bool observesSystemEvents() const { return m_observesSystemEvents; }
-    // None when the model has no source of server events.
-    EventStreamClient* eventStreamClient() const { return m_eventStreamClient.get(); }
-    LaunchAtLoginManager& launchAtLogin() const { return m_launchAtLogin; }
-    GlobalShortcutManager& shortcuts() const { return m_shortcuts; }
-    IdleMonitor& idleMonitor() const { return m_idleMonitor; }
-    UpdaterService& updater() const { return m_updater; }
-    // None for a model that does not observe system events or that was given a tracking interface.
-    const std::shared_ptr<DiagnosticHistory>& diagnosticHistory() const { return m_diagnosticHistory; }
+    const ServerConfiguration& serverConfiguration() const override { return m_serverConfiguration; }
+    bool isSigningOut() const override;
+    bool isSignInWaiting() const override;
+    bool launchesAtLogin() const override;
+    bool canCheckForUpdates() const override;
+    std::optional<QString> updaterStatus() const override;
+    QString shortcutDisplayText() const override;
+    bool shortcutWorksInOtherApplications() const override;
+    QCoro::Task<NotificationSettings> notificationSettings() override;
+    void cancelSignIn() override;
+    void checkForUpdates() override;
 
     // Asked by the update service whether an installed update may restart the application now:
     // nothing runs, waits or is unsent.
@@ -312,9 +232,10 @@ public:
 
     // Readiness, evaluated afresh on every call.
     // The user must sign in again before anything else.
-    bool requiresSignIn() const;
+    bool requiresSignIn() const override;
     // Timers may be shown as usable and commands may run.
-    bool canUseTracker() const;
+    bool canUseTracker() const override;
+    bool canAccessRemoteAPI() const override;
     static bool shouldAccessRemoteAPI(bool hasCustomAPI, const AuthState& authState)
     {
         return ReadinessRules::shouldAccessRemoteAPI(hasCustomAPI, authState);
@@ -333,15 +254,15 @@ public:
     // with the current value.
     // Registers or removes the login item first; its failure text is the refusal. Does nothing in
     // a model that does not observe system events.
-    void setLaunchAtLogin(bool enabled);
+    void setLaunchAtLogin(bool enabled) override;
     // Shared with the account: refused while an earlier change is still unconfirmed.
-    void setShowTimerSeconds(bool show);
+    void setShowTimerSeconds(bool show) override;
     // A text such as "⌥⌘S"; registers the binding when the model observes system events.
-    void setGlobalShortcut(const QString& text);
+    void setGlobalShortcut(const QString& text) override;
     // Whole minutes, at least 1; reconfigures the idle monitor. Shared with the account.
-    void setIdleSettings(qint64 thresholdMinutes);
+    void setIdleSettings(qint64 thresholdMinutes) override;
     // Pulled into 0...1440; 0 turns the reminders off. Shared with the account.
-    void setLongTimerMinutes(qint64 minutes);
+    void setLongTimerMinutes(qint64 minutes) override;
 
     // This account's copy of the shared tracking preferences: its key while signed in (expired or
     // not), the record under a key, and replacing it.
@@ -352,10 +273,6 @@ public:
     // and starts sending it; nothing while nobody is signed in.
     void queueTrackingPreferences();
 
-signals:
-    // After every write of published state.
-    void changed();
-
 private:
     // Tests set and read the unpublished working state through it.
     friend struct TrackerAppModelProbe;
@@ -363,12 +280,9 @@ private:
     // The id of a pending start's placeholder is this prefix and the saved start's key.
     static inline const QString pendingStartPrefix = QStringLiteral("pending-start-");
 
-    template <class T, class V> void publish(T& field, V&& value)
-    {
-        field = std::forward<V>(value);
-        emit changed();
-    }
-    void setAuthState(AuthState state) { publish(m_authState, std::move(state)); }
+    // Publishes the value; a change of value also wakes the reconcile loop to choose a new delay
+    // (without running a pass). The loop's sleep ends on a later turn of the event loop.
+    void setIsOffline(bool offline);
 
     // Building, in this order; each step may rely on the ones before.
     void takeCollaborators(TrackerAppModelDependencies& dependencies);
@@ -550,45 +464,14 @@ private:
     void observeWorkspacePauseNotifications();
 
     ReadinessRules readiness() const;
-    bool canAccessRemoteAPI() const;
     // Refuses a change of a shared preference while an earlier change waits for the server.
     bool sharedPreferenceChangeAllowed();
     // Sends a waiting change of the shared tracking preferences and loads the account's values.
     QCoro::Task<void> syncTrackingPreferences();
     static QCoro::Task<void> runTrackingPreferencesSync(QPointer<TrackerAppModel> model);
 
-    // Published values, with their initial values.
-    std::optional<TimeEntry> m_currentEntry;
-    std::vector<TimeEntry> m_todayEntries;
-    std::vector<TimeEntry> m_weekEntries;
-    std::vector<Assignment> m_assignments;
-    OfflineQueueState m_queueState;
-    AuthState m_authState;
-    std::optional<IdlePrompt> m_idlePrompt;
-    bool m_isResolvingIdle = false;
-    std::optional<QString> m_lastError;
-    std::optional<Assignment> m_selectedAssignment;
-    QString m_note;
-    bool m_isBillable = true;
-    AppPreferences m_preferences;
-    OrganizationTimeSettings m_organizationTimeSettings = OrganizationTimeSettings::serverDefault();
-    std::optional<QString> m_todayWorkDate;
-    std::optional<QString> m_weekStartWorkDate;
-    std::optional<QString> m_weekEndWorkDate;
-    bool m_isSyncing = false;
-    bool m_isOffline = false;
-    bool m_showReconnectionNotice = false;
-    qint64 m_offlinePendingCount = 0;
-    std::optional<QString> m_offlineReview;
-    std::vector<OfflineEvent> m_offlineEvents;
-    qint64 m_offlineIdleCount = 0;
-    bool m_offlineNeedsSignIn = false;
-    std::optional<QString> m_offlineSyncMessage;
-    std::vector<IdlePrompt> m_savedIdlePrompts;
-    bool m_isActionBusy = false;
-    std::optional<QUuid> m_pendingStartActionID;
-    std::optional<QString> m_pendingStopEntryID;
-    bool m_isStreamConnected = false;
+    // The published values and their one writer; made first, so that it is released last.
+    TrackerStateWriter m_writer { [this] { emit changed(); } };
 
     // Fixed when built. What the model built itself comes before what refers to it, so that it
     // is released after.

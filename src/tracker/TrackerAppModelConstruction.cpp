@@ -8,6 +8,7 @@
 #include "GlobalShortcutManager.h"
 #include "HTTPTimeTrackerAPI.h"
 #include "IdleMonitor.h"
+#include "LaunchAtLoginManager.h"
 #include "NetworkMonitor.h"
 #include "OAuthConfiguration.h"
 #include "OfflineActionQueue.h"
@@ -26,7 +27,7 @@
 namespace tallyfern {
 
 TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObject* parent)
-    : QObject(parent)
+    : TrackerModel(parent)
     , m_serverConfiguration(dependencies.serverConfiguration)
     , m_launchAtLogin(dependencies.launchAtLogin)
     , m_shortcuts(dependencies.shortcuts)
@@ -50,11 +51,13 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     takeCollaborators(dependencies);
     buildTrackingInterfaces(dependencies);
 
+    TrackerState initial;
     // A session manager of another server is never followed: the model stays signed out.
     if (m_authConfigurationIsCompatible)
-        m_authState = m_auth->state();
-    m_preferences = loadPreferences(*m_preferencesStore, m_serverConfiguration.baseURL());
-    m_preferences.webBaseURL = m_serverConfiguration.baseURL();
+        initial.authState = m_auth->state();
+    initial.preferences = loadPreferences(*m_preferencesStore, m_serverConfiguration.baseURL());
+    initial.preferences.webBaseURL = m_serverConfiguration.baseURL();
+    m_writer.seed(std::move(initial));
 
     // The model is complete; from here on callbacks into it can arrive.
     installRelaunchGate();
@@ -178,19 +181,19 @@ bool TrackerAppModel::updateRelaunchAllowed() const
     if (presented && presented->isRunning())
         return false;
     // While its stop waits for the server, the entry still runs there.
-    if (m_currentEntry && m_currentEntry->isRunning())
+    if (m_writer.state().currentEntry && m_writer.state().currentEntry->isRunning())
         return false;
-    if (m_isActionBusy || m_isSyncing || isPendingStart())
+    if (m_writer.state().isActionBusy || m_writer.state().isSyncing || isPendingStart())
         return false;
-    if (m_offlinePendingCount != 0)
+    if (m_writer.state().offlinePendingCount != 0)
         return false;
     // Recorded conflicts wait for the user and do not hold the restart back.
-    return m_queueState.pending.empty();
+    return m_writer.state().queueState.pending.empty();
 }
 
 bool TrackerAppModel::overdueUpdateRelaunchAllowed() const
 {
-    return !m_isActionBusy && !m_isSyncing && !isPendingStart();
+    return !m_writer.state().isActionBusy && !m_writer.state().isSyncing && !isPendingStart();
 }
 
 void TrackerAppModel::wireServices()
@@ -203,13 +206,14 @@ void TrackerAppModel::wireServices()
         this, [this, state = m_auth->state()] { authStateChanged(state); }, Qt::QueuedConnection);
 
     if (m_observesSystemEvents)
-        m_shortcuts.registerShortcut(m_preferences.globalShortcut);
+        m_shortcuts.registerShortcut(m_writer.state().preferences.globalShortcut);
     m_shortcuts.setOnShortcut([model] {
         if (model)
             model->shortcutPressed();
     });
 
-    m_idleMonitor.configure(m_preferences.idleThresholdSeconds, m_preferences.idleCheckIntervalSeconds);
+    m_idleMonitor.configure(
+        m_writer.state().preferences.idleThresholdSeconds, m_writer.state().preferences.idleCheckIntervalSeconds);
     m_idleMonitor.setOnThresholdReached([model](qint64 idleSeconds) {
         if (model)
             model->idleThresholdReached(idleSeconds);
@@ -221,6 +225,17 @@ void TrackerAppModel::wireServices()
         &TrackerAppModel::idleSecondsChanged, Qt::QueuedConnection));
     QMetaObject::invokeMethod(
         this, [this, seconds = m_idleMonitor.idleSeconds()] { idleSecondsChanged(seconds); }, Qt::QueuedConnection);
+
+    // The service values views read change with the model's own state for its observers.
+    m_cancellables.push_back(connect(m_auth, &AuthManager::isSigningOutChanged, this, &TrackerModel::changed));
+    m_cancellables.push_back(
+        connect(&m_launchAtLogin, &LaunchAtLoginManager::isEnabledChanged, this, &TrackerModel::changed));
+    m_cancellables.push_back(connect(&m_updater, &UpdaterService::statusChanged, this, &TrackerModel::changed));
+    m_cancellables.push_back(connect(&m_updater, &UpdaterService::isAvailableChanged, this, &TrackerModel::changed));
+    m_cancellables.push_back(
+        connect(&m_shortcuts, &GlobalShortcutManager::bindingChanged, this, &TrackerModel::changed));
+    m_cancellables.push_back(
+        connect(&m_shortcuts, &GlobalShortcutManager::globalCaptureChanged, this, &TrackerModel::changed));
 }
 
 void TrackerAppModel::startBackgroundWork(const TrackerAppModelDependencies::NetworkMonitorFactory& makeNetworkMonitor)
@@ -240,7 +255,7 @@ void TrackerAppModel::startBackgroundWork(const TrackerAppModelDependencies::Net
         startReconcileLoop();
     }
 
-    spawn([model = QPointer<TrackerAppModel>(this), state = m_authState, context = responseContext()](
+    spawn([model = QPointer<TrackerAppModel>(this), state = m_writer.state().authState, context = responseContext()](
               CancelToken) { return runInitialSync(model, state, context); });
 }
 

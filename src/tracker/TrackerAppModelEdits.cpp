@@ -24,10 +24,11 @@ bool TrackerAppModel::canEditTime() const
 {
     if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady))
         return false;
-    if (m_isOffline || m_offlineNeedsSignIn || m_offlineSyncMessage)
+    if (m_writer.state().isOffline || m_writer.state().offlineNeedsSignIn || m_writer.state().offlineSyncMessage)
         return false;
     // Recorded conflicts, saved idle periods and a running command do not hold an edit back.
-    return m_offlinePendingCount == 0 && !m_offlineReview && m_queueState.pending.empty();
+    return m_writer.state().offlinePendingCount == 0 && !m_writer.state().offlineReview
+        && m_writer.state().queueState.pending.empty();
 }
 
 // Every refusal comes before the busy test, so that a refused deletion says why even while another
@@ -35,25 +36,26 @@ bool TrackerAppModel::canEditTime() const
 QCoro::Task<bool> TrackerAppModel::deleteEntry(TimeEntry entry)
 {
     if (!canEditTime()) {
-        setLastError(editBlockedText);
+        m_writer.setLastError(editBlockedText);
         co_return false;
     }
     if (timerCommandsNeedSignIn()) {
-        setLastError(QStringLiteral("Sign in before deleting time."));
+        m_writer.setLastError(QStringLiteral("Sign in before deleting time."));
         co_return false;
     }
     if (entry.isRunning()) {
-        setLastError(QStringLiteral("Running timers must be stopped before they are deleted."));
+        m_writer.setLastError(QStringLiteral("Running timers must be stopped before they are deleted."));
         co_return false;
     }
     if (entry.hasUnresolvedSourceTimestamps) {
-        setLastError(QStringLiteral("This imported entry has unresolved source timestamps and cannot be deleted."));
+        m_writer.setLastError(
+            QStringLiteral("This imported entry has unresolved source timestamps and cannot be deleted."));
         co_return false;
     }
-    if (m_isActionBusy)
+    if (m_writer.state().isActionBusy)
         co_return false;
     const QPointer<TrackerAppModel> self(this);
-    setIsActionBusy(true);
+    m_writer.setIsActionBusy(true);
     ++m_actionGeneration;
     const ResponseContext context = responseContext();
 
@@ -61,7 +63,7 @@ QCoro::Task<bool> TrackerAppModel::deleteEntry(TimeEntry entry)
         ActionKind::deleteEntry, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },
         entry.id);
     if (!recorded) {
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return false;
     }
     const QueuedAction action = *recorded;
@@ -80,13 +82,13 @@ QCoro::Task<bool> TrackerAppModel::deleteEntry(TimeEntry entry)
         const bool kept = co_await queueOrReport(action, failure, context);
         if (!self)
             co_return false;
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return kept;
     }
     const bool removed = removeEntry(entry.id, context);
     if (removed)
-        setLastError(std::nullopt);
-    setIsActionBusy(false);
+        m_writer.setLastError(std::nullopt);
+    m_writer.setIsActionBusy(false);
     co_return removed;
 }
 
@@ -95,31 +97,34 @@ QCoro::Task<bool> TrackerAppModel::updateManualEntry(QString entryID, Assignment
     std::optional<qint64> durationSeconds, QString note, bool isBillable, std::optional<Instant> workDate)
 {
     if (!canEditTime()) {
-        setLastError(editBlockedText);
+        m_writer.setLastError(editBlockedText);
         co_return false;
     }
     if (timerCommandsNeedSignIn()) {
-        setLastError(QStringLiteral("Sign in before editing time."));
+        m_writer.setLastError(QStringLiteral("Sign in before editing time."));
         co_return false;
     }
 
     // Today's list first: it holds the newest copy of an entry that both lists show.
     std::optional<TimeEntry> edited;
     const auto matching = [&](const TimeEntry& e) { return e.id == entryID; };
-    if (const auto found = std::ranges::find_if(m_todayEntries, matching); found != m_todayEntries.end())
+    if (const auto found = std::ranges::find_if(m_writer.state().todayEntries, matching);
+        found != m_writer.state().todayEntries.end())
         edited = *found;
-    else if (const auto inWeek = std::ranges::find_if(m_weekEntries, matching); inWeek != m_weekEntries.end())
+    else if (const auto inWeek = std::ranges::find_if(m_writer.state().weekEntries, matching);
+             inWeek != m_writer.state().weekEntries.end())
         edited = *inWeek;
-    else if (m_currentEntry && m_currentEntry->id == entryID)
-        edited = m_currentEntry;
+    else if (m_writer.state().currentEntry && m_writer.state().currentEntry->id == entryID)
+        edited = m_writer.state().currentEntry;
 
     if (edited && edited->hasUnresolvedSourceTimestamps) {
-        setLastError(QStringLiteral("This imported entry has unresolved source timestamps and cannot be edited."));
+        m_writer.setLastError(
+            QStringLiteral("This imported entry has unresolved source timestamps and cannot be edited."));
         co_return false;
     }
     // The server keeps timing a running entry, so its duration is never sent.
     const bool running = edited && edited->isRunning();
-    const OrganizationCalendar calendar = m_organizationTimeSettings.calendar();
+    const OrganizationCalendar calendar = m_writer.state().organizationTimeSettings.calendar();
     const Instant day = workDate ? *workDate : edited ? edited->workDate : m_clock.now();
     const TimeEntryPatchRequest patch({
         .projectID = assignment.projectID,
@@ -130,20 +135,20 @@ QCoro::Task<bool> TrackerAppModel::updateManualEntry(QString entryID, Assignment
         .workDate = calendar.startOfDay(day),
     });
     if (!running && patch.durationSeconds.value_or(0) <= 0) {
-        setLastError(QStringLiteral("Enter a duration greater than zero."));
+        m_writer.setLastError(QStringLiteral("Enter a duration greater than zero."));
         co_return false;
     }
-    if (m_isActionBusy)
+    if (m_writer.state().isActionBusy)
         co_return false;
     const QPointer<TrackerAppModel> self(this);
-    setIsActionBusy(true);
+    m_writer.setIsActionBusy(true);
     ++m_actionGeneration;
     const ResponseContext context = responseContext();
 
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::manualEdit, [&](const JsonEncoder& encoder) { return encoder.encode(patch); }, entryID);
     if (!recorded) {
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return false;
     }
     const QueuedAction action = *recorded;
@@ -163,13 +168,13 @@ QCoro::Task<bool> TrackerAppModel::updateManualEntry(QString entryID, Assignment
         const bool kept = co_await queueOrReport(action, failure, context);
         if (!self)
             co_return false;
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return kept;
     }
     const bool applied = apply(*updated, context);
     if (applied)
-        setLastError(std::nullopt);
-    setIsActionBusy(false);
+        m_writer.setLastError(std::nullopt);
+    m_writer.setIsActionBusy(false);
     co_return applied;
 }
 

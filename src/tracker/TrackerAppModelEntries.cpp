@@ -33,17 +33,18 @@ bool isSameWork(const TimeEntry& candidate, const TimeEntry& entry)
 
 void TrackerAppModel::setPendingStart(const QueuedAction& action, const StartTimerRequest& request)
 {
-    setPendingStartActionID(action.id);
+    m_writer.setPendingStartActionID(action.id);
 
     const QString taskID = request.taskID.value_or(QString());
-    const auto offered = std::find_if(m_assignments.begin(), m_assignments.end(), [&](const Assignment& assignment) {
-        return assignment.projectID == request.projectID && assignment.taskID == taskID;
-    });
+    const auto offered = std::find_if(
+        m_writer.state().assignments.begin(), m_writer.state().assignments.end(), [&](const Assignment& assignment) {
+            return assignment.projectID == request.projectID && assignment.taskID == taskID;
+        });
     std::optional<Assignment> names;
-    if (offered != m_assignments.end())
+    if (offered != m_writer.state().assignments.end())
         names = *offered;
     else
-        names = m_selectedAssignment;
+        names = m_writer.state().selectedAssignment;
 
     const QString key = canonicalUuidText(action.id);
     const Instant startedAt = request.startedAt.value_or(m_clock.now());
@@ -55,7 +56,7 @@ void TrackerAppModel::setPendingStart(const QueuedAction& action, const StartTim
         segments.emplace_back(pendingStartPrefix + key + QStringLiteral("-seed"), startedAt, startedAt, duration);
     segments.emplace_back(canonicalUuidText(m_uuids.next()), startedAt);
 
-    setCurrentEntry(TimeEntry({
+    m_writer.setCurrentEntry(TimeEntry({
         .id = pendingStartPrefix + key,
         .projectID = request.projectID,
         .projectName = names ? names->projectName : QStringLiteral("Selected project"),
@@ -66,25 +67,27 @@ void TrackerAppModel::setPendingStart(const QueuedAction& action, const StartTim
         .isBillable = request.isBillable,
         .startedAt = startedAt,
         .durationSeconds = duration,
-        .workDate = request.workDate.value_or(m_organizationTimeSettings.calendar().startOfDay(startedAt)),
+        .workDate
+        = request.workDate.value_or(m_writer.state().organizationTimeSettings.calendar().startOfDay(startedAt)),
         .segments = std::move(segments),
     }));
 }
 
 void TrackerAppModel::clearPendingStart(const QUuid& actionID)
 {
-    if (m_pendingStartActionID != actionID)
+    if (m_writer.state().pendingStartActionID != actionID)
         return;
-    setPendingStartActionID(std::nullopt);
-    if (m_currentEntry && m_currentEntry->id == pendingStartPrefix + canonicalUuidText(actionID))
-        setCurrentEntry(std::nullopt);
+    m_writer.setPendingStartActionID(std::nullopt);
+    if (m_writer.state().currentEntry
+        && m_writer.state().currentEntry->id == pendingStartPrefix + canonicalUuidText(actionID))
+        m_writer.setCurrentEntry(std::nullopt);
 }
 
 void TrackerAppModel::clearPendingStop(const QString& entryID)
 {
-    if (m_pendingStopEntryID != entryID)
+    if (m_writer.state().pendingStopEntryID != entryID)
         return;
-    setPendingStopEntryID(std::nullopt);
+    m_writer.setPendingStopEntryID(std::nullopt);
     m_pendingStopDate.reset();
 }
 
@@ -94,13 +97,13 @@ bool TrackerAppModel::apply(const TimeEntry& entry, const ResponseContext& conte
         return false;
     if (entry.isRunning()) {
         // The lists follow with the next refresh.
-        setCurrentEntry(entry);
+        m_writer.setCurrentEntry(entry);
     } else {
-        setTodayEntries(placing(entry, m_todayEntries, belongsToToday(entry)));
-        setWeekEntries(placing(entry, m_weekEntries, belongsToWeek(entry)));
-        if (m_currentEntry && entry.isMaterialization(*m_currentEntry)) {
-            const QString formerID = m_currentEntry->id;
-            setCurrentEntry(std::nullopt);
+        m_writer.setTodayEntries(placing(entry, m_writer.state().todayEntries, belongsToToday(entry)));
+        m_writer.setWeekEntries(placing(entry, m_writer.state().weekEntries, belongsToWeek(entry)));
+        if (m_writer.state().currentEntry && entry.isMaterialization(*m_writer.state().currentEntry)) {
+            const QString formerID = m_writer.state().currentEntry->id;
+            m_writer.setCurrentEntry(std::nullopt);
             clearPendingStop(formerID);
         }
     }
@@ -127,24 +130,24 @@ bool TrackerAppModel::removeEntry(const QString& entryID, const ResponseContext&
 {
     if (!isCurrent(context))
         return false;
-    if (m_currentEntry && m_currentEntry->id == entryID)
-        setCurrentEntry(std::nullopt);
+    if (m_writer.state().currentEntry && m_writer.state().currentEntry->id == entryID)
+        m_writer.setCurrentEntry(std::nullopt);
     const auto without = [&](std::vector<TimeEntry> list) {
         std::erase_if(list, [&](const TimeEntry& e) { return e.id == entryID; });
         return list;
     };
-    setTodayEntries(without(m_todayEntries));
-    setWeekEntries(without(m_weekEntries));
+    m_writer.setTodayEntries(without(m_writer.state().todayEntries));
+    m_writer.setWeekEntries(without(m_writer.state().weekEntries));
     return true;
 }
 
 std::optional<TimeEntry> TrackerAppModel::todayEntryForSameWork(const TimeEntry& entry) const
 {
-    if (m_currentEntry && m_currentEntry->isRunning() && isSameWork(*m_currentEntry, entry)
-        && belongsToToday(*m_currentEntry))
-        return m_currentEntry;
+    if (m_writer.state().currentEntry && m_writer.state().currentEntry->isRunning()
+        && isSameWork(*m_writer.state().currentEntry, entry) && belongsToToday(*m_writer.state().currentEntry))
+        return m_writer.state().currentEntry;
     std::optional<TimeEntry> latest;
-    for (const TimeEntry& candidate : m_todayEntries) {
+    for (const TimeEntry& candidate : m_writer.state().todayEntries) {
         if (isSameWork(candidate, entry) && (!latest || candidate.startedAt > latest->startedAt))
             latest = candidate;
     }
@@ -158,35 +161,36 @@ bool TrackerAppModel::continuesExistingWork(Instant workDate, Instant now, const
 
 bool TrackerAppModel::belongsToToday(const TimeEntry& entry) const
 {
-    if (m_todayWorkDate)
-        return workDateString(entry) == *m_todayWorkDate;
-    const OrganizationCalendar calendar = m_organizationTimeSettings.calendar();
+    if (m_writer.state().todayWorkDate)
+        return workDateString(entry) == *m_writer.state().todayWorkDate;
+    const OrganizationCalendar calendar = m_writer.state().organizationTimeSettings.calendar();
     return calendar.date(entry.workDate) == calendar.date(m_clock.now());
 }
 
 bool TrackerAppModel::belongsToWeek(const TimeEntry& entry) const
 {
-    if (m_weekStartWorkDate && m_weekEndWorkDate) {
+    if (m_writer.state().weekStartWorkDate && m_writer.state().weekEndWorkDate) {
         // Work-date texts are "YYYY-MM-DD", so text order is date order.
         const QString day = workDateString(entry);
-        return day >= *m_weekStartWorkDate && day <= *m_weekEndWorkDate;
+        return day >= *m_writer.state().weekStartWorkDate && day <= *m_writer.state().weekEndWorkDate;
     }
     // The week of now in the organisation's calendar, by the rule the offline layer's totals use:
     // the next week's first day is not part of this one.
-    const std::optional<WorkWeek> week = WorkWeek::holding(m_clock.now(), m_organizationTimeSettings.calendar());
+    const std::optional<WorkWeek> week
+        = WorkWeek::holding(m_clock.now(), m_writer.state().organizationTimeSettings.calendar());
     return !week || week->contains(entry.workDate);
 }
 
 QString TrackerAppModel::workDateString(const TimeEntry& entry) const
 {
-    return TimeTrackerDateCodec::workDateString(entry.workDate, m_organizationTimeSettings.timeZone());
+    return TimeTrackerDateCodec::workDateString(entry.workDate, m_writer.state().organizationTimeSettings.timeZone());
 }
 
 void TrackerAppModel::retireStaleIdlePrompt()
 {
-    if (!m_idlePrompt || m_idlePrompt->applies(m_currentEntry))
+    if (!m_writer.state().idlePrompt || m_writer.state().idlePrompt->applies(m_writer.state().currentEntry))
         return;
-    setIdlePrompt(std::nullopt);
+    m_writer.setIdlePrompt(std::nullopt);
     m_idleMonitor.resetPrompt();
 }
 

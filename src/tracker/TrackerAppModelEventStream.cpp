@@ -28,11 +28,12 @@ bool TrackerAppModel::shouldRunEventStream() const
         return false;
     if (!m_authConfigurationIsCompatible)
         return false;
-    if (!shouldAccessRemoteAPI(m_hasCustomAPI, m_authState))
+    if (!shouldAccessRemoteAPI(m_hasCustomAPI, m_writer.state().authState))
         return false;
-    if (const std::optional<UserSession> session = m_authState.session(); session && session->isExpired(m_clock.now()))
+    if (const std::optional<UserSession> session = m_writer.state().authState.session();
+        session && session->isExpired(m_clock.now()))
         return false;
-    if (m_offlineNeedsSignIn)
+    if (m_writer.state().offlineNeedsSignIn)
         return false;
     return m_reconcilePauseReasons.empty();
 }
@@ -60,7 +61,7 @@ void TrackerAppModel::handleEventStream(const EventStreamClient::Notification& n
         [this](const auto& value) {
             using Case = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Case, Notification::Connected>) {
-                setIsStreamConnected(true);
+                m_writer.setIsStreamConnected(true);
                 if (value.reconnect) {
                     // A reconnection means the network came back, whatever the monitor saw.
                     spawn([model = QPointer<TrackerAppModel>(this)](CancelToken) -> QCoro::Task<void> {
@@ -78,7 +79,7 @@ void TrackerAppModel::handleEventStream(const EventStreamClient::Notification& n
                                           TrackerStreamEvent::
                                               Timer> || std::is_same_v<Event, TrackerStreamEvent::Entry>) {
                             // Another user's change (seen by a manager, say) leaves this view as it is.
-                            const std::optional<UserSession> session = m_authState.session();
+                            const std::optional<UserSession> session = m_writer.state().authState.session();
                             if (!event.userID || !session || *event.userID == session->userID)
                                 scheduleEventRefresh();
                         } else if constexpr (std::is_same_v<Event, TrackerStreamEvent::Assignments>) {
@@ -87,7 +88,7 @@ void TrackerAppModel::handleEventStream(const EventStreamClient::Notification& n
                     },
                     value.event.value);
             } else if constexpr (std::is_same_v<Case, Notification::Unauthorized>) {
-                setIsStreamConnected(false);
+                m_writer.setIsStreamConnected(false);
                 m_eventStreamRefused = true;
                 m_eventStreamRefusalAnswered = false;
                 rescheduleReconcileLoop();
@@ -100,7 +101,7 @@ void TrackerAppModel::handleEventStream(const EventStreamClient::Notification& n
                     co_await model->refresh(context);
                 });
             } else {
-                setIsStreamConnected(false);
+                m_writer.setIsStreamConnected(false);
                 rescheduleReconcileLoop();
             }
         },
@@ -127,7 +128,7 @@ QCoro::Task<void> TrackerAppModel::runEventRefresh(QPointer<TrackerAppModel> mod
     // Cleared before refreshing, so that an event during the refresh starts a new wait instead of
     // cancelling this one.
     model->m_eventRefreshTask.reset();
-    if (model->isSyncing()) {
+    if (model->state().isSyncing) {
         // The running refresh may have fetched before the event: join it, then fetch once more.
         const ResponseContext joined = model->responseContext();
         co_await model->refresh(joined);
@@ -145,11 +146,11 @@ void TrackerAppModel::stopEventStream()
     m_eventRefreshTask.reset();
     if (!m_eventStreamClient)
         return;
-    if (!m_eventStreamClient->isRunning() && !m_isStreamConnected)
+    if (!m_eventStreamClient->isRunning() && !m_writer.state().isStreamConnected)
         return;
     m_eventStreamClient->stop();
-    if (m_isStreamConnected) {
-        setIsStreamConnected(false);
+    if (m_writer.state().isStreamConnected) {
+        m_writer.setIsStreamConnected(false);
         rescheduleReconcileLoop();
     }
 }

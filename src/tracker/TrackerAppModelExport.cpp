@@ -53,13 +53,14 @@ QCoro::Task<void> TrackerAppModel::exportOfflineDetails(bool share)
             history = std::make_shared<DiagnosticHistory>(std::nullopt, DiagnosticHistory::applicationMaxEvents,
                 DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, m_clock);
         const DiagnosticReport report = history->report(context.ownerUserID, m_serverConfiguration.baseURL(),
-            qint64(m_offlineEvents.size()), qint64(m_savedIdlePrompts.size()), ApplicationBundle::main());
+            qint64(m_writer.state().offlineEvents.size()), qint64(m_writer.state().savedIdlePrompts.size()),
+            ApplicationBundle::main());
         // Pretty-printed; the writer puts keys in sorted order.
         JsonEncoder encoder = JsonEncoder::timeTracker();
         encoder.prettyPrinted = true;
         json = encoder.encode(report);
     } catch (...) {
-        setLastError(exportFailedPrefix + failureDescription(std::current_exception()));
+        m_writer.setLastError(exportFailedPrefix + failureDescription(std::current_exception()));
         co_return;
     }
 
@@ -74,7 +75,7 @@ QCoro::Task<void> TrackerAppModel::exportOfflineDetails(bool share)
         co_return;
 
     if (const std::optional<QString> failure = saveAtomically(*path, json)) {
-        setLastError(exportFailedPrefix + *failure);
+        m_writer.setLastError(exportFailedPrefix + *failure);
         co_return;
     }
     if (offersShare)

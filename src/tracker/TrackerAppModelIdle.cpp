@@ -40,7 +40,7 @@ std::optional<IdlePrompt> TrackerAppModel::idlePromptCandidate(
     const Instant lastInput = at.subtractSeconds(idleSeconds);
     const Instant spanStart = std::max(lastInput, *stretchStart);
     const double span = at.secondsSince(spanStart);
-    if (span < double(m_preferences.idleThresholdSeconds))
+    if (span < double(m_writer.state().preferences.idleThresholdSeconds))
         return std::nullopt;
     // The span is at most the clamped distance of two instants in the supported years, so it fits.
     IdlePrompt prompt(m_uuids.next(), entry.id, std::max<qint64>(qint64(std::trunc(span)), 0), at);
@@ -51,28 +51,29 @@ std::optional<IdlePrompt> TrackerAppModel::idlePromptCandidate(
 
 void TrackerAppModel::idleThresholdReached(qint64)
 {
-    if (!m_authState.session() || m_idlePrompt || m_offlineReview || !m_currentEntry)
+    if (!m_writer.state().authState.session() || m_writer.state().idlePrompt || m_writer.state().offlineReview
+        || !m_writer.state().currentEntry)
         return;
     // The monitor's present reading, not the one it reported: both come from the same poll today,
     // but the reading is the one the prompt will be made from.
-    if (!idlePromptCandidate(*m_currentEntry, m_idleMonitor.idleSeconds(), m_clock.now()))
+    if (!idlePromptCandidate(*m_writer.state().currentEntry, m_idleMonitor.idleSeconds(), m_clock.now()))
         return;
     // Asking marks the entry as prompted, so it is asked only once a prompt will really be made:
     // a timer started during the absence is prompted as soon as its own span is long enough.
-    if (m_idleMonitor.shouldPrompt(m_currentEntry->id))
+    if (m_idleMonitor.shouldPrompt(m_writer.state().currentEntry->id))
         beginIdleReview(m_idleMonitor.idleSeconds(), m_clock.now());
 }
 
 void TrackerAppModel::beginIdleReview(qint64 idleSeconds, Instant at)
 {
-    if (!m_authState.session() || m_idlePrompt || m_offlineReview)
+    if (!m_writer.state().authState.session() || m_writer.state().idlePrompt || m_writer.state().offlineReview)
         return;
-    if (!m_currentEntry || !m_currentEntry->isRunning())
+    if (!m_writer.state().currentEntry || !m_writer.state().currentEntry->isRunning())
         return;
-    std::optional<IdlePrompt> prompt = idlePromptCandidate(*m_currentEntry, idleSeconds, at);
+    std::optional<IdlePrompt> prompt = idlePromptCandidate(*m_writer.state().currentEntry, idleSeconds, at);
     if (!prompt)
         return;
-    setIdlePrompt(prompt);
+    m_writer.setIdlePrompt(prompt);
     persistIdlePrompt(*prompt);
 }
 
@@ -96,9 +97,9 @@ std::optional<IdlePrompt> TrackerAppModel::activeIdlePrompt() const
 {
     if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady))
         return std::nullopt;
-    if (!m_idlePrompt || !m_idlePrompt->applies(m_currentEntry))
+    if (!m_writer.state().idlePrompt || !m_writer.state().idlePrompt->applies(m_writer.state().currentEntry))
         return std::nullopt;
-    return m_idlePrompt;
+    return m_writer.state().idlePrompt;
 }
 
 void TrackerAppModel::freezeIdleDecision(Instant date)
@@ -107,7 +108,7 @@ void TrackerAppModel::freezeIdleDecision(Instant date)
     if (!prompt || prompt->returnedAt)
         return;
     prompt->returnedAt = std::max(date, prompt->detectedAt);
-    setIdlePrompt(prompt);
+    m_writer.setIdlePrompt(prompt);
     persistIdlePrompt(*prompt);
 }
 
@@ -123,7 +124,7 @@ void TrackerAppModel::persistIdlePrompt(const IdlePrompt& prompt)
             try {
                 m_offlineLayer->rememberIdle(prompt);
             } catch (...) {
-                setLastError(
+                m_writer.setLastError(
                     QStringLiteral("Could not save the idle period: ") + failureDescription(std::current_exception()));
             }
         },

@@ -1,5 +1,6 @@
 #include "TrackerAppModel.h"
 
+#include "BusyScope.h"
 #include "Clock.h"
 #include "FailureDescription.h"
 #include "IdleMonitor.h"
@@ -26,44 +27,23 @@ Q_LOGGING_CATEGORY(idleResolutionLog, "tallyfern.idle")
 
 const QString editBlockedText = QStringLiteral("Connect and sync saved time before editing time.");
 
-// Holds `isResolvingIdle` for the whole command: it is the last change however the command ends,
-// and nothing is written to a model released meanwhile.
-class ResolvingIdleScope {
-public:
-    explicit ResolvingIdleScope(TrackerAppModel& model)
-        : m_model(&model)
-    {
-        model.setIsResolvingIdle(true);
-    }
-    ~ResolvingIdleScope()
-    {
-        if (m_model)
-            m_model->setIsResolvingIdle(false);
-    }
-    ResolvingIdleScope(const ResolvingIdleScope&) = delete;
-    ResolvingIdleScope& operator=(const ResolvingIdleScope&) = delete;
-
-private:
-    QPointer<TrackerAppModel> m_model;
-};
-
 } // namespace
 
 QCoro::Task<void> TrackerAppModel::resolveIdle(
     IdleResolution resolution, bool stopTimer, std::optional<Assignment> replacement)
 {
-    if (m_isResolvingIdle || m_isActionBusy)
+    if (m_writer.state().isResolvingIdle || m_writer.state().isActionBusy)
         co_return;
     const QPointer<TrackerAppModel> self(this);
-    const ResolvingIdleScope resolving(*this);
+    const BusyScope resolving(*this, m_writer, &TrackerStateWriter::setIsResolvingIdle);
 
     // The sign-in test comes second on purpose: an expired session is told to sync first.
     if (!canEditTime()) {
-        setLastError(editBlockedText);
+        m_writer.setLastError(editBlockedText);
         co_return;
     }
     if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady)) {
-        setLastError(QStringLiteral("Sign in before resolving idle time."));
+        m_writer.setLastError(QStringLiteral("Sign in before resolving idle time."));
         co_return;
     }
     freezeIdleDecision(m_clock.now());
@@ -77,26 +57,26 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
     if (!self)
         co_return;
     if (!canEditTime()) {
-        setLastError(editBlockedText);
+        m_writer.setLastError(editBlockedText);
         co_return;
     }
     const std::optional<IdlePrompt> stillActive = activeIdlePrompt();
-    if (!stillActive || stillActive->id != prompt->id || !m_currentEntry)
+    if (!stillActive || stillActive->id != prompt->id || !m_writer.state().currentEntry)
         co_return;
     // The entry as it was before the call: its open stretch is the one the decision settles.
-    const TimeEntry entry = *m_currentEntry;
+    const TimeEntry entry = *m_writer.state().currentEntry;
 
     if (prompt->timerVersion && entry.offlineVersion != prompt->timerVersion) {
-        setLastError(
+        m_writer.setLastError(
             QStringLiteral("The timer changed elsewhere. Review the updated task before correcting idle time."));
         // Only shown: a later attempt compares against the version the user has now seen.
         IdlePrompt reviewed = *prompt;
         reviewed.timerVersion = entry.offlineVersion;
-        setIdlePrompt(reviewed);
+        m_writer.setIdlePrompt(reviewed);
         co_return;
     }
     if (resolution == IdleResolution::reassign && !replacement) {
-        setLastError(QStringLiteral("Choose the assignment for the idle time first."));
+        m_writer.setLastError(QStringLiteral("Choose the assignment for the idle time first."));
         co_return;
     }
 
@@ -107,7 +87,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         interval.reset();
     }
     if (!interval || interval->seconds <= 0) {
-        setLastError(QStringLiteral("This idle period is too short to correct. Refresh and review again."));
+        m_writer.setLastError(QStringLiteral("This idle period is too short to correct. Refresh and review again."));
         co_return;
     }
 
@@ -124,7 +104,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
     // The server matches the decision to the version of the timer; only an injected interface
     // may go without one.
     if (!m_hasCustomAPI && !entry.offlineVersion) {
-        setLastError(QStringLiteral("Refresh to load the current timer before reviewing idle time."));
+        m_writer.setLastError(QStringLiteral("Refresh to load the current timer before reviewing idle time."));
         co_return;
     }
 
@@ -135,9 +115,9 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         co_return;
     const QueuedAction action = *recorded;
     // Another command began while the state was refreshed.
-    if (m_isActionBusy)
+    if (m_writer.state().isActionBusy)
         co_return;
-    setIsActionBusy(true);
+    m_writer.setIsActionBusy(true);
     ++m_actionGeneration;
 
     const QString key = action.idempotencyKey();
@@ -159,7 +139,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         // replay (the failure reporting told the user which), so the period is not sent twice.
         const std::optional<APIError> error = apiErrorOf(failure);
         if (error && error->isTransient() && isCurrent(context)) {
-            setIdlePrompt(std::nullopt);
+            m_writer.setIdlePrompt(std::nullopt);
             m_idleMonitor.resetPrompt(entry.id);
             // The stored copy goes too: the next refresh would show it again, a prompt that can be
             // neither answered nor dismissed while the decision waits, and answered a second time
@@ -167,26 +147,26 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
             if (kept)
                 forgetSettledIdlePrompts(entry.id, request);
         }
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return;
     }
 
     if (!apply(*resolved, context)) {
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return;
     }
     // The decision settles the current stretch: no long-running reminder follows for it.
-    if (const std::optional<UserSession> session = m_authState.session()) {
+    if (const std::optional<UserSession> session = m_writer.state().authState.session()) {
         if (const std::optional<Instant> stretchStart = LongTimerStretch::start(entry)) {
             m_preferencesStore->setValue(
                 LongTimerStretch::key(session->storageOwnerID()), LongTimerStretch::identity(entry.id, *stretchStart));
         }
     }
-    setIdlePrompt(std::nullopt);
+    m_writer.setIdlePrompt(std::nullopt);
     // A later idle period of the same entry may prompt again.
     m_idleMonitor.resetPrompt(entry.id);
-    setLastError(std::nullopt);
-    setIsActionBusy(false);
+    m_writer.setLastError(std::nullopt);
+    m_writer.setIsActionBusy(false);
 }
 
 void TrackerAppModel::forgetSettledIdlePrompts(const QString& entryID, const IdleResolutionRequest& decision)
@@ -210,13 +190,13 @@ void TrackerAppModel::forgetSettledIdlePrompts(const QString& entryID, const Idl
                 qCWarning(idleResolutionLog) << "A settled idle prompt could not be forgotten:" << *kind;
         }
     }
-    std::vector<IdlePrompt> remaining = m_savedIdlePrompts;
+    std::vector<IdlePrompt> remaining = m_writer.state().savedIdlePrompts;
     std::erase_if(remaining, settled);
     const qint64 count = qint64(remaining.size());
-    setSavedIdlePrompts(std::move(remaining));
-    setOfflineIdleCount(count);
-    if (m_idlePrompt && settled(*m_idlePrompt))
-        setIdlePrompt(std::nullopt);
+    m_writer.setSavedIdlePrompts(std::move(remaining));
+    m_writer.setOfflineIdleCount(count);
+    if (m_writer.state().idlePrompt && settled(*m_writer.state().idlePrompt))
+        m_writer.setIdlePrompt(std::nullopt);
 }
 
 } // namespace tallyfern

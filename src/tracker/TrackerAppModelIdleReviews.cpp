@@ -34,16 +34,17 @@ QCoro::Task<TrackerAppModel::IdleReviewEntry> TrackerAppModel::entryForIdleRevie
 
 QCoro::Task<TimeEntry> TrackerAppModel::loadIdleReviewEntry(IdlePrompt prompt)
 {
-    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady) || m_isOffline)
+    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady)
+        || m_writer.state().isOffline)
         throw APIError::validation(reconnectText);
     const ResponseContext context = responseContext();
-    const std::optional<UserSession> session = m_authState.session();
+    const std::optional<UserSession> session = m_writer.state().authState.session();
 
     // An injected interface, or no session to ask the server for: the week's entries are all there is.
     if (!m_httpClient || !session) {
         if (!isCurrent(context))
             throw APIError::validation(accountChangedText);
-        co_return SavedIdleReview::entry(prompt, m_weekEntries);
+        co_return SavedIdleReview::entry(prompt, m_writer.state().weekEntries);
     }
 
     const QPointer<TrackerAppModel> self(this);
@@ -61,7 +62,7 @@ QCoro::Task<TimeEntry> TrackerAppModel::loadIdleReviewEntry(IdlePrompt prompt)
 
     // The server knows no entry by that id any more: the timer's entries on the idle period's work
     // dates, which are two when the period crosses midnight in the organisation's zone.
-    const QTimeZone zone = m_organizationTimeSettings.timeZone();
+    const QTimeZone zone = m_writer.state().organizationTimeSettings.timeZone();
     const QString from = TimeTrackerDateCodec::workDateString(prompt.idleStart(), zone);
     const QString to = TimeTrackerDateCodec::workDateString(prompt.idleEnd(), zone);
     const std::vector<TimeEntry> entries = co_await m_httpClient->reviewEntries(from, to, userID);
@@ -74,7 +75,7 @@ QCoro::Task<TimeEntry> TrackerAppModel::loadIdleReviewEntry(IdlePrompt prompt)
 
 QCoro::Task<void> TrackerAppModel::keepReviewedIdle(IdlePrompt prompt)
 {
-    if (!canEditTime() || m_isActionBusy)
+    if (!canEditTime() || m_writer.state().isActionBusy)
         co_return;
     co_await removeSavedIdleReview(prompt);
 }
@@ -84,10 +85,10 @@ QCoro::Task<void> TrackerAppModel::dismissSavedIdleReview(IdlePrompt prompt)
     // Unlike keeping, dismissing corrects nothing: it works offline and while saved time waits.
     if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady))
         co_return;
-    if (m_isActionBusy)
+    if (m_writer.state().isActionBusy)
         co_return;
     // The prompt being decided on now is closed by that decision, not from the saved reviews.
-    if (m_idlePrompt && m_idlePrompt->id == prompt.id)
+    if (m_writer.state().idlePrompt && m_writer.state().idlePrompt->id == prompt.id)
         co_return;
     co_await removeSavedIdleReview(prompt);
 }
@@ -101,20 +102,20 @@ QCoro::Task<void> TrackerAppModel::removeSavedIdleReview(IdlePrompt prompt)
             m_offlineLayer->dismissReviewedIdle(prompt.id);
         } catch (...) {
             if (isCurrent(context))
-                setLastError(failureDescription(std::current_exception()));
+                m_writer.setLastError(failureDescription(std::current_exception()));
             co_return;
         }
     }
     if (!isCurrent(context))
         co_return;
-    std::vector<IdlePrompt> remaining = m_savedIdlePrompts;
+    std::vector<IdlePrompt> remaining = m_writer.state().savedIdlePrompts;
     std::erase_if(remaining, [&](const IdlePrompt& saved) { return saved.id == prompt.id; });
     const qint64 count = qint64(remaining.size());
-    setSavedIdlePrompts(std::move(remaining));
-    setOfflineIdleCount(count);
-    if (m_idlePrompt && m_idlePrompt->id == prompt.id)
-        setIdlePrompt(std::nullopt);
-    setLastError(std::nullopt);
+    m_writer.setSavedIdlePrompts(std::move(remaining));
+    m_writer.setOfflineIdleCount(count);
+    if (m_writer.state().idlePrompt && m_writer.state().idlePrompt->id == prompt.id)
+        m_writer.setIdlePrompt(std::nullopt);
+    m_writer.setLastError(std::nullopt);
 }
 
 } // namespace tallyfern

@@ -20,7 +20,7 @@ AppPreferences TrackerAppModel::loadPreferences(const QSettings& store, const QU
 
 void TrackerAppModel::persistPreferences()
 {
-    LocalPreferences::save(*m_preferencesStore, m_preferences);
+    LocalPreferences::save(*m_preferencesStore, m_writer.state().preferences);
 }
 
 bool TrackerAppModel::sharedPreferenceChangeAllowed()
@@ -29,7 +29,7 @@ bool TrackerAppModel::sharedPreferenceChangeAllowed()
     if (!key)
         return true;
     if (m_syncingTrackingPreferences || savedTrackingPreferences(*key).pending) {
-        setLastError(preferenceSyncingText);
+        m_writer.setLastError(preferenceSyncingText);
         return false;
     }
     return true;
@@ -42,15 +42,15 @@ void TrackerAppModel::setLaunchAtLogin(bool enabled)
     try {
         m_launchAtLogin.setEnabled(enabled);
     } catch (const LoginItemError& error) {
-        setLastError(error.message());
+        m_writer.setLastError(error.message());
         return;
     } catch (const std::exception& error) {
-        setLastError(QString::fromStdString(error.what()));
+        m_writer.setLastError(QString::fromStdString(error.what()));
         return;
     }
-    AppPreferences preferences = m_preferences;
+    AppPreferences preferences = m_writer.state().preferences;
     preferences.launchAtLogin = enabled;
-    setPreferences(std::move(preferences));
+    m_writer.setPreferences(std::move(preferences));
     persistPreferences();
 }
 
@@ -58,9 +58,9 @@ void TrackerAppModel::setShowTimerSeconds(bool show)
 {
     if (!sharedPreferenceChangeAllowed())
         return;
-    AppPreferences preferences = m_preferences;
+    AppPreferences preferences = m_writer.state().preferences;
     preferences.showTimerSeconds = show;
-    setPreferences(std::move(preferences));
+    m_writer.setPreferences(std::move(preferences));
     persistPreferences();
     queueTrackingPreferences();
 }
@@ -69,14 +69,14 @@ void TrackerAppModel::setGlobalShortcut(const QString& text)
 {
     const std::optional<ShortcutBinding> binding = ShortcutBinding::parse(text);
     if (!binding) {
-        setLastError(shortcutRefusedText);
+        m_writer.setLastError(shortcutRefusedText);
         return;
     }
     if (m_observesSystemEvents)
         m_shortcuts.registerShortcut(*binding);
-    AppPreferences preferences = m_preferences;
+    AppPreferences preferences = m_writer.state().preferences;
     preferences.globalShortcut = *binding;
-    setPreferences(std::move(preferences));
+    m_writer.setPreferences(std::move(preferences));
     persistPreferences();
 }
 
@@ -84,10 +84,11 @@ void TrackerAppModel::setIdleSettings(qint64 thresholdMinutes)
 {
     if (!sharedPreferenceChangeAllowed())
         return;
-    AppPreferences preferences = m_preferences;
+    AppPreferences preferences = m_writer.state().preferences;
     preferences.idleThresholdSeconds = LocalPreferences::idleThresholdSeconds(thresholdMinutes);
-    setPreferences(std::move(preferences));
-    m_idleMonitor.configure(m_preferences.idleThresholdSeconds, m_preferences.idleCheckIntervalSeconds);
+    m_writer.setPreferences(std::move(preferences));
+    m_idleMonitor.configure(
+        m_writer.state().preferences.idleThresholdSeconds, m_writer.state().preferences.idleCheckIntervalSeconds);
     persistPreferences();
     queueTrackingPreferences();
 }
@@ -96,16 +97,16 @@ void TrackerAppModel::setLongTimerMinutes(qint64 minutes)
 {
     if (!sharedPreferenceChangeAllowed())
         return;
-    AppPreferences preferences = m_preferences;
+    AppPreferences preferences = m_writer.state().preferences;
     preferences.longTimerMinutes = AppPreferences::clampedLongTimerMinutes(minutes);
-    setPreferences(std::move(preferences));
+    m_writer.setPreferences(std::move(preferences));
     persistPreferences();
     queueTrackingPreferences();
 }
 
 std::optional<QString> TrackerAppModel::trackingPreferencesKey() const
 {
-    const std::optional<UserSession> session = m_authState.session();
+    const std::optional<UserSession> session = m_writer.state().authState.session();
     if (!session)
         return std::nullopt;
     return OwnerSettingsKey::trackingPreferences(session->storageOwnerID());
@@ -128,9 +129,9 @@ void TrackerAppModel::queueTrackingPreferences()
         return;
     const SavedTrackingPreferences saved = savedTrackingPreferences(*key);
     const SharedTrackingPreferences local {
-        m_preferences.showTimerSeconds,
-        m_preferences.idleThresholdSeconds / 60,
-        m_preferences.longTimerMinutes,
+        m_writer.state().preferences.showTimerSeconds,
+        m_writer.state().preferences.idleThresholdSeconds / 60,
+        m_writer.state().preferences.longTimerMinutes,
     };
     // A revision made here is a new UUID in lower case; any earlier waiting change is replaced.
     const SharedTrackingPreferencesUpdate pending { saved.revision,

@@ -49,9 +49,9 @@ std::optional<QueuedAction> TrackerAppModel::recordAction(ActionKind kind,
 {
     QByteArray requestData;
     try {
-        requestData = encodeBody(JsonEncoder::timeTracker(m_organizationTimeSettings));
+        requestData = encodeBody(JsonEncoder::timeTracker(m_writer.state().organizationTimeSettings));
     } catch (...) {
-        setLastError(QStringLiteral("Could not save this action for retry."));
+        m_writer.setLastError(QStringLiteral("Could not save this action for retry."));
         return std::nullopt;
     }
     return QueuedAction {
@@ -67,13 +67,13 @@ std::optional<QueuedAction> TrackerAppModel::recordAction(ActionKind kind,
 
 std::optional<QString> TrackerAppModel::visibleQueueOwnerID() const
 {
-    const std::optional<UserSession> session = m_authState.session();
+    const std::optional<UserSession> session = m_writer.state().authState.session();
     return session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt;
 }
 
 bool TrackerAppModel::includeUnownedQueueActions() const
 {
-    return m_hasCustomAPI && !m_authState.session();
+    return m_hasCustomAPI && !m_writer.state().authState.session();
 }
 
 bool TrackerAppModel::canReconcile(const QueuedAction& action) const
@@ -95,20 +95,21 @@ QCoro::Task<void> TrackerAppModel::updateQueueState(std::optional<ResponseContex
     if (!self || !isCurrent(current))
         co_return;
     OfflineQueueState visible = m_queue->snapshot(visibleQueueOwnerID(), includeUnownedQueueActions());
-    setQueueState(visible);
+    m_writer.setQueueState(visible);
     if (m_queue->loadFailure())
-        setLastError(*m_queue->loadFailure());
+        m_writer.setLastError(*m_queue->loadFailure());
 
     // Under the offline layer a start is never saved here: its own events carry the running
     // timer, and a placeholder from an older queued start would hide it.
-    if (m_offlineLayer || m_pendingStartActionID || m_currentEntry)
+    if (m_offlineLayer || m_writer.state().pendingStartActionID || m_writer.state().currentEntry)
         co_return;
     // Only the first saved start counts: a later one waits for it to settle.
     const auto firstStart = std::find_if(visible.pending.begin(), visible.pending.end(),
         [](const QueuedAction& action) { return action.kind == ActionKind::start; });
     if (firstStart == visible.pending.end() || !canReconcile(*firstStart))
         co_return;
-    if (const std::optional<StartTimerRequest> request = startRequestOf(*firstStart, m_organizationTimeSettings))
+    if (const std::optional<StartTimerRequest> request
+        = startRequestOf(*firstStart, m_writer.state().organizationTimeSettings))
         setPendingStart(*firstStart, *request);
 }
 
@@ -120,7 +121,7 @@ QCoro::Task<void> TrackerAppModel::showSavedOfflineStatus(ResponseContext contex
     if (!isCurrent(context))
         co_return;
     showOfflineStatus(status);
-    setLastError(std::nullopt);
+    m_writer.setLastError(std::nullopt);
 
     // Not awaited: the command that accepted the action ends now, and the refresh drops its
     // result itself when the session or another command moved on.
@@ -141,10 +142,10 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
         if (isCurrent(context)) {
             clearPendingStart(action.id);
             if (failure) {
-                setLastError(QStringLiteral("Could not save the action for its original sign-in: ")
+                m_writer.setLastError(QStringLiteral("Could not save the action for its original sign-in: ")
                     + failureDescription(failure));
             } else {
-                setLastError(
+                m_writer.setLastError(
                     QStringLiteral("This action is saved for the original sign-in and will sync when they return."));
                 co_await updateQueueState(context);
             }
@@ -164,15 +165,17 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
         const std::exception_ptr failure = enqueueFailure(*m_queue, action);
         if (isCurrent(context)) {
             if (failure) {
-                setLastError(QStringLiteral("Could not save the offline action: ") + failureDescription(failure));
+                m_writer.setLastError(
+                    QStringLiteral("Could not save the offline action: ") + failureDescription(failure));
             } else {
                 if (const std::optional<StartTimerRequest> request
-                    = startRequestOf(action, m_organizationTimeSettings)) {
+                    = startRequestOf(action, m_writer.state().organizationTimeSettings)) {
                     setPendingStart(action, *request);
-                    setLastError(rateLimited ? QStringLiteral("Tallyfern is busy. Start queued and will sync shortly.")
-                                             : QStringLiteral("Offline. Start queued and waiting to sync."));
+                    m_writer.setLastError(rateLimited
+                            ? QStringLiteral("Tallyfern is busy. Start queued and will sync shortly.")
+                            : QStringLiteral("Offline. Start queued and waiting to sync."));
                 } else {
-                    setLastError(rateLimited
+                    m_writer.setLastError(rateLimited
                             ? QStringLiteral("Tallyfern is busy. This action is queued and will retry shortly.")
                             : QStringLiteral("Offline. This action is queued and will retry automatically."));
                 }
@@ -190,7 +193,7 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
             // The user still sees the server's refusal; the action is not kept either way.
         }
         if (isCurrent(context)) {
-            setLastError(message);
+            m_writer.setLastError(message);
             co_await updateQueueState(context);
         }
         co_return false;
@@ -201,14 +204,14 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
             co_await signOut();
             if (!self)
                 co_return false;
-            if (!m_authState.session())
-                setLastError(apiError->errorDescription());
+            if (!m_writer.state().authState.session())
+                m_writer.setLastError(apiError->errorDescription());
         }
         co_return false;
     }
 
     if (isCurrent(context))
-        setLastError(failureDescription(error));
+        m_writer.setLastError(failureDescription(error));
     co_return false;
 }
 
@@ -240,12 +243,12 @@ QCoro::Task<void> TrackerAppModel::resolveConflict(QueueConflict conflict)
 
 QCoro::Task<void> TrackerAppModel::archiveOfflineReview()
 {
-    if (!m_offlineLayer || m_isActionBusy)
+    if (!m_offlineLayer || m_writer.state().isActionBusy)
         co_return;
     try {
         m_offlineLayer->archiveReviewedTime();
     } catch (...) {
-        setLastError(failureDescription(std::current_exception()));
+        m_writer.setLastError(failureDescription(std::current_exception()));
         co_return;
     }
     const ResponseContext context = responseContext();

@@ -98,10 +98,10 @@ double TrackerAppModel::nextReconcileDelay() const
         .paused = !m_reconcilePauseReasons.empty(),
         .immediateRequested = m_immediateReconcileRequested,
         .secondsUntilRetryAllowed = m_retryNotBefore ? m_retryNotBefore->secondsSince(now) : 0,
-        .offline = m_isOffline,
+        .offline = m_writer.state().isOffline,
         .consecutiveFailures = m_consecutiveSyncFailures,
-        .streamQuiet
-        = m_isStreamConnected && !m_isOffline && m_offlinePendingCount == 0 && !m_offlineSyncMessage.has_value(),
+        .streamQuiet = m_writer.state().isStreamConnected && !m_writer.state().isOffline
+            && m_writer.state().offlinePendingCount == 0 && !m_writer.state().offlineSyncMessage.has_value(),
         .timerRunning = presented && presented->isRunning(),
         .idleSeconds = m_idleMonitor.idleSeconds(),
         .jitter = m_reconcileJitter ? m_reconcileJitter() : 1.0,
@@ -162,7 +162,7 @@ QCoro::Task<void> TrackerAppModel::networkChanged(bool available)
         co_await refresh(context);
     } else {
         m_awaitingOfflineRecovery = true;
-        setShowReconnectionNotice(false);
+        m_writer.setShowReconnectionNotice(false);
         setIsOffline(true);
     }
 }

@@ -52,7 +52,7 @@ QCoro::Task<void> TrackerAppModel::refresh(ResponseContext context)
         co_return;
 
     m_activeRefreshContext = context;
-    setIsSyncing(true);
+    m_writer.setIsSyncing(true);
     const QPointer<TrackerAppModel> self(this);
     try {
         co_await fetchAndApplySnapshot(context, m_actionGeneration);
@@ -85,18 +85,18 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
         const std::optional<APIError> apiError = apiErrorOf(failure);
         recordSyncFailure(apiError);
         if (!apiError) {
-            setLastError(failureDescription(failure));
+            m_writer.setLastError(failureDescription(failure));
         } else if (apiError->kind() == APIError::Kind::offline) {
-            setLastError(offlineText);
+            m_writer.setLastError(offlineText);
         } else if (apiError->kind() == APIError::Kind::unauthorized) {
             co_await signOut();
             if (!self)
                 co_return;
             // A session still shown keeps the text the sign-out left.
-            if (!m_authState.session())
-                setLastError(apiError->errorDescription());
+            if (!m_writer.state().authState.session())
+                m_writer.setLastError(apiError->errorDescription());
         } else {
-            setLastError(apiError->errorDescription());
+            m_writer.setLastError(apiError->errorDescription());
         }
         if (isCurrent(context))
             co_await updateQueueState(context);
@@ -125,10 +125,10 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
         updateReconnectionNotice(status);
         showOfflineStatus(status);
         // A prompt saved while the timer ran offline shows again once its entry is current.
-        if (!m_idlePrompt && m_currentEntry) {
-            for (const IdlePrompt& saved : m_savedIdlePrompts) {
-                if (saved.applies(m_currentEntry)) {
-                    setIdlePrompt(saved);
+        if (!m_writer.state().idlePrompt && m_writer.state().currentEntry) {
+            for (const IdlePrompt& saved : m_writer.state().savedIdlePrompts) {
+                if (saved.applies(m_writer.state().currentEntry)) {
+                    m_writer.setIdlePrompt(saved);
                     break;
                 }
             }
@@ -140,9 +140,9 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
         updateEventStreamState();
     }
 
-    setLastError(std::nullopt);
+    m_writer.setLastError(std::nullopt);
     recordSyncSuccess();
-    if (!m_isOffline) {
+    if (!m_writer.state().isOffline) {
         co_await syncTrackingPreferences();
         if (!self)
             co_return;
@@ -170,7 +170,7 @@ void TrackerAppModel::noteServerReached()
 void TrackerAppModel::finishRefresh()
 {
     m_activeRefreshContext.reset();
-    setIsSyncing(false);
+    m_writer.setIsSyncing(false);
     std::vector<CancellableWait::Completer> waiters;
     waiters.swap(m_refreshWaiters);
     // Each waiter resumes on a later turn, after these closing steps, in the order it came.
@@ -190,7 +190,7 @@ void TrackerAppModel::recordSyncSuccess()
     if (m_diagnosticHistory) {
         m_diagnosticHistory->compact();
         if (m_consecutiveSyncFailures > 0) {
-            const std::optional<UserSession> session = m_authState.session();
+            const std::optional<UserSession> session = m_writer.state().authState.session();
             m_diagnosticHistory->sync(
                 session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt, nullptr, true);
         }
@@ -202,7 +202,7 @@ void TrackerAppModel::recordSyncSuccess()
 void TrackerAppModel::recordSyncFailure(const std::optional<APIError>& error)
 {
     if (m_diagnosticHistory) {
-        const std::optional<UserSession> session = m_authState.session();
+        const std::optional<UserSession> session = m_writer.state().authState.session();
         m_diagnosticHistory->sync(session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt,
             error ? &*error : nullptr, false);
     }

@@ -75,28 +75,30 @@ void TrackerAppModel::checkLongTimerReminder()
 {
     if (!m_observesSystemEvents || m_longReminderInFlight || !m_publicEdition)
         return;
-    const std::optional<UserSession> session = m_authState.session();
+    const std::optional<UserSession> session = m_writer.state().authState.session();
     if (!session)
         return;
     const Instant now = m_clock.now();
     if (!(session->expiresAt > now))
         return;
-    if (m_offlineNeedsSignIn || !m_currentEntry || !m_currentEntry->isRunning())
+    if (m_writer.state().offlineNeedsSignIn || !m_writer.state().currentEntry
+        || !m_writer.state().currentEntry->isRunning())
         return;
-    const std::optional<Instant> stretchStart = LongTimerStretch::start(*m_currentEntry);
+    const std::optional<Instant> stretchStart = LongTimerStretch::start(*m_writer.state().currentEntry);
     if (!stretchStart)
         return;
 
     const QString owner = session->storageOwnerID();
     const QString stretchKey = LongTimerStretch::key(owner);
-    const QString identity = LongTimerStretch::identity(m_currentEntry->id, *stretchStart);
-    const qint64 minutes = m_preferences.longTimerMinutes;
+    const QString identity = LongTimerStretch::identity(m_writer.state().currentEntry->id, *stretchStart);
+    const qint64 minutes = m_writer.state().preferences.longTimerMinutes;
     // The user is busy with idle time or saved time, or away: a reminder would be noise now. Away
     // is judged as the idle monitor judges it, with its floor: a threshold of 0 taken from the
     // server would otherwise count every user as away and silence every reminder.
-    const qint64 awayAfterSeconds = std::max(m_preferences.idleThresholdSeconds, IdleMonitor::kMinimumThresholdSeconds);
-    const bool quiet = m_idlePrompt || m_offlineReview || !m_savedIdlePrompts.empty()
-        || m_idleMonitor.idleSeconds() >= awayAfterSeconds;
+    const qint64 awayAfterSeconds
+        = std::max(m_writer.state().preferences.idleThresholdSeconds, IdleMonitor::kMinimumThresholdSeconds);
+    const bool quiet = m_writer.state().idlePrompt || m_writer.state().offlineReview
+        || !m_writer.state().savedIdlePrompts.empty() || m_idleMonitor.idleSeconds() >= awayAfterSeconds;
 
     if (storedString(*m_preferencesStore, stretchKey) == identity)
         return;
@@ -112,7 +114,7 @@ void TrackerAppModel::checkLongTimerReminder()
     m_longReminderInFlight = true;
     LongTimerReminderJob job {
         .context = responseContext(),
-        .entry = *m_currentEntry,
+        .entry = *m_writer.state().currentEntry,
         .stretchStart = *stretchStart,
         .claimID = claimID,
         .stretchIdentity = identity,
@@ -143,11 +145,11 @@ QCoro::Task<void> TrackerAppModel::runLongTimerReminder(QPointer<TrackerAppModel
     // Permission is never asked for here; the check repeats at every poll until it is granted.
     if (!model->isCurrent(job.context) || settings.authorization != NotificationAuthorization::authorized)
         co_return;
-    if (!model->m_currentEntry || model->m_currentEntry->id != job.entry.id || model->m_idlePrompt
-        || model->m_offlineReview)
+    if (!model->state().currentEntry || model->state().currentEntry->id != job.entry.id || model->state().idlePrompt
+        || model->state().offlineReview)
         co_return;
 
-    if (!model->m_isOffline && model->m_httpClient) {
+    if (!model->state().isOffline && model->m_httpClient) {
         const QString timerID = job.entry.presentationID();
         const TimerReminderClaim claim { .claimId = job.claimID, .stretchStartedAt = job.stretchStart };
         const CancelToken token;
@@ -170,10 +172,10 @@ QCoro::Task<void> TrackerAppModel::runLongTimerReminder(QPointer<TrackerAppModel
 
     // The stretch must still run, and reminders still be wanted, after the wait.
     const std::optional<Instant> runningStretch
-        = model->m_currentEntry ? LongTimerStretch::start(*model->m_currentEntry) : std::nullopt;
-    if (runningStretch != job.stretchStart || model->m_preferences.longTimerMinutes < 1)
+        = model->state().currentEntry ? LongTimerStretch::start(*model->state().currentEntry) : std::nullopt;
+    if (runningStretch != job.stretchStart || model->state().preferences.longTimerMinutes < 1)
         co_return;
-    if (model->m_idlePrompt || model->m_offlineReview)
+    if (model->state().idlePrompt || model->state().offlineReview)
         co_return;
 
     // Recorded first: a notification that cannot be shown is not tried again for this stretch.

@@ -133,7 +133,7 @@ bool isDecodingError(const std::exception_ptr& failure)
 QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
 {
     // Nothing at all beside a running command: not even the closing refresh.
-    if (!isCurrent(context) || !canAccessRemoteAPI() || m_isActionBusy)
+    if (!isCurrent(context) || !canAccessRemoteAPI() || m_writer.state().isActionBusy)
         co_return;
     const QPointer<TrackerAppModel> self(this);
 
@@ -163,7 +163,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
 
             // Replays never pass through the offline layer and its checks.
             TimeTrackerAPI* const target = m_offlineLayer ? m_productionAPI : m_api;
-            const OrganizationTimeSettings organizationSettings = m_organizationTimeSettings;
+            const OrganizationTimeSettings organizationSettings = m_writer.state().organizationTimeSettings;
             const ReplayAnswer answer = co_await sendSavedAction(*target, action, organizationSettings);
             if (!self)
                 co_return;
@@ -209,14 +209,14 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
             }
             clearPendingStart(action.id);
             if (isCurrent(context))
-                setLastError(message);
+                m_writer.setLastError(message);
         };
         if (const std::optional<APIError> apiError = apiErrorOf(failure)) {
             if (apiError->isTransient()) {
                 // The back-off counts it; the rest waits for the next pass.
                 recordSyncFailure(*apiError);
                 if (isCurrent(context))
-                    setLastError(apiError->errorDescription());
+                    m_writer.setLastError(apiError->errorDescription());
                 break;
             }
             if (isPermanentRefusal(*apiError)) {
@@ -226,7 +226,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
             // Unauthorized, or a status that asks for a later try: kept. The closing refresh
             // signs the user out when the session is gone.
             if (isCurrent(context))
-                setLastError(apiError->errorDescription());
+                m_writer.setLastError(apiError->errorDescription());
             continue;
         }
         if (isDecodingError(failure)) {
@@ -236,7 +236,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
         }
         // The queue could not be saved, say: the action stays and is tried again.
         if (isCurrent(context)) {
-            setLastError(failureDescription(failure));
+            m_writer.setLastError(failureDescription(failure));
             clearPendingStart(action.id);
         }
     }

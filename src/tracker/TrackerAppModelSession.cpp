@@ -21,7 +21,7 @@ const QString incompatibleConfigurationText
 
 ResponseContext TrackerAppModel::responseContext() const
 {
-    return ResponseContext { m_sessionGeneration, storageOwnerOf(m_authState) };
+    return ResponseContext { m_sessionGeneration, storageOwnerOf(m_writer.state().authState) };
 }
 
 ResponseContext TrackerAppModel::invalidateAsyncResponses()
@@ -30,15 +30,16 @@ ResponseContext TrackerAppModel::invalidateAsyncResponses()
     // A new session may open the event stream the old one was refused.
     m_eventStreamRefused = false;
     m_eventStreamRefusalAnswered = false;
-    setQueueState(OfflineQueueState {});
-    setIdlePrompt(std::nullopt);
+    m_writer.setQueueState(OfflineQueueState {});
+    m_writer.setIdlePrompt(std::nullopt);
     m_idleMonitor.resetPrompt();
     return responseContext();
 }
 
 bool TrackerAppModel::isCurrent(const ResponseContext& context) const
 {
-    return context.generation == m_sessionGeneration && context.ownerUserID == storageOwnerOf(m_authState)
+    return context.generation == m_sessionGeneration
+        && context.ownerUserID == storageOwnerOf(m_writer.state().authState)
         && context.ownerUserID == storageOwnerOf(m_auth->state());
 }
 
@@ -46,11 +47,11 @@ QCoro::Task<void> TrackerAppModel::waitForAuthStatePropagation()
 {
     const QPointer<TrackerAppModel> self(this);
     for (int iteration = 0; iteration < 100; ++iteration) {
-        if (m_authState == m_auth->state()) {
+        if (m_writer.state().authState == m_auth->state()) {
             co_await nextEventLoopTurn();
             if (!self)
                 co_return;
-            if (m_authState == m_auth->state())
+            if (m_writer.state().authState == m_auth->state())
                 co_return;
         }
         // Never cancelled by anyone: a cancellation would only shorten the bound, so it is ignored.
@@ -65,7 +66,7 @@ QCoro::Task<void> TrackerAppModel::waitForAuthStatePropagation()
 QCoro::Task<void> TrackerAppModel::signIn()
 {
     if (!m_authConfigurationIsCompatible) {
-        setLastError(incompatibleConfigurationText);
+        m_writer.setLastError(incompatibleConfigurationText);
         co_return;
     }
     invalidateAsyncResponses();
@@ -79,7 +80,7 @@ QCoro::Task<void> TrackerAppModel::signIn()
 QCoro::Task<void> TrackerAppModel::signOut()
 {
     if (!m_authConfigurationIsCompatible) {
-        setLastError(incompatibleConfigurationText);
+        m_writer.setLastError(incompatibleConfigurationText);
         co_return;
     }
     invalidateAsyncResponses();
@@ -93,22 +94,22 @@ QCoro::Task<void> TrackerAppModel::signOut()
     co_await syncAccessToken(m_auth->state());
     if (!self)
         co_return;
-    setPendingStartActionID(std::nullopt);
-    if (m_currentEntry && m_currentEntry->id.startsWith(pendingStartPrefix))
-        setCurrentEntry(std::nullopt);
+    m_writer.setPendingStartActionID(std::nullopt);
+    if (m_writer.state().currentEntry && m_writer.state().currentEntry->id.startsWith(pendingStartPrefix))
+        m_writer.setCurrentEntry(std::nullopt);
     co_await updateQueueState(std::nullopt);
     if (!self)
         co_return;
     switch (result) {
     case SignOutResult::serverConfirmed:
-        setLastError(std::nullopt);
+        m_writer.setLastError(std::nullopt);
         break;
     case SignOutResult::localOnly:
-        setLastError(QStringLiteral(
+        m_writer.setLastError(QStringLiteral(
             "Signed out on this computer. The server could not be reached, so its session will expire normally."));
         break;
     case SignOutResult::failed:
-        setLastError(QStringLiteral("Could not clear the saved sign-in session. Try signing out again."));
+        m_writer.setLastError(QStringLiteral("Could not clear the saved sign-in session. Try signing out again."));
         break;
     }
 }

@@ -17,16 +17,16 @@ void TrackerAppModel::authStateChanged(const AuthState& state)
     if (!(state == m_auth->state()))
         return;
 
-    const bool unchanged = m_authState == state;
-    const bool ownerChanged = storageOwnerOf(m_authState) != storageOwnerOf(state);
+    const bool unchanged = m_writer.state().authState == state;
+    const bool ownerChanged = storageOwnerOf(m_writer.state().authState) != storageOwnerOf(state);
     if (ownerChanged)
         m_consecutiveSyncFailures = 0;
-    setAuthState(state);
+    m_writer.setAuthState(state);
 
     if (!unchanged) {
         m_offlineOwnerReady = false;
-        setQueueState(OfflineQueueState {});
-        setIdlePrompt(std::nullopt);
+        m_writer.setQueueState(OfflineQueueState {});
+        m_writer.setIdlePrompt(std::nullopt);
         m_idleMonitor.resetPrompt();
         stopEventStream();
     }
@@ -36,34 +36,34 @@ void TrackerAppModel::authStateChanged(const AuthState& state)
     if (previousOwnersDataGoes && !m_hasCustomAPI) {
         if (m_reconnectionNoticeTask)
             m_reconnectionNoticeTask->cancel();
-        setShowReconnectionNotice(false);
+        m_writer.setShowReconnectionNotice(false);
         m_awaitingOfflineRecovery = false;
         setIsOffline(false);
-        setOfflinePendingCount(0);
-        setOfflineReview(std::nullopt);
-        setOfflineEvents({});
-        setOfflineIdleCount(0);
-        setSavedIdlePrompts({});
-        setOfflineNeedsSignIn(false);
-        setOfflineSyncMessage(std::nullopt);
-        setCurrentEntry(std::nullopt);
-        setTodayEntries({});
-        setWeekEntries({});
-        setAssignments({});
-        setSelectedAssignment(std::nullopt);
-        setNote(QString());
-        setIsBillable(true);
-        setOrganizationTimeSettings(OrganizationTimeSettings::serverDefault());
-        setTodayWorkDate(std::nullopt);
-        setWeekStartWorkDate(std::nullopt);
-        setWeekEndWorkDate(std::nullopt);
+        m_writer.setOfflinePendingCount(0);
+        m_writer.setOfflineReview(std::nullopt);
+        m_writer.setOfflineEvents({});
+        m_writer.setOfflineIdleCount(0);
+        m_writer.setSavedIdlePrompts({});
+        m_writer.setOfflineNeedsSignIn(false);
+        m_writer.setOfflineSyncMessage(std::nullopt);
+        m_writer.setCurrentEntry(std::nullopt);
+        m_writer.setTodayEntries({});
+        m_writer.setWeekEntries({});
+        m_writer.setAssignments({});
+        m_writer.setSelectedAssignment(std::nullopt);
+        m_writer.setNote(QString());
+        m_writer.setIsBillable(true);
+        m_writer.setOrganizationTimeSettings(OrganizationTimeSettings::serverDefault());
+        m_writer.setTodayWorkDate(std::nullopt);
+        m_writer.setWeekStartWorkDate(std::nullopt);
+        m_writer.setWeekEndWorkDate(std::nullopt);
     }
     if (previousOwnersDataGoes) {
-        setPendingStartActionID(std::nullopt);
-        setPendingStopEntryID(std::nullopt);
+        m_writer.setPendingStartActionID(std::nullopt);
+        m_writer.setPendingStopEntryID(std::nullopt);
         m_pendingStopDate.reset();
-        if (m_currentEntry && m_currentEntry->id.startsWith(pendingStartPrefix))
-            setCurrentEntry(std::nullopt);
+        if (m_writer.state().currentEntry && m_writer.state().currentEntry->id.startsWith(pendingStartPrefix))
+            m_writer.setCurrentEntry(std::nullopt);
     }
 
     const ResponseContext context = unchanged ? responseContext() : invalidateAsyncResponses();
@@ -86,7 +86,7 @@ QCoro::Task<void> TrackerAppModel::followSignInChange(
     if (!changed || !state.session())
         co_return;
     // Saved actions are not replayed beside a running command.
-    if (model->m_isActionBusy)
+    if (model->state().isActionBusy)
         co_await model->refresh(context);
     else
         co_await model->reconcileNow(context);

@@ -32,36 +32,39 @@ bool TrackerAppModel::apply(const TrackerSnapshot& snapshot, const ResponseConte
     if (!isCurrent(context))
         return false;
     if (snapshot.current)
-        setCurrentEntry(snapshot.current);
-    setTodayEntries(snapshot.todayEntries);
-    setWeekEntries(snapshot.weekEntries);
+        m_writer.setCurrentEntry(snapshot.current);
+    m_writer.setTodayEntries(snapshot.todayEntries);
+    m_writer.setWeekEntries(snapshot.weekEntries);
     // The placeholder of a start still waiting for the server stays until the server shows it.
     if (!snapshot.current && !isPendingStart())
-        setCurrentEntry(std::nullopt);
-    if (m_pendingStopEntryID && (!snapshot.current || snapshot.current->id != *m_pendingStopEntryID)) {
+        m_writer.setCurrentEntry(std::nullopt);
+    if (m_writer.state().pendingStopEntryID
+        && (!snapshot.current || snapshot.current->id != *m_writer.state().pendingStopEntryID)) {
         // A copy: clearing the marker destroys the stored id.
-        const QString stoppedID = *m_pendingStopEntryID;
+        const QString stoppedID = *m_writer.state().pendingStopEntryID;
         clearPendingStop(stoppedID);
     }
     if (snapshot.organizationTimeSettings)
-        setOrganizationTimeSettings(*snapshot.organizationTimeSettings);
-    setTodayWorkDate(snapshot.todayWorkDate);
-    setWeekStartWorkDate(snapshot.weekStartWorkDate);
-    setWeekEndWorkDate(snapshot.weekEndWorkDate);
+        m_writer.setOrganizationTimeSettings(*snapshot.organizationTimeSettings);
+    m_writer.setTodayWorkDate(snapshot.todayWorkDate);
+    m_writer.setWeekStartWorkDate(snapshot.weekStartWorkDate);
+    m_writer.setWeekEndWorkDate(snapshot.weekEndWorkDate);
     retireStaleIdlePrompt();
 
     std::vector<Assignment> assignments = snapshot.assignments;
     std::stable_sort(assignments.begin(), assignments.end(), &Assignment::sort);
-    setAssignments(std::move(assignments));
+    m_writer.setAssignments(std::move(assignments));
 
-    if (m_selectedAssignment) {
-        const auto offered = std::find_if(m_assignments.begin(), m_assignments.end(),
-            [&](const Assignment& assignment) { return assignment.id == m_selectedAssignment->id; });
+    if (m_writer.state().selectedAssignment) {
+        const auto offered = std::find_if(m_writer.state().assignments.begin(), m_writer.state().assignments.end(),
+            [&](const Assignment& assignment) { return assignment.id == m_writer.state().selectedAssignment->id; });
         // A selection the server no longer offers is kept: the user chose it.
-        if (offered != m_assignments.end())
-            setSelectedAssignment(*offered);
+        if (offered != m_writer.state().assignments.end())
+            m_writer.setSelectedAssignment(*offered);
     } else {
-        setSelectedAssignment(m_assignments.empty() ? std::nullopt : std::optional<Assignment>(m_assignments.front()));
+        m_writer.setSelectedAssignment(m_writer.state().assignments.empty()
+                ? std::nullopt
+                : std::optional<Assignment>(m_writer.state().assignments.front()));
     }
     return true;
 }
@@ -71,16 +74,17 @@ void TrackerAppModel::updateReconnectionNotice(const OfflineTrackingStatus& stat
     if (status.offline) {
         // A hide task still running finds the notice hidden already.
         m_awaitingOfflineRecovery = true;
-        setShowReconnectionNotice(false);
+        m_writer.setShowReconnectionNotice(false);
         return;
     }
     const bool everythingSynced = status.pending == 0 && status.idleCount == 0 && !status.needsSignIn && !status.review
-        && !status.syncMessage && m_queueState.pending.empty() && m_queueState.conflicts.empty();
+        && !status.syncMessage && m_writer.state().queueState.pending.empty()
+        && m_writer.state().queueState.conflicts.empty();
     if (!m_awaitingOfflineRecovery || !everythingSynced)
         return;
 
     m_awaitingOfflineRecovery = false;
-    setShowReconnectionNotice(true);
+    m_writer.setShowReconnectionNotice(true);
     notifyReconnectionIfAllowed();
     if (m_reconnectionNoticeTask)
         m_reconnectionNoticeTask->cancel();
@@ -115,7 +119,7 @@ QCoro::Task<void> TrackerAppModel::hideReconnectionNoticeLater(
         co_return;
     }
     if (model)
-        model->setShowReconnectionNotice(false);
+        model->m_writer.setShowReconnectionNotice(false);
 }
 
 } // namespace tallyfern

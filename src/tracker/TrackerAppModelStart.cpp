@@ -26,31 +26,31 @@ QCoro::Task<bool> TrackerAppModel::startTimer(
     std::optional<Instant> workDate, std::optional<qint64> initialDurationSeconds)
 {
     if (timerCommandsNeedSignIn()) {
-        setLastError(signInFirstText);
+        m_writer.setLastError(signInFirstText);
         co_return false;
     }
-    if (!m_selectedAssignment) {
-        setLastError(QStringLiteral("Choose a project and task first."));
+    if (!m_writer.state().selectedAssignment) {
+        m_writer.setLastError(QStringLiteral("Choose a project and task first."));
         co_return false;
     }
-    const Assignment assignment = *m_selectedAssignment;
+    const Assignment assignment = *m_writer.state().selectedAssignment;
     StartTimerRequest request({
         .projectID = assignment.projectID,
         .taskID = assignment.taskID.isEmpty() ? std::nullopt : std::optional<QString>(assignment.taskID),
-        .note = m_note,
-        .isBillable = m_isBillable,
+        .note = m_writer.state().note,
+        .isBillable = m_writer.state().isBillable,
         .durationSeconds
         = initialDurationSeconds ? std::optional<qint64>(std::max<qint64>(*initialDurationSeconds, 0)) : std::nullopt,
     });
     if (workDate)
-        request.workDate = m_organizationTimeSettings.calendar().startOfDay(*workDate);
+        request.workDate = m_writer.state().organizationTimeSettings.calendar().startOfDay(*workDate);
     co_return co_await startTimer(std::move(request), assignment);
 }
 
 QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignment assignment)
 {
     if (timerCommandsNeedSignIn()) {
-        setLastError(signInFirstText);
+        m_writer.setLastError(signInFirstText);
         co_return false;
     }
     const QPointer<TrackerAppModel> self(this);
@@ -63,23 +63,24 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
     }
 
     if (isPendingStart()) {
-        setLastError(QStringLiteral("Start is already queued and will sync when you reconnect."));
+        m_writer.setLastError(QStringLiteral("Start is already queued and will sync when you reconnect."));
         co_return false;
     }
-    if (m_pendingStopEntryID) {
-        setLastError(QStringLiteral("The new timer will be available after the current timer finishes stopping."));
+    if (m_writer.state().pendingStopEntryID) {
+        m_writer.setLastError(
+            QStringLiteral("The new timer will be available after the current timer finishes stopping."));
         co_return false;
     }
-    if (m_isActionBusy)
+    if (m_writer.state().isActionBusy)
         co_return false;
-    setIsActionBusy(true);
+    m_writer.setIsActionBusy(true);
     ++m_actionGeneration;
     const ResponseContext context = responseContext();
 
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::start, [&](const JsonEncoder& encoder) { return encoder.encode(request); }, std::nullopt);
     if (!recorded) {
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return false;
     }
     const QueuedAction action = *recorded;
@@ -102,7 +103,7 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
         // A kept start leaves its placeholder showing until the replay settles it.
         if (!kept && isCurrent(context))
             clearPendingStart(action.id);
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return kept;
     }
 
@@ -113,23 +114,23 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
     started->taskID = assignment.taskID;
     started->taskName = assignment.taskName;
     if (!isCurrent(context)) {
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return false;
     }
     clearPendingStart(action.id);
     const bool applied = apply(*started, context);
     if (applied)
-        setLastError(std::nullopt);
-    setIsActionBusy(false);
+        m_writer.setLastError(std::nullopt);
+    m_writer.setIsActionBusy(false);
     co_return applied;
 }
 
 QCoro::Task<bool> TrackerAppModel::runOnOfflineLayer(const OfflineTimerCommand& command)
 {
-    if (m_isActionBusy)
+    if (m_writer.state().isActionBusy)
         co_return false;
     const QPointer<TrackerAppModel> self(this);
-    setIsActionBusy(true);
+    m_writer.setIsActionBusy(true);
     ++m_actionGeneration;
     const ResponseContext context = responseContext();
     std::optional<TimeEntry> entry;
@@ -144,14 +145,14 @@ QCoro::Task<bool> TrackerAppModel::runOnOfflineLayer(const OfflineTimerCommand& 
     bool shown = false;
     if (failure) {
         if (isCurrent(context))
-            setLastError(failureDescription(failure));
+            m_writer.setLastError(failureDescription(failure));
     } else if (apply(*entry, context)) {
         co_await showSavedOfflineStatus(context);
         if (!self)
             co_return false;
         shown = true;
     }
-    setIsActionBusy(false);
+    m_writer.setIsActionBusy(false);
     co_return shown;
 }
 

@@ -27,33 +27,35 @@ bool TrackerAppModel::canStartToday(const TimeEntry& entry) const
         return false;
     if (m_offlineLayer && !m_offlineOwnerReady)
         return false;
-    if (m_offlineReview || m_isActionBusy || isPendingStart() || m_pendingStopEntryID)
+    if (m_writer.state().offlineReview || m_writer.state().isActionBusy || isPendingStart()
+        || m_writer.state().pendingStopEntryID)
         return false;
-    if (entry.isRunning() || (m_currentEntry && m_currentEntry->id == entry.id))
+    if (entry.isRunning() || (m_writer.state().currentEntry && m_writer.state().currentEntry->id == entry.id))
         return false;
-    return matchingAssignment(m_assignments, entry).has_value();
+    return matchingAssignment(m_writer.state().assignments, entry).has_value();
 }
 
 QCoro::Task<bool> TrackerAppModel::startToday(TimeEntry entry, Instant now)
 {
     if (!canStartToday(entry)) {
-        setLastError(QStringLiteral(
+        m_writer.setLastError(QStringLiteral(
             "Start today needs an available project and task, and no pending timer action or saved-time review."));
         co_return false;
     }
 
     if (const std::optional<TimeEntry> sameWork = todayEntryForSameWork(entry)) {
         // That work runs or is shown already: nothing to do.
-        if (sameWork->isRunning() || (m_currentEntry && m_currentEntry->id == sameWork->id))
+        if (sameWork->isRunning()
+            || (m_writer.state().currentEntry && m_writer.state().currentEntry->id == sameWork->id))
             co_return true;
         const TimeEntry resumed = *sameWork;
         co_return co_await resumeTimer(resumed);
     }
 
-    const std::optional<Assignment> assignment = matchingAssignment(m_assignments, entry);
+    const std::optional<Assignment> assignment = matchingAssignment(m_writer.state().assignments, entry);
     if (!assignment)
         co_return false;
-    const OrganizationCalendar calendar = m_organizationTimeSettings.calendar();
+    const OrganizationCalendar calendar = m_writer.state().organizationTimeSettings.calendar();
     StartTimerRequest request({
         .projectID = assignment->projectID,
         .taskID = assignment->taskID.isEmpty() ? std::nullopt : std::optional<QString>(assignment->taskID),

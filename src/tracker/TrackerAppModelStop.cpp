@@ -36,7 +36,7 @@ bool TrackerAppModel::timerCommandsNeedSignIn() const
 
 bool TrackerAppModel::canResumeTimer() const
 {
-    return !timerCommandsNeedSignIn() && !m_offlineReview;
+    return !timerCommandsNeedSignIn() && !m_writer.state().offlineReview;
 }
 
 std::optional<QString> TrackerAppModel::resumeUnavailableReason() const
@@ -51,14 +51,14 @@ std::optional<QString> TrackerAppModel::resumeUnavailableReason() const
 QCoro::Task<void> TrackerAppModel::stopTimer()
 {
     if (timerCommandsNeedSignIn()) {
-        setLastError(QStringLiteral("Sign in before changing a timer."));
+        m_writer.setLastError(QStringLiteral("Sign in before changing a timer."));
         co_return;
     }
-    if (!m_currentEntry)
+    if (!m_writer.state().currentEntry)
         co_return;
     const QPointer<TrackerAppModel> self(this);
     // What the user stopped, as shown when they did.
-    const TimeEntry stopping = *m_currentEntry;
+    const TimeEntry stopping = *m_writer.state().currentEntry;
 
     if (m_offlineLayer) {
         const OfflineTimerCommand stop
@@ -68,13 +68,13 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
     }
 
     if (isPendingStart()) {
-        setLastError(
+        m_writer.setLastError(
             QStringLiteral("The offline start is waiting to sync. Stop it after the start reaches the server."));
         co_return;
     }
-    if (m_isActionBusy)
+    if (m_writer.state().isActionBusy)
         co_return;
-    setIsActionBusy(true);
+    m_writer.setIsActionBusy(true);
     ++m_actionGeneration;
     const ResponseContext context = responseContext();
 
@@ -82,13 +82,13 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
         ActionKind::stop, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { stopping.id }); },
         stopping.id);
     if (!recorded) {
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return;
     }
     const QueuedAction action = *recorded;
     // From here the entry is presented as stopped at this moment.
     m_pendingStopDate = action.createdAt;
-    setPendingStopEntryID(stopping.id);
+    m_writer.setPendingStopEntryID(stopping.id);
 
     std::optional<TimeEntry> stopped;
     std::exception_ptr failure;
@@ -107,21 +107,22 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
         // A kept stop leaves the entry shown as stopped until the replay settles it.
         if (!kept && isCurrent(context))
             clearPendingStop(stopping.id);
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return;
     }
 
     keepNames(*stopped, stopping);
     if (apply(*stopped, context))
-        setLastError(std::nullopt);
-    setIsActionBusy(false);
+        m_writer.setLastError(std::nullopt);
+    m_writer.setIsActionBusy(false);
 }
 
 QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
 {
     if (!canResumeTimer()) {
-        setLastError(timerCommandsNeedSignIn() ? QStringLiteral("Sign in before resuming a timer.")
-                                               : QStringLiteral("Review saved time before resuming this entry."));
+        m_writer.setLastError(timerCommandsNeedSignIn()
+                ? QStringLiteral("Sign in before resuming a timer.")
+                : QStringLiteral("Review saved time before resuming this entry."));
         co_return false;
     }
     const QPointer<TrackerAppModel> self(this);
@@ -135,13 +136,13 @@ QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
 
     // A stop waiting for the server does not hold a resume back: the server orders the two.
     if (isPendingStart()) {
-        setLastError(
+        m_writer.setLastError(
             QStringLiteral("The offline start is waiting to sync. Resume is unavailable until it reaches the server."));
         co_return false;
     }
-    if (m_isActionBusy)
+    if (m_writer.state().isActionBusy)
         co_return false;
-    setIsActionBusy(true);
+    m_writer.setIsActionBusy(true);
     ++m_actionGeneration;
     const ResponseContext context = responseContext();
 
@@ -149,7 +150,7 @@ QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
         ActionKind::restart, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },
         entry.id);
     if (!recorded) {
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return false;
     }
     const QueuedAction action = *recorded;
@@ -168,15 +169,15 @@ QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
         const bool kept = co_await queueOrReport(action, failure, context);
         if (!self)
             co_return false;
-        setIsActionBusy(false);
+        m_writer.setIsActionBusy(false);
         co_return kept;
     }
 
     keepNames(*resumed, entry);
     const bool applied = apply(*resumed, context);
     if (applied)
-        setLastError(std::nullopt);
-    setIsActionBusy(false);
+        m_writer.setLastError(std::nullopt);
+    m_writer.setIsActionBusy(false);
     co_return applied;
 }
 

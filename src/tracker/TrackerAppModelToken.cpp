@@ -32,7 +32,7 @@ QCoro::Task<void> TrackerAppModel::syncAccessToken(AuthState state)
 {
     const ResponseContext context = responseContext();
     // A call for a state that has been replaced already changes nothing, not even the expiry.
-    if (!(state == m_authState))
+    if (!(state == m_writer.state().authState))
         co_return;
     scheduleSessionExpiry(state);
     const std::optional<UserSession> session = state.session();
@@ -65,13 +65,13 @@ QCoro::Task<void> TrackerAppModel::syncAccessToken(AuthState state)
 void TrackerAppModel::showOfflineStatus(const OfflineTrackingStatus& status)
 {
     setIsOffline(status.offline);
-    setOfflinePendingCount(status.pending);
-    setOfflineReview(status.review);
-    setOfflineEvents(status.events);
-    setOfflineIdleCount(status.idleCount);
-    setOfflineNeedsSignIn(status.needsSignIn);
-    setOfflineSyncMessage(status.syncMessage);
-    setSavedIdlePrompts(status.idlePrompts);
+    m_writer.setOfflinePendingCount(status.pending);
+    m_writer.setOfflineReview(status.review);
+    m_writer.setOfflineEvents(status.events);
+    m_writer.setOfflineIdleCount(status.idleCount);
+    m_writer.setOfflineNeedsSignIn(status.needsSignIn);
+    m_writer.setOfflineSyncMessage(status.syncMessage);
+    m_writer.setSavedIdlePrompts(status.idlePrompts);
 }
 
 void TrackerAppModel::scheduleSessionExpiry(const AuthState& state)
@@ -97,9 +97,9 @@ QCoro::Task<void> TrackerAppModel::expireSessionLater(QPointer<TrackerAppModel> 
     } catch (const Cancelled&) {
         co_return;
     }
-    if (!model || !model->isCurrent(context) || !(model->m_authState == state))
+    if (!model || !model->isCurrent(context) || !(model->state().authState == state))
         co_return;
-    model->setOfflineNeedsSignIn(true);
+    model->m_writer.setOfflineNeedsSignIn(true);
     model->updateEventStreamState();
     if (model->m_offlineLayer)
         model->m_offlineLayer->setSessionExpired(true);
@@ -111,7 +111,7 @@ void TrackerAppModel::openWebTimesheet()
     if (!address.isValid())
         return;
     if (m_serverConfiguration.isPublicCustomer()) {
-        const std::optional<UserSession> session = m_authState.session();
+        const std::optional<UserSession> session = m_writer.state().authState.session();
         // The workspace goes in as one fully encoded item, so no id can add or change a parameter.
         if (session && session->workspaceID)
             address.setQuery(QStringLiteral("workspace=") + urlQueryEncoded(*session->workspaceID), QUrl::StrictMode);

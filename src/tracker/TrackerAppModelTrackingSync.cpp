@@ -45,7 +45,7 @@ bool isRefusedChange(const std::exception_ptr& failure)
 
 QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
 {
-    if (m_syncingTrackingPreferences || !canAccessRemoteAPI() || m_isOffline)
+    if (m_syncingTrackingPreferences || !canAccessRemoteAPI() || m_writer.state().isOffline)
         co_return;
     const std::optional<QString> key = trackingPreferencesKey();
     // Only the HTTP client knows these operations; an injected interface leaves them alone.
@@ -78,14 +78,15 @@ QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
             if (proceed) {
                 // A conflict has its own sentence; a refusal of the values shows the server's.
                 const APIError error = *apiErrorOf(failure);
-                setLastError(error.kind() == APIError::Kind::conflict ? conflictText : error.errorDescription());
+                m_writer.setLastError(
+                    error.kind() == APIError::Kind::conflict ? conflictText : error.errorDescription());
                 // The local change is given up; the read below brings the server's values.
                 storeTrackingPreferences({ saved.revision, std::nullopt, saved.preferences }, *key);
             }
         } else {
             // The change stays stored as it was and is sent again, unchanged, by a later sync.
             if (isCurrent(context))
-                setLastError(waitingText + failureDescription(failure));
+                m_writer.setLastError(waitingText + failureDescription(failure));
             proceed = false;
         }
     }
@@ -102,7 +103,7 @@ QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
             co_return;
         if (!answer) {
             if (isCurrent(context))
-                setLastError(waitingText + failureDescription(failure));
+                m_writer.setLastError(waitingText + failureDescription(failure));
             proceed = false;
         } else if (!isCurrent(context)) {
             proceed = false;
@@ -111,16 +112,17 @@ QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
             storeTrackingPreferences({ answer->revision, std::nullopt, shared }, *key);
             // Three changes, each published, with the values as the server has them: the idle
             // monitor keeps its own floor, and loading the stored preferences pulls them into range.
-            AppPreferences preferences = m_preferences;
+            AppPreferences preferences = m_writer.state().preferences;
             preferences.showTimerSeconds = shared.seconds;
-            setPreferences(preferences);
-            preferences = m_preferences;
+            m_writer.setPreferences(preferences);
+            preferences = m_writer.state().preferences;
             preferences.idleThresholdSeconds = secondsOfMinutes(shared.idleMinutes);
-            setPreferences(preferences);
-            preferences = m_preferences;
+            m_writer.setPreferences(preferences);
+            preferences = m_writer.state().preferences;
             preferences.longTimerMinutes = shared.longMinutes;
-            setPreferences(std::move(preferences));
-            m_idleMonitor.configure(m_preferences.idleThresholdSeconds, m_preferences.idleCheckIntervalSeconds);
+            m_writer.setPreferences(std::move(preferences));
+            m_idleMonitor.configure(m_writer.state().preferences.idleThresholdSeconds,
+                m_writer.state().preferences.idleCheckIntervalSeconds);
             persistPreferences();
             retireStaleIdlePrompt();
         }
@@ -139,7 +141,7 @@ QCoro::Task<void> TrackerAppModel::acknowledgeSettledIdle(ResponseContext contex
     const std::optional<IdlePrompt> prompt = activeIdlePrompt();
     if (!prompt)
         co_return;
-    const std::optional<QString> timerID = prompt->reminderTimerID(m_currentEntry);
+    const std::optional<QString> timerID = prompt->reminderTimerID(m_writer.state().currentEntry);
     if (!timerID || !m_httpClient)
         co_return;
 
@@ -162,7 +164,7 @@ QCoro::Task<void> TrackerAppModel::acknowledgeSettledIdle(ResponseContext contex
         co_return;
     if (!state) {
         if (isCurrent(context) && stillShown())
-            setLastError(idleReviewText + failureDescription(failure));
+            m_writer.setLastError(idleReviewText + failureDescription(failure));
         co_return;
     }
     if (!isCurrent(context) || !stillShown())
@@ -176,18 +178,18 @@ QCoro::Task<void> TrackerAppModel::acknowledgeSettledIdle(ResponseContext contex
             m_offlineLayer->dismissAcknowledgedIdle(prompt->entryID);
         } catch (...) {
             if (isCurrent(context) && stillShown())
-                setLastError(idleReviewText + failureDescription(std::current_exception()));
+                m_writer.setLastError(idleReviewText + failureDescription(std::current_exception()));
             co_return;
         }
         if (!isCurrent(context) || !stillShown())
             co_return;
     }
 
-    setIdlePrompt(std::nullopt);
-    std::vector<IdlePrompt> remaining = m_savedIdlePrompts;
+    m_writer.setIdlePrompt(std::nullopt);
+    std::vector<IdlePrompt> remaining = m_writer.state().savedIdlePrompts;
     std::erase_if(remaining, [&](const IdlePrompt& saved) { return saved.entryID == prompt->entryID; });
-    setSavedIdlePrompts(std::move(remaining));
-    setOfflineIdleCount(qint64(m_savedIdlePrompts.size()));
+    m_writer.setSavedIdlePrompts(std::move(remaining));
+    m_writer.setOfflineIdleCount(qint64(m_writer.state().savedIdlePrompts.size()));
 }
 
 } // namespace tallyfern

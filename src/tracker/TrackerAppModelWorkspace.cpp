@@ -12,28 +12,29 @@ std::optional<QString> TrackerAppModel::workspaceSwitchBlockReason() const
 {
     if (!m_offlineOwnerReady)
         return QStringLiteral("Wait for your workspace to load.");
-    if (m_isActionBusy || m_isSyncing)
+    if (m_writer.state().isActionBusy || m_writer.state().isSyncing)
         return QStringLiteral("Wait for the current action to finish.");
     // A timer whose stop waits for the server is presented ended and does not block.
     if (const std::optional<TimeEntry> current = presentedCurrentEntry(); current && current->isRunning())
         return QStringLiteral("Stop your timer before switching workspaces.");
-    if (m_isOffline || m_offlineNeedsSignIn)
+    if (m_writer.state().isOffline || m_writer.state().offlineNeedsSignIn)
         return QStringLiteral("Reconnect before switching workspaces.");
     // Unlike editing, a switch also waits for recorded conflicts and saved idle periods, but not
     // for the offline layer's status sentence.
-    if (m_offlinePendingCount > 0 || m_offlineReview || m_offlineIdleCount > 0 || !m_queueState.pending.empty()
-        || !m_queueState.conflicts.empty())
+    if (m_writer.state().offlinePendingCount > 0 || m_writer.state().offlineReview
+        || m_writer.state().offlineIdleCount > 0 || !m_writer.state().queueState.pending.empty()
+        || !m_writer.state().queueState.conflicts.empty())
         return QStringLiteral("Sync or review your saved time before switching workspaces.");
     return std::nullopt;
 }
 
 QCoro::Task<void> TrackerAppModel::switchWorkspace()
 {
-    if (!m_serverConfiguration.isPublicCustomer() || !m_authState.is<AuthState::SignedIn>()
+    if (!m_serverConfiguration.isPublicCustomer() || !m_writer.state().authState.is<AuthState::SignedIn>()
         || !m_authConfigurationIsCompatible)
         co_return;
     if (const std::optional<QString> reason = workspaceSwitchBlockReason()) {
-        setLastError(*reason);
+        m_writer.setLastError(*reason);
         co_return;
     }
     // Whatever of the old session is still on its way is dropped when it arrives.

@@ -57,7 +57,7 @@ protected:
         if (baseline)
             shown = offlinetest::serverState(clock.now(), QStringLiteral("rev-1"), *baseline);
         remote.answer("snapshot", shown);
-        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
         remote.forgetCalls();
     }
 

@@ -65,23 +65,26 @@ TEST_F(TrackerAppModelConstructionTest, WithoutAnInjectedInterfaceTheModelBuilds
     build();
     const QString folder = QDir(dataFolder).filePath(QStringLiteral("Fernhollow/TallyfernTimeTracker"));
 
-    EXPECT_FALSE(model->hasCustomAPI());
-    ASSERT_TRUE(model->httpClient());
-    ASSERT_TRUE(model->offlineTrackingLayer());
-    EXPECT_EQ(model->httpClient()->baseURL(), server.baseURL());
-    EXPECT_FALSE(model->httpClient()->accessToken());
-    EXPECT_EQ(model->api(), static_cast<TimeTrackerAPI*>(model->offlineTrackingLayer()));
-    EXPECT_EQ(model->productionAPI(), static_cast<TimeTrackerAPI*>(model->httpClient()));
-    EXPECT_EQ(model->queue().storagePath(), QDir(folder).filePath(OfflineActionQueue::fileName));
-    ASSERT_TRUE(model->diagnosticHistory());
-    EXPECT_EQ(model->diagnosticHistory()->filePath(), QDir(folder).filePath(DiagnosticHistory::fileName));
-    EXPECT_TRUE(model->diagnosticHistory()->isSessionOpen());
-    EXPECT_EQ(model->diagnosticHistory()->maxEvents(), 256);
-    EXPECT_EQ(model->diagnosticHistory()->maxBytes(), 131'072);
-    EXPECT_EQ(model->diagnosticHistory()->retention(), 604'800.0);
+    EXPECT_FALSE(TrackerAppModelProbe::hasCustomAPI(*model));
+    ASSERT_TRUE(TrackerAppModelProbe::httpClient(*model));
+    ASSERT_TRUE(TrackerAppModelProbe::offlineTrackingLayer(*model));
+    EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->baseURL(), server.baseURL());
+    EXPECT_FALSE(TrackerAppModelProbe::httpClient(*model)->accessToken());
+    EXPECT_EQ(TrackerAppModelProbe::api(*model),
+        static_cast<TimeTrackerAPI*>(TrackerAppModelProbe::offlineTrackingLayer(*model)));
+    EXPECT_EQ(TrackerAppModelProbe::productionAPI(*model),
+        static_cast<TimeTrackerAPI*>(TrackerAppModelProbe::httpClient(*model)));
+    EXPECT_EQ(TrackerAppModelProbe::queue(*model).storagePath(), QDir(folder).filePath(OfflineActionQueue::fileName));
+    ASSERT_TRUE(TrackerAppModelProbe::diagnosticHistory(*model));
+    EXPECT_EQ(TrackerAppModelProbe::diagnosticHistory(*model)->filePath(),
+        QDir(folder).filePath(DiagnosticHistory::fileName));
+    EXPECT_TRUE(TrackerAppModelProbe::diagnosticHistory(*model)->isSessionOpen());
+    EXPECT_EQ(TrackerAppModelProbe::diagnosticHistory(*model)->maxEvents(), 256);
+    EXPECT_EQ(TrackerAppModelProbe::diagnosticHistory(*model)->maxBytes(), 131'072);
+    EXPECT_EQ(TrackerAppModelProbe::diagnosticHistory(*model)->retention(), 604'800.0);
     // The HTTP client is the event source; the stream starts only when the model asks.
-    ASSERT_TRUE(model->eventStreamClient());
-    EXPECT_FALSE(model->eventStreamClient()->isRunning());
+    ASSERT_TRUE(TrackerAppModelProbe::eventStreamClient(*model));
+    EXPECT_FALSE(TrackerAppModelProbe::eventStreamClient(*model)->isRunning());
     EXPECT_EQ(networkMonitors->made, 1);
     EXPECT_EQ(networkMonitors->starts, 1);
 }
@@ -90,15 +93,15 @@ TEST_F(TrackerAppModelConstructionTest, AnInjectedInterfaceReplacesClientLayerHi
 {
     useCustomAPI = true;
     build();
-    EXPECT_TRUE(model->hasCustomAPI());
-    EXPECT_EQ(model->api(), &customAPI);
-    EXPECT_EQ(model->productionAPI(), &customAPI);
-    EXPECT_FALSE(model->httpClient());
-    EXPECT_FALSE(model->offlineTrackingLayer());
-    EXPECT_FALSE(model->diagnosticHistory());
+    EXPECT_TRUE(TrackerAppModelProbe::hasCustomAPI(*model));
+    EXPECT_EQ(TrackerAppModelProbe::api(*model), &customAPI);
+    EXPECT_EQ(TrackerAppModelProbe::productionAPI(*model), &customAPI);
+    EXPECT_FALSE(TrackerAppModelProbe::httpClient(*model));
+    EXPECT_FALSE(TrackerAppModelProbe::offlineTrackingLayer(*model));
+    EXPECT_FALSE(TrackerAppModelProbe::diagnosticHistory(*model));
     EXPECT_EQ(networkMonitors->made, 0);
     // It cannot open the stream, and no other source was given.
-    EXPECT_FALSE(model->eventStreamClient());
+    EXPECT_FALSE(TrackerAppModelProbe::eventStreamClient(*model));
 }
 
 TEST_F(TrackerAppModelConstructionTest, TheEventStreamComesFromTheGivenSourceElseFromTheInjectedInterface)
@@ -111,8 +114,8 @@ TEST_F(TrackerAppModelConstructionTest, TheEventStreamComesFromTheGivenSourceEls
     for (EventStreamSource* injected : { static_cast<EventStreamSource*>(&given), (EventStreamSource*)nullptr }) {
         eventStream = injected;
         build();
-        ASSERT_TRUE(model->eventStreamClient());
-        model->eventStreamClient()->start([](const EventStreamClient::Notification&) {});
+        ASSERT_TRUE(TrackerAppModelProbe::eventStreamClient(*model));
+        TrackerAppModelProbe::eventStreamClient(*model)->start([](const EventStreamClient::Notification&) {});
         FakeEventStreamSource& expected = injected ? given : ofInterface;
         ASSERT_TRUE(processEventsUntil([&] { return expected.opens == 1; }));
         model.reset();
@@ -144,7 +147,7 @@ TEST_F(TrackerAppModelConstructionTest, WithoutADataFolderOnlyAModelThatNeedsNoO
     // An injected interface needs no offline store: the queue and history stay in memory.
     useCustomAPI = true;
     build();
-    EXPECT_FALSE(model->queue().storagePath());
+    EXPECT_FALSE(TrackerAppModelProbe::queue(*model).storagePath());
 }
 
 TEST_F(TrackerAppModelConstructionTest, WithoutASessionManagerTheFactoryMakesOneForTheServerOnce)
@@ -165,7 +168,7 @@ TEST_F(TrackerAppModelConstructionTest, WithoutASessionManagerTheFactoryMakesOne
 
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked.front(), OAuthConfiguration(server, QStringLiteral("fernbrook.example")));
-    EXPECT_EQ(&model->auth(), returned);
+    EXPECT_EQ(&TrackerAppModelProbe::auth(*model), returned);
 }
 
 struct SystemEventsCase {
@@ -209,7 +212,7 @@ TEST_P(TrackerAppModelSystemEventsTest, WiresTheShortcutIdleMonitorAndNoticesOnl
     EXPECT_EQ(systemEvents.isObserved(), observes);
     EXPECT_EQ(systemEvents.isObservedAtAll(), observes);
     EXPECT_EQ(TrackerAppModelProbe::hasNetworkMonitor(*model), observes && !row.useCustomAPI);
-    EXPECT_EQ(bool(model->diagnosticHistory()), observes && !row.useCustomAPI);
+    EXPECT_EQ(bool(TrackerAppModelProbe::diagnosticHistory(*model)), observes && !row.useCustomAPI);
 
     // The handlers hold the model weakly.
     model.reset();
@@ -250,32 +253,43 @@ TEST_P(TrackerAppModelRelaunchTest, TheGateAsksTheModel)
 INSTANTIATE_TEST_SUITE_P(Conditions, TrackerAppModelRelaunchTest,
     ::testing::Values(RelaunchCase { "idle", [](TrackerAppModel&, Instant) {}, true, true },
         RelaunchCase { "stoppedEntry",
-            [](TrackerAppModel& m, Instant now) { m.setCurrentEntry(entry(now.subtractSeconds(60), now)); }, true,
-            true },
+            [](TrackerAppModel& m, Instant now) {
+                TrackerAppModelProbe::writer(m).setCurrentEntry(entry(now.subtractSeconds(60), now));
+            },
+            true, true },
         RelaunchCase { "runningTimer",
-            [](TrackerAppModel& m, Instant now) { m.setCurrentEntry(entry(now.subtractSeconds(60))); }, false, true },
+            [](TrackerAppModel& m, Instant now) {
+                TrackerAppModelProbe::writer(m).setCurrentEntry(entry(now.subtractSeconds(60)));
+            },
+            false, true },
         // Shown stopped, but the server still runs it until the stop arrives.
         RelaunchCase { "stopWaitingForTheServer",
             [](TrackerAppModel& m, Instant now) {
-                m.setCurrentEntry(entry(now.subtractSeconds(60)));
-                m.setPendingStopEntryID(QStringLiteral("entry-1"));
+                TrackerAppModelProbe::writer(m).setCurrentEntry(entry(now.subtractSeconds(60)));
+                TrackerAppModelProbe::writer(m).setPendingStopEntryID(QStringLiteral("entry-1"));
                 TrackerAppModelProbe::setPendingStopDate(m, now);
             },
             false, true },
-        RelaunchCase { "commandRunning", [](TrackerAppModel& m, Instant) { m.setIsActionBusy(true); }, false, false },
-        RelaunchCase { "refreshRunning", [](TrackerAppModel& m, Instant) { m.setIsSyncing(true); }, false, false },
+        RelaunchCase { "commandRunning",
+            [](TrackerAppModel& m, Instant) { TrackerAppModelProbe::writer(m).setIsActionBusy(true); }, false, false },
+        RelaunchCase { "refreshRunning",
+            [](TrackerAppModel& m, Instant) { TrackerAppModelProbe::writer(m).setIsSyncing(true); }, false, false },
         RelaunchCase { "startWaiting",
-            [](TrackerAppModel& m, Instant) { m.setPendingStartActionID(QUuid::createUuid()); }, false, false },
-        RelaunchCase {
-            "unsentOfflineEvents", [](TrackerAppModel& m, Instant) { m.setOfflinePendingCount(1); }, false, true },
+            [](TrackerAppModel& m, Instant) {
+                TrackerAppModelProbe::writer(m).setPendingStartActionID(QUuid::createUuid());
+            },
+            false, false },
+        RelaunchCase { "unsentOfflineEvents",
+            [](TrackerAppModel& m, Instant) { TrackerAppModelProbe::writer(m).setOfflinePendingCount(1); }, false,
+            true },
         RelaunchCase { "savedActionPending",
             [](TrackerAppModel& m, Instant now) {
-                m.setQueueState(OfflineQueueState { .pending = { queuedStop(now) } });
+                TrackerAppModelProbe::writer(m).setQueueState(OfflineQueueState { .pending = { queuedStop(now) } });
             },
             false, true },
         RelaunchCase { "onlyConflictsRecorded",
             [](TrackerAppModel& m, Instant now) {
-                m.setQueueState(OfflineQueueState { .conflicts
+                TrackerAppModelProbe::writer(m).setQueueState(OfflineQueueState { .conflicts
                     = { QueueConflict { QUuid::createUuid(), queuedStop(now), QStringLiteral("Refused."), now } } });
             },
             true, true }),
@@ -286,7 +300,7 @@ TEST_F(TrackerAppModelConstructionTest, TheGateRefusesAndRecordsNothingOnceTheMo
     build();
     const auto canRelaunch = updater.canRelaunchForUpdate();
     const auto canRelaunchOverdue = updater.canRelaunchOverdueUpdate();
-    const std::shared_ptr<DiagnosticHistory> history = model->diagnosticHistory();
+    const std::shared_ptr<DiagnosticHistory> history = TrackerAppModelProbe::diagnosticHistory(*model);
     ASSERT_TRUE(history);
     updater.onUpdatePostponed()();
     updater.onUpdateInstalled()(12.5);
@@ -313,7 +327,7 @@ TEST_F(TrackerAppModelConstructionTest, WithoutAHistoryTheUpdateMarkersAreDroppe
 {
     observesSystemEvents = false;
     build();
-    ASSERT_FALSE(model->diagnosticHistory());
+    ASSERT_FALSE(TrackerAppModelProbe::diagnosticHistory(*model));
     updater.onUpdatePostponed()();
     updater.onUpdateInstalled()(3);
 }
@@ -323,11 +337,11 @@ TEST_F(TrackerAppModelConstructionTest, APendingStopIsShownEndedWhenTheUserStopp
     build();
     const Instant started = clock.now().subtractSeconds(600);
     const Instant stopped = clock.now().subtractSeconds(100);
-    model->setCurrentEntry(entry(started));
-    EXPECT_EQ(model->presentedCurrentEntry(), model->currentEntry());
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(entry(started));
+    EXPECT_EQ(model->presentedCurrentEntry(), model->state().currentEntry);
 
-    model->setPendingStopEntryID(QStringLiteral("entry-1"));
-    EXPECT_EQ(model->presentedCurrentEntry(), model->currentEntry()) << "no stop time yet";
+    TrackerAppModelProbe::writer(*model).setPendingStopEntryID(QStringLiteral("entry-1"));
+    EXPECT_EQ(model->presentedCurrentEntry(), model->state().currentEntry) << "no stop time yet";
     TrackerAppModelProbe::setPendingStopDate(*model, stopped);
     const std::optional<TimeEntry> presented = model->presentedCurrentEntry();
     ASSERT_TRUE(presented);
@@ -337,7 +351,7 @@ TEST_F(TrackerAppModelConstructionTest, APendingStopIsShownEndedWhenTheUserStopp
     ASSERT_EQ(presented->segments.size(), 1u);
     EXPECT_EQ(presented->segments.front().endedAt, stopped);
     EXPECT_EQ(presented->segments.front().durationSeconds, 500);
-    EXPECT_TRUE(model->currentEntry()->isRunning());
+    EXPECT_TRUE(model->state().currentEntry->isRunning());
 }
 
 TEST_F(TrackerAppModelConstructionTest, TeardownCancelsTheStreamMonitorExpiryAndSleepsButNotTheLoop)
@@ -349,8 +363,8 @@ TEST_F(TrackerAppModelConstructionTest, TeardownCancelsTheStreamMonitorExpiryAnd
     // Signed out, the model stops a stream that runs; started by hand it runs once the model's
     // first follow-up has passed.
     ASSERT_TRUE(processEventsUntil([&] {
-        if (!model->eventStreamClient()->isRunning())
-            model->eventStreamClient()->start([](const EventStreamClient::Notification&) {});
+        if (!TrackerAppModelProbe::eventStreamClient(*model)->isRunning())
+            TrackerAppModelProbe::eventStreamClient(*model)->start([](const EventStreamClient::Notification&) {});
         return source.opens == 1;
     }));
 

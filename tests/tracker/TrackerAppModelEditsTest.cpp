@@ -76,7 +76,7 @@ protected:
             .workDate = calendar().startOfDay(startedAt) });
     }
 
-    OrganizationCalendar calendar() const { return model->organizationTimeSettings().calendar(); }
+    OrganizationCalendar calendar() const { return model->state().organizationTimeSettings.calendar(); }
 
     template <class T> StartedTask<T> held(QCoro::Task<T> task, const char* operation)
     {
@@ -96,15 +96,15 @@ protected:
     void resetEditState(Instant now)
     {
         clock.setNow(now);
-        model->setIsActionBusy(false);
-        model->setIsOffline(false);
-        model->setOfflineNeedsSignIn(false);
-        model->setOfflineSyncMessage(std::nullopt);
-        model->setOfflinePendingCount(0);
-        model->setOfflineReview(std::nullopt);
-        model->setQueueState({});
-        model->setSavedIdlePrompts({});
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setIsActionBusy(false);
+        TrackerAppModelProbe::setIsOffline(*model, false);
+        TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(false);
+        TrackerAppModelProbe::writer(*model).setOfflineSyncMessage(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setOfflinePendingCount(0);
+        TrackerAppModelProbe::writer(*model).setOfflineReview(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setQueueState({});
+        TrackerAppModelProbe::writer(*model).setSavedIdlePrompts({});
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     }
 
     // A saved action as the queue shows it, for the queue view.
@@ -136,19 +136,27 @@ TEST_F(TrackerAppModelEditsTest, TimeIsEditableOnlyWhileNothingWaitsToBeSynchron
     } cases[] = {
         { "everything synchronised", [] {}, true },
         { "expired session", [&] { clock.setNow(savedSession->expiresAt); }, false },
-        { "offline store needs a sign-in", [&] { model->setOfflineNeedsSignIn(true); }, false },
-        { "offline", [&] { model->setIsOffline(true); }, false },
-        { "synchronisation message", [&] { model->setOfflineSyncMessage(QStringLiteral("Retrying soon.")); }, false },
-        { "one offline event unsent", [&] { model->setOfflinePendingCount(1); }, false },
-        { "saved-time review", [&] { model->setOfflineReview(QStringLiteral("Check the saved time.")); }, false },
-        { "one queued action", [&] { model->setQueueState({ .pending = { savedAction() } }); }, false },
+        { "offline store needs a sign-in", [&] { TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(true); },
+            false },
+        { "offline", [&] { TrackerAppModelProbe::setIsOffline(*model, true); }, false },
+        { "synchronisation message",
+            [&] { TrackerAppModelProbe::writer(*model).setOfflineSyncMessage(QStringLiteral("Retrying soon.")); },
+            false },
+        { "one offline event unsent", [&] { TrackerAppModelProbe::writer(*model).setOfflinePendingCount(1); }, false },
+        { "saved-time review",
+            [&] { TrackerAppModelProbe::writer(*model).setOfflineReview(QStringLiteral("Check the saved time.")); },
+            false },
+        { "one queued action",
+            [&] { TrackerAppModelProbe::writer(*model).setQueueState({ .pending = { savedAction() } }); }, false },
         // What does not hold an edit back.
-        { "recorded conflicts only", [&] { model->setQueueState({ .conflicts = { conflict } }); }, true },
-        { "a command runs", [&] { model->setIsActionBusy(true); }, true },
+        { "recorded conflicts only",
+            [&] { TrackerAppModelProbe::writer(*model).setQueueState({ .conflicts = { conflict } }); }, true },
+        { "a command runs", [&] { TrackerAppModelProbe::writer(*model).setIsActionBusy(true); }, true },
         { "saved idle periods",
             [&] {
-                model->setOfflineIdleCount(2);
-                model->setSavedIdlePrompts({ IdlePrompt(FakeUuidSource::nth(92), "entry-0", 600, now) });
+                TrackerAppModelProbe::writer(*model).setOfflineIdleCount(2);
+                TrackerAppModelProbe::writer(*model).setSavedIdlePrompts(
+                    { IdlePrompt(FakeUuidSource::nth(92), "entry-0", 600, now) });
             },
             true },
     };
@@ -160,9 +168,9 @@ TEST_F(TrackerAppModelEditsTest, TimeIsEditableOnlyWhileNothingWaitsToBeSynchron
     }
     // Going offline and back follows at once.
     resetEditState(now);
-    model->setIsOffline(true);
+    TrackerAppModelProbe::setIsOffline(*model, true);
     EXPECT_FALSE(model->canEditTime());
-    model->setIsOffline(false);
+    TrackerAppModelProbe::setIsOffline(*model, false);
     EXPECT_TRUE(model->canEditTime());
 }
 
@@ -177,15 +185,18 @@ TEST_F(TrackerAppModelEditsTest, ARefusedDeletionSaysWhyEvenWhileAnotherCommandR
     const QString runningText = QStringLiteral("Running timers must be stopped before they are deleted.");
     const QString importedText
         = QStringLiteral("This imported entry has unresolved source timestamps and cannot be deleted.");
-    const auto busy = [&] { model->setIsActionBusy(true); };
+    const auto busy = [&] { TrackerAppModelProbe::writer(*model).setIsActionBusy(true); };
     const struct {
         const char* situation;
         std::function<void()> arrange;
         TimeEntry deleted;
         QString expected;
     } cases[] = {
-        { "saved-time review", [&] { model->setOfflineReview(QStringLiteral("Check it.")); }, stopped, kSyncFirstText },
-        { "one queued action", [&] { model->setQueueState({ .pending = { savedAction() } }); }, stopped,
+        { "saved-time review",
+            [&] { TrackerAppModelProbe::writer(*model).setOfflineReview(QStringLiteral("Check it.")); }, stopped,
+            kSyncFirstText },
+        { "one queued action",
+            [&] { TrackerAppModelProbe::writer(*model).setQueueState({ .pending = { savedAction() } }); }, stopped,
             kSyncFirstText },
         // The sync test comes first, so an expired session never reaches the sign-in text.
         { "expired session", [&] { clock.setNow(savedSession->expiresAt); }, running, kSyncFirstText },
@@ -201,10 +212,10 @@ TEST_F(TrackerAppModelEditsTest, ARefusedDeletionSaysWhyEvenWhileAnotherCommandR
         SCOPED_TRACE(row.situation);
         resetEditState(now);
         row.arrange();
-        const bool wasBusy = model->isActionBusy();
+        const bool wasBusy = model->state().isActionBusy;
         EXPECT_FALSE(runTask(model->deleteEntry(row.deleted)));
-        EXPECT_EQ(model->lastError(), row.expected);
-        EXPECT_EQ(model->isActionBusy(), wasBusy);
+        EXPECT_EQ(model->state().lastError, row.expected);
+        EXPECT_EQ(model->state().isActionBusy, wasBusy);
     }
     EXPECT_TRUE(remote.calls().empty());
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);
@@ -217,10 +228,10 @@ TEST_F(TrackerAppModelEditsTest, ARefusedEditSaysWhyEvenWhileAnotherCommandRuns)
     const TimeEntry stopped = entry("entry-1", now.subtractSeconds(qint64(3600)), 1800);
     TimeEntry imported = entry("entry-3", now.subtractSeconds(qint64(7200)), 600);
     imported.hasUnresolvedSourceTimestamps = true;
-    model->setTodayEntries({ stopped, imported });
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ stopped, imported });
     const QString importedText
         = QStringLiteral("This imported entry has unresolved source timestamps and cannot be edited.");
-    const auto busy = [&] { model->setIsActionBusy(true); };
+    const auto busy = [&] { TrackerAppModelProbe::writer(*model).setIsActionBusy(true); };
     const struct {
         const char* situation;
         std::function<void()> arrange;
@@ -228,9 +239,10 @@ TEST_F(TrackerAppModelEditsTest, ARefusedEditSaysWhyEvenWhileAnotherCommandRuns)
         std::optional<qint64> duration;
         QString expected;
     } cases[] = {
-        { "saved-time review", [&] { model->setOfflineReview(QStringLiteral("Check it.")); }, "entry-1", 600,
+        { "saved-time review",
+            [&] { TrackerAppModelProbe::writer(*model).setOfflineReview(QStringLiteral("Check it.")); }, "entry-1", 600,
             kSyncFirstText },
-        { "offline", [&] { model->setIsOffline(true); }, "entry-1", 600, kSyncFirstText },
+        { "offline", [&] { TrackerAppModelProbe::setIsOffline(*model, true); }, "entry-1", 600, kSyncFirstText },
         { "expired session", [&] { clock.setNow(savedSession->expiresAt); }, "entry-3", std::nullopt, kSyncFirstText },
         { "imported entry", [] {}, "entry-3", 600, importedText },
         { "imported entry while a command runs", busy, "entry-3", std::nullopt, importedText },
@@ -246,11 +258,11 @@ TEST_F(TrackerAppModelEditsTest, ARefusedEditSaysWhyEvenWhileAnotherCommandRuns)
         SCOPED_TRACE(row.situation);
         resetEditState(now);
         row.arrange();
-        const bool wasBusy = model->isActionBusy();
+        const bool wasBusy = model->state().isActionBusy;
         EXPECT_FALSE(runTask(model->updateManualEntry(
             row.entryID, assignment("p1", "t1"), row.duration, QStringLiteral("Notes"), true, std::nullopt)));
-        EXPECT_EQ(model->lastError(), row.expected);
-        EXPECT_EQ(model->isActionBusy(), wasBusy);
+        EXPECT_EQ(model->state().lastError, row.expected);
+        EXPECT_EQ(model->state().isActionBusy, wasBusy);
     }
     EXPECT_TRUE(remote.calls().empty());
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);
@@ -262,11 +274,11 @@ TEST_F(TrackerAppModelEditsTest, ARunningEntryIsEditedWithoutItsDurationAndTheTa
     const Instant now = clock.now();
     // The running entry is known only as the current entry.
     const TimeEntry running = entry("entry-2", now.subtractSeconds(qint64(600)));
-    model->setCurrentEntry(running);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(running);
     for (const std::optional<qint64> duration :
         { std::optional<qint64>(0), std::optional<qint64>(5400), std::optional<qint64>(-5), std::optional<qint64>() }) {
         SCOPED_TRACE(duration ? *duration : -1);
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         // A project without tasks: the empty task id is still sent.
         StartedTask<bool> edit = held(model->updateManualEntry(QStringLiteral("entry-2"), assignment("p2", ""),
                                           duration, QStringLiteral("Design review"), false, std::nullopt),
@@ -289,8 +301,8 @@ TEST_F(TrackerAppModelEditsTest, ARunningEntryIsEditedWithoutItsDurationAndTheTa
         remote.answer("updateManual", updated);
         EXPECT_TRUE(finish(edit));
         // A running entry comes back as the current entry.
-        EXPECT_EQ(model->currentEntry(), updated);
-        EXPECT_FALSE(model->lastError());
+        EXPECT_EQ(model->state().currentEntry, updated);
+        EXPECT_FALSE(model->state().lastError);
     }
 }
 
@@ -310,9 +322,9 @@ TEST_F(TrackerAppModelEditsTest, TheWorkDateIsTheStartOfTheChosenDayInTheOrganis
     weeksCopy.workDate = yesterday;
     TimeEntry current = entry("entry-c", yesterday, 900);
     current.workDate = yesterday.addSeconds(qint64(60));
-    model->setTodayEntries({ todaysCopy });
-    model->setWeekEntries({ inWeek, weeksCopy });
-    model->setCurrentEntry(current);
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ todaysCopy });
+    TrackerAppModelProbe::writer(*model).setWeekEntries({ inWeek, weeksCopy });
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(current);
 
     const struct {
         const char* situation;
@@ -339,7 +351,7 @@ TEST_F(TrackerAppModelEditsTest, TheWorkDateIsTheStartOfTheChosenDayInTheOrganis
         remote.fail("updateManual", APIError::validation(QStringLiteral("Not today.")));
         EXPECT_FALSE(finish(edit));
         // A refusal is recorded as a conflict, which does not hold the next edit back.
-        EXPECT_EQ(model->lastError(), QStringLiteral("Not today."));
+        EXPECT_EQ(model->state().lastError, QStringLiteral("Not today."));
     }
 }
 
@@ -350,14 +362,14 @@ TEST_F(TrackerAppModelEditsTest, ASuccessReplacesOrRemovesTheEntryInBothLists)
     const TimeEntry earlier = entry("entry-0", now.subtractSeconds(qint64(86'400)), 600);
     const TimeEntry first = entry("entry-1", now.subtractSeconds(qint64(7200)), 1800);
     const TimeEntry second = entry("entry-2", now.subtractSeconds(qint64(3600)), 900);
-    model->setTodayEntries({ first, second });
-    model->setWeekEntries({ earlier, first, second });
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ first, second });
+    TrackerAppModelProbe::writer(*model).setWeekEntries({ earlier, first, second });
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     StartedTask<bool> edit = held(model->updateManualEntry(QStringLiteral("entry-1"), assignment("p1", "t1"), 5400,
                                       QStringLiteral("Longer"), true, std::nullopt),
         "updateManual");
-    EXPECT_TRUE(model->isActionBusy());
+    EXPECT_TRUE(model->state().isActionBusy);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 1);
     ASSERT_TRUE(remote.calls().back().idempotencyKey);
     EXPECT_TRUE(isCanonicalUuidText(*remote.calls().back().idempotencyKey));
@@ -366,25 +378,25 @@ TEST_F(TrackerAppModelEditsTest, ASuccessReplacesOrRemovesTheEntryInBothLists)
     edited.durationSeconds = 5400;
     remote.answer("updateManual", edited);
     EXPECT_TRUE(finish(edit));
-    EXPECT_EQ(model->todayEntries(), (std::vector<TimeEntry> { edited, second }));
-    EXPECT_EQ(model->weekEntries(), (std::vector<TimeEntry> { earlier, edited, second }));
-    EXPECT_FALSE(model->lastError());
-    EXPECT_FALSE(model->isActionBusy());
+    EXPECT_EQ(model->state().todayEntries, (std::vector<TimeEntry> { edited, second }));
+    EXPECT_EQ(model->state().weekEntries, (std::vector<TimeEntry> { earlier, edited, second }));
+    EXPECT_FALSE(model->state().lastError);
+    EXPECT_FALSE(model->state().isActionBusy);
 
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     StartedTask<bool> deletion = held(model->deleteEntry(second), "deleteEntry");
-    EXPECT_TRUE(model->isActionBusy());
+    EXPECT_TRUE(model->state().isActionBusy);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 2);
     EXPECT_EQ(remote.calls().back().subject, second.id);
     ASSERT_TRUE(remote.calls().back().idempotencyKey);
     EXPECT_TRUE(isCanonicalUuidText(*remote.calls().back().idempotencyKey));
     remote.answer("deleteEntry");
     EXPECT_TRUE(finish(deletion));
-    EXPECT_EQ(model->todayEntries(), (std::vector<TimeEntry> { edited }));
-    EXPECT_EQ(model->weekEntries(), (std::vector<TimeEntry> { earlier, edited }));
-    EXPECT_FALSE(model->lastError());
-    EXPECT_FALSE(model->isActionBusy());
-    EXPECT_TRUE(model->queue().state().pending.empty());
+    EXPECT_EQ(model->state().todayEntries, (std::vector<TimeEntry> { edited }));
+    EXPECT_EQ(model->state().weekEntries, (std::vector<TimeEntry> { earlier, edited }));
+    EXPECT_FALSE(model->state().lastError);
+    EXPECT_FALSE(model->state().isActionBusy);
+    EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
 }
 
 TEST_F(TrackerAppModelEditsTest, ASuccessAfterASignOutChangesNothing)
@@ -394,8 +406,8 @@ TEST_F(TrackerAppModelEditsTest, ASuccessAfterASignOutChangesNothing)
         rebuildRecorded();
         const Instant now = clock.now();
         const TimeEntry stopped = entry("entry-1", now.subtractSeconds(qint64(3600)), 1800);
-        model->setTodayEntries({ stopped });
-        model->setWeekEntries({ stopped });
+        TrackerAppModelProbe::writer(*model).setTodayEntries({ stopped });
+        TrackerAppModelProbe::writer(*model).setWeekEntries({ stopped });
 
         std::optional<StartedTask<bool>> command;
         if (deletion)
@@ -405,7 +417,7 @@ TEST_F(TrackerAppModelEditsTest, ASuccessAfterASignOutChangesNothing)
                                      QStringLiteral("Shorter"), true, std::nullopt),
                 "updateManual"));
         signOut();
-        const std::optional<QString> signOutMessage = model->lastError();
+        const std::optional<QString> signOutMessage = model->state().lastError;
 
         if (deletion) {
             remote.answer("deleteEntry");
@@ -415,10 +427,10 @@ TEST_F(TrackerAppModelEditsTest, ASuccessAfterASignOutChangesNothing)
             remote.answer("updateManual", edited);
         }
         EXPECT_FALSE(finish(*command));
-        EXPECT_EQ(model->todayEntries(), std::vector<TimeEntry> { stopped });
-        EXPECT_EQ(model->weekEntries(), std::vector<TimeEntry> { stopped });
-        EXPECT_EQ(model->lastError(), signOutMessage);
-        EXPECT_FALSE(model->isActionBusy());
+        EXPECT_EQ(model->state().todayEntries, std::vector<TimeEntry> { stopped });
+        EXPECT_EQ(model->state().weekEntries, std::vector<TimeEntry> { stopped });
+        EXPECT_EQ(model->state().lastError, signOutMessage);
+        EXPECT_FALSE(model->state().isActionBusy);
     }
 }
 
@@ -445,7 +457,7 @@ TEST_F(TrackerAppModelEditsTest, AFailedCallIsKeptForReplayUnderItsKeyOrReported
         rebuildRecorded();
         const Instant now = clock.now();
         const TimeEntry stopped = entry("entry-1", now.subtractSeconds(qint64(3600)), 1800);
-        model->setTodayEntries({ stopped });
+        TrackerAppModelProbe::writer(*model).setTodayEntries({ stopped });
         const bool deletion = row.command == Command::deletion;
         const char* operation = deletion ? "deleteEntry" : "updateManual";
 
@@ -457,11 +469,11 @@ TEST_F(TrackerAppModelEditsTest, AFailedCallIsKeptForReplayUnderItsKeyOrReported
         const QString key = *remote.calls().back().idempotencyKey;
         remote.fail(operation, row.error);
         EXPECT_EQ(finish(command), row.kept);
-        EXPECT_EQ(model->lastError(), row.message);
-        EXPECT_FALSE(model->isActionBusy());
-        EXPECT_EQ(model->todayEntries(), std::vector<TimeEntry> { stopped });
+        EXPECT_EQ(model->state().lastError, row.message);
+        EXPECT_FALSE(model->state().isActionBusy);
+        EXPECT_EQ(model->state().todayEntries, std::vector<TimeEntry> { stopped });
 
-        const OfflineQueueState saved = model->queue().state();
+        const OfflineQueueState saved = TrackerAppModelProbe::queue(*model).state();
         const std::vector<QueuedAction> recorded = row.kept ? saved.pending
             : saved.conflicts.empty()                       ? std::vector<QueuedAction> {}
                                                             : std::vector<QueuedAction> { saved.conflicts[0].action };
@@ -481,7 +493,7 @@ TEST_F(TrackerAppModelEditsTest, AFailedCallIsKeptForReplayUnderItsKeyOrReported
         EXPECT_EQ(action.expectedEntryID, stopped.id);
         EXPECT_EQ(action.ownerUserID, QStringLiteral("user-7"));
         EXPECT_EQ(action.attempts, 0);
-        const JsonDecoder decoder = JsonDecoder::timeTracker(model->organizationTimeSettings());
+        const JsonDecoder decoder = JsonDecoder::timeTracker(model->state().organizationTimeSettings);
         if (deletion)
             EXPECT_EQ(decoder.decode<StopAction>(action.requestData), StopAction { stopped.id });
         else
@@ -494,12 +506,12 @@ TEST_F(TrackerAppModelEditsTest, OnTheOfflineLayerADeletionNeedsTheOwnerAndGoesT
     buildOffline();
     const Instant now = clock.now();
     const TimeEntry stopped = entry("entry-1", now.subtractSeconds(qint64(3600)), 1800);
-    model->setTodayEntries({ stopped });
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ stopped });
 
     TrackerAppModelProbe::setOfflineOwnerReady(*model, false);
     EXPECT_FALSE(model->canEditTime());
     EXPECT_FALSE(runTask(model->deleteEntry(stopped)));
-    EXPECT_EQ(model->lastError(), kSyncFirstText);
+    EXPECT_EQ(model->state().lastError, kSyncFirstText);
     TrackerAppModelProbe::setOfflineOwnerReady(*model, true);
     ASSERT_TRUE(model->canEditTime());
 
@@ -509,9 +521,9 @@ TEST_F(TrackerAppModelEditsTest, OnTheOfflineLayerADeletionNeedsTheOwnerAndGoesT
     ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
     remote.answer("snapshot", offlinetest::serverState(clock.now()));
     EXPECT_TRUE(finish(deletion));
-    EXPECT_TRUE(model->todayEntries().empty());
-    EXPECT_FALSE(model->lastError());
-    EXPECT_FALSE(model->isActionBusy());
+    EXPECT_TRUE(model->state().todayEntries.empty());
+    EXPECT_FALSE(model->state().lastError);
+    EXPECT_FALSE(model->state().isActionBusy);
 }
 
 } // namespace

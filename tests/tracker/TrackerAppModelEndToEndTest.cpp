@@ -152,7 +152,7 @@ protected:
     // a refresh ends only after the preference read that follows its snapshot.
     void waitForSync(qsizetype count)
     {
-        ASSERT_TRUE(processEventsUntil([&] { return service.requestCount() >= count && !model->isSyncing(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return service.requestCount() >= count && !model->state().isSyncing; }));
         ASSERT_EQ(service.requestCount(), count);
         EXPECT_EQ(service.lastRequest().target, kPreferencesPath);
     }
@@ -173,8 +173,8 @@ protected:
 
     std::optional<TimeEntry> todayEntry(const QString& id) const
     {
-        const auto found = std::ranges::find(model->todayEntries(), id, &TimeEntry::id);
-        if (found == model->todayEntries().end())
+        const auto found = std::ranges::find(model->state().todayEntries, id, &TimeEntry::id);
+        if (found == model->state().todayEntries.end())
             return std::nullopt;
         return *found;
     }
@@ -200,31 +200,31 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
     // a refresh shows the server's day and loads the account's preferences.
     buildOverLoopback();
     settle();
-    EXPECT_FALSE(model->preferences().showTimerSeconds);
+    EXPECT_FALSE(model->state().preferences.showTimerSeconds);
     runTask(model->refresh());
     ASSERT_EQ(service.requestCount(), 2);
-    ASSERT_TRUE(model->authState().session());
+    ASSERT_TRUE(model->state().authState.session());
     EXPECT_EQ(http->accessToken(), QStringLiteral("secret-token"));
     for (const FakeService::Request& request : service.requests())
         EXPECT_EQ(request.header("Authorization"), "Bearer secret-token");
     EXPECT_EQ(service.requests()[0].target, kStatePath);
     EXPECT_EQ(service.requests()[1].method, "GET");
     EXPECT_EQ(service.requests()[1].target, kPreferencesPath);
-    EXPECT_TRUE(model->preferences().showTimerSeconds);
-    ASSERT_EQ(model->assignments().size(), 2u);
-    EXPECT_EQ(model->assignments()[0].projectName, QStringLiteral("Fern"));
-    ASSERT_EQ(model->selectedAssignment()->id, QStringLiteral("a1"));
-    EXPECT_EQ(idsOf(model->todayEntries()), std::vector<QString> { QStringLiteral("e-dig") });
-    EXPECT_EQ(model->organizationTimeSettings().timezone(), QStringLiteral("Asia/Tokyo"));
-    EXPECT_FALSE(model->currentEntry());
-    EXPECT_EQ(model->lastError(), std::nullopt);
+    EXPECT_TRUE(model->state().preferences.showTimerSeconds);
+    ASSERT_EQ(model->state().assignments.size(), 2u);
+    EXPECT_EQ(model->state().assignments[0].projectName, QStringLiteral("Fern"));
+    ASSERT_EQ(model->state().selectedAssignment->id, QStringLiteral("a1"));
+    EXPECT_EQ(idsOf(model->state().todayEntries), std::vector<QString> { QStringLiteral("e-dig") });
+    EXPECT_EQ(model->state().organizationTimeSettings.timezone(), QStringLiteral("Asia/Tokyo"));
+    EXPECT_FALSE(model->state().currentEntry);
+    EXPECT_EQ(model->state().lastError, std::nullopt);
 
     // A refresh shows what was added on the web meanwhile.
     service.on("GET", kStatePath).reply(200, serverState("r2", clock.now(), dug + ", " + weeded));
     runTask(model->refresh());
     ASSERT_EQ(service.requestCount(), 4);
-    EXPECT_EQ(
-        idsOf(model->todayEntries()), (std::vector<QString> { QStringLiteral("e-dig"), QStringLiteral("e-weed") }));
+    EXPECT_EQ(idsOf(model->state().todayEntries),
+        (std::vector<QString> { QStringLiteral("e-dig"), QStringLiteral("e-weed") }));
 
     // Start: recorded by the offline layer at once; the refresh that follows uploads it, held here
     // until the model has been looked at.
@@ -237,18 +237,18 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
             serverState("r3", clock.now(), dug + ", " + weeded,
                 serverTimer(
                     "running", "v1", started, R"([{"id": "seg-1", "startedAt": ")" + wireDate(started) + "\"}]")));
-    model->select(model->assignments()[1]);
+    model->setSelectedAssignment(model->state().assignments[1]);
     model->setNote(QStringLiteral("Planting"));
     ASSERT_TRUE(runTask(model->startTimer()));
-    ASSERT_TRUE(model->currentEntry());
-    const TimeEntry local = *model->currentEntry();
+    ASSERT_TRUE(model->state().currentEntry);
+    const TimeEntry local = *model->state().currentEntry;
     EXPECT_TRUE(local.isRunning());
     EXPECT_EQ(local.startedAt, started);
     EXPECT_EQ(local.projectName, QStringLiteral("Moss"));
     EXPECT_EQ(local.taskName, QStringLiteral("Plant"));
     EXPECT_EQ(local.note, QStringLiteral("Planting"));
-    EXPECT_EQ(model->offlinePendingCount(), 1);
-    EXPECT_EQ(model->lastError(), std::nullopt);
+    EXPECT_EQ(model->state().offlinePendingCount, 1);
+    EXPECT_EQ(model->state().lastError, std::nullopt);
 
     ASSERT_TRUE(service.waitForRequests(5));
     const QJsonObject start = onlyEventOf(service.requests()[4], QStringLiteral("r2"));
@@ -259,19 +259,19 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
     EXPECT_EQ(start["note"].toString(), QStringLiteral("Planting"));
     EXPECT_EQ(start["billable"], QJsonValue(true));
     EXPECT_EQ(momentOf(start["at"]), started);
-    EXPECT_TRUE(model->isSyncing());
-    EXPECT_EQ(model->currentEntry()->id, local.id);
+    EXPECT_TRUE(model->state().isSyncing);
+    EXPECT_EQ(model->state().currentEntry->id, local.id);
 
     // Once the server took the batch, its state replaces the local entry.
     startUpload.open();
     waitForSync(7);
     EXPECT_EQ(service.requests()[5].target, kStatePath);
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_EQ(model->currentEntry()->id, QStringLiteral("srv-entry"));
-    EXPECT_EQ(model->currentEntry()->timerID, QStringLiteral("srv-timer"));
-    EXPECT_TRUE(model->currentEntry()->isRunning());
-    EXPECT_EQ(model->offlinePendingCount(), 0);
-    EXPECT_EQ(model->lastError(), std::nullopt);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_EQ(model->state().currentEntry->id, QStringLiteral("srv-entry"));
+    EXPECT_EQ(model->state().currentEntry->timerID, QStringLiteral("srv-timer"));
+    EXPECT_TRUE(model->state().currentEntry->isRunning());
+    EXPECT_EQ(model->state().offlinePendingCount, 0);
+    EXPECT_EQ(model->state().lastError, std::nullopt);
 
     // Stop ten minutes later: the entry ends at once; the upload names the server's timer and
     // version.
@@ -281,12 +281,12 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
     service.on("GET", kStatePath)
         .reply(200, serverState("r4", clock.now(), dug + ", " + weeded + ", " + stoppedServerEntry(started, 600)));
     runTask(model->stopTimer());
-    EXPECT_FALSE(model->currentEntry());
+    EXPECT_FALSE(model->state().currentEntry);
     EXPECT_FALSE(model->presentedCurrentEntry());
     const std::optional<TimeEntry> ended = todayEntry(QStringLiteral("srv-entry"));
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->endedAt, stoppedAt);
-    EXPECT_EQ(model->lastError(), std::nullopt);
+    EXPECT_EQ(model->state().lastError, std::nullopt);
 
     waitForSync(10);
     const QJsonObject stop = onlyEventOf(service.requests()[7], QStringLiteral("r3"));
@@ -294,8 +294,8 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
     EXPECT_EQ(stop["entryId"].toString(), QStringLiteral("srv-timer"));
     EXPECT_EQ(stop["expectedVersion"].toString(), QStringLiteral("v1"));
     EXPECT_EQ(momentOf(stop["at"]), stoppedAt);
-    EXPECT_FALSE(model->currentEntry());
-    EXPECT_EQ(model->offlinePendingCount(), 0);
+    EXPECT_FALSE(model->state().currentEntry);
+    EXPECT_EQ(model->state().offlinePendingCount, 0);
     const std::optional<TimeEntry> finished = todayEntry(QStringLiteral("srv-entry"));
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->durationSeconds, 600);
@@ -315,10 +315,10 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
                         + wireDate(resumedAt) + "\"}]",
                     std::nullopt, 600)));
     ASSERT_TRUE(runTask(model->resumeTimer(*finished)));
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_EQ(model->currentEntry()->id, QStringLiteral("srv-entry"));
-    EXPECT_TRUE(model->currentEntry()->isRunning());
-    EXPECT_EQ(model->lastError(), std::nullopt);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_EQ(model->state().currentEntry->id, QStringLiteral("srv-entry"));
+    EXPECT_TRUE(model->state().currentEntry->isRunning());
+    EXPECT_EQ(model->state().lastError, std::nullopt);
 
     waitForSync(13);
     const QJsonObject resume = onlyEventOf(service.requests()[10], QStringLiteral("r4"));
@@ -326,13 +326,13 @@ TEST_F(TrackerAppModelEndToEndTest, SignsInRefreshesStartsStopsAndResumesAgainst
     EXPECT_EQ(resume["entryId"].toString(), QStringLiteral("srv-timer"));
     EXPECT_EQ(resume["projectId"].toString(), QStringLiteral("p2"));
     EXPECT_EQ(momentOf(resume["at"]), resumedAt);
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_EQ(model->currentEntry()->id, QStringLiteral("srv-entry"));
-    EXPECT_TRUE(model->currentEntry()->isRunning());
-    ASSERT_EQ(model->currentEntry()->segments.size(), 2u);
-    EXPECT_EQ(model->currentEntry()->segments.back().startedAt, resumedAt);
-    EXPECT_EQ(model->offlinePendingCount(), 0);
-    EXPECT_EQ(model->lastError(), std::nullopt);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_EQ(model->state().currentEntry->id, QStringLiteral("srv-entry"));
+    EXPECT_TRUE(model->state().currentEntry->isRunning());
+    ASSERT_EQ(model->state().currentEntry->segments.size(), 2u);
+    EXPECT_EQ(model->state().currentEntry->segments.back().startedAt, resumedAt);
+    EXPECT_EQ(model->state().offlinePendingCount, 0);
+    EXPECT_EQ(model->state().lastError, std::nullopt);
 
     // What the layer sealed for this user is the server's latest state, with nothing left to send.
     const std::optional<OfflineTrackingState> sealed = sealedState();
@@ -355,13 +355,13 @@ TEST_F(TrackerAppModelEndToEndTest, AStartTheServiceCouldNotTakeStaysShownAndIsS
     // The upload failed but the computer is online, so the refresh still loads the preferences.
     waitForSync(4);
     EXPECT_EQ(service.requests()[2].target, kUploadPath);
-    ASSERT_TRUE(model->currentEntry());
-    const TimeEntry local = *model->currentEntry();
+    ASSERT_TRUE(model->state().currentEntry);
+    const TimeEntry local = *model->state().currentEntry;
     EXPECT_TRUE(local.isRunning());
     EXPECT_EQ(local.startedAt, started);
-    EXPECT_EQ(model->offlinePendingCount(), 1);
-    EXPECT_EQ(model->offlineSyncMessage(), OfflineTrackingAPI::syncRetryText);
-    EXPECT_EQ(model->lastError(), std::nullopt);
+    EXPECT_EQ(model->state().offlinePendingCount, 1);
+    EXPECT_EQ(model->state().offlineSyncMessage, OfflineTrackingAPI::syncRetryText);
+    EXPECT_EQ(model->state().lastError, std::nullopt);
 
     // The layer waits ten seconds after a first failure; the next refresh sends the same batch.
     clock.advance(10s);
@@ -378,10 +378,10 @@ TEST_F(TrackerAppModelEndToEndTest, AStartTheServiceCouldNotTakeStaysShownAndIsS
     EXPECT_EQ(requests[4].header("Idempotency-Key"), requests[2].header("Idempotency-Key"));
     EXPECT_EQ(jsonObject(requests[4].body), jsonObject(requests[2].body));
     EXPECT_EQ(onlyEventOf(requests[4], QStringLiteral("r1"))["entryId"].toString(), local.id);
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_EQ(model->currentEntry()->id, QStringLiteral("srv-entry"));
-    EXPECT_EQ(model->offlinePendingCount(), 0);
-    EXPECT_EQ(model->offlineSyncMessage(), std::nullopt);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_EQ(model->state().currentEntry->id, QStringLiteral("srv-entry"));
+    EXPECT_EQ(model->state().offlinePendingCount, 0);
+    EXPECT_EQ(model->state().offlineSyncMessage, std::nullopt);
 }
 
 } // namespace

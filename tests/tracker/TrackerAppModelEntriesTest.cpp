@@ -94,8 +94,8 @@ protected:
     {
         TrackerAppModelTestBed::SetUp();
         build();
-        model->setOrganizationTimeSettings(OrganizationTimeSettings(kZone, 1));
-        ASSERT_EQ(model->organizationTimeSettings().timeZone().id(), kZone.toLatin1());
+        TrackerAppModelProbe::writer(*model).setOrganizationTimeSettings(OrganizationTimeSettings(kZone, 1));
+        ASSERT_EQ(model->state().organizationTimeSettings.timeZone().id(), kZone.toLatin1());
     }
 
     ResponseContext context() const { return Probe::responseContext(*model); }
@@ -144,18 +144,19 @@ TEST_F(TrackerAppModelEntriesTest, PlacingReplacesMatchesInPlaceAndPutsNewEntrie
 TEST_F(TrackerAppModelEntriesTest, ARunningEntryBecomesTheCurrentEntryAndLeavesTheLists)
 {
     const TimeEntry listed = finished(QStringLiteral("a"), QStringLiteral("timer-a"), kToday);
-    model->setTodayEntries({ listed });
-    model->setWeekEntries({ listed });
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ listed });
+    TrackerAppModelProbe::writer(*model).setWeekEntries({ listed });
     // A prompt of another entry no longer fits.
-    model->setIdlePrompt(IdlePrompt(FakeUuidSource::nth(80), QStringLiteral("old"), 400, kNow));
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(
+        IdlePrompt(FakeUuidSource::nth(80), QStringLiteral("old"), 400, kNow));
     const TimeEntry started = running(QStringLiteral("r"), QStringLiteral("timer-a"));
 
     EXPECT_TRUE(Probe::apply(*model, started, context()));
 
-    EXPECT_EQ(model->currentEntry(), started);
-    EXPECT_EQ(ids(model->todayEntries()), std::vector<QString> { QStringLiteral("a") });
-    EXPECT_EQ(ids(model->weekEntries()), std::vector<QString> { QStringLiteral("a") });
-    EXPECT_FALSE(model->idlePrompt());
+    EXPECT_EQ(model->state().currentEntry, started);
+    EXPECT_EQ(ids(model->state().todayEntries), std::vector<QString> { QStringLiteral("a") });
+    EXPECT_EQ(ids(model->state().weekEntries), std::vector<QString> { QStringLiteral("a") });
+    EXPECT_FALSE(model->state().idlePrompt);
 }
 
 TEST_F(TrackerAppModelEntriesTest, TheStoppedRecordOfTheCurrentEntryClearsItAndItsPendingStop)
@@ -188,21 +189,21 @@ TEST_F(TrackerAppModelEntriesTest, TheStoppedRecordOfTheCurrentEntryClearsItAndI
     const TimeEntry older = finished(QStringLiteral("older"), std::nullopt, kToday);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setCurrentEntry(c.current);
-        model->setPendingStopEntryID(c.pendingStopID);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(c.current);
+        TrackerAppModelProbe::writer(*model).setPendingStopEntryID(c.pendingStopID);
         Probe::setPendingStopDate(*model, kNow);
-        model->setTodayEntries({ older });
-        model->setWeekEntries({ older });
+        TrackerAppModelProbe::writer(*model).setTodayEntries({ older });
+        TrackerAppModelProbe::writer(*model).setWeekEntries({ older });
 
         EXPECT_TRUE(Probe::apply(*model, c.applied, context()));
 
-        EXPECT_EQ(model->currentEntry().has_value(), !c.currentCleared);
-        EXPECT_EQ(model->pendingStopEntryID().has_value(), !c.pendingStopCleared);
+        EXPECT_EQ(model->state().currentEntry.has_value(), !c.currentCleared);
+        EXPECT_EQ(model->state().pendingStopEntryID.has_value(), !c.pendingStopCleared);
         EXPECT_EQ(Probe::pendingStopDate(*model).has_value(), !c.pendingStopCleared);
         const bool today = c.applied.workDate == kToday;
-        EXPECT_EQ(
-            ids(model->todayEntries()), (today ? std::vector { c.applied.id, older.id } : std::vector { older.id }));
-        EXPECT_EQ(ids(model->weekEntries()), (std::vector { c.applied.id, older.id }));
+        EXPECT_EQ(ids(model->state().todayEntries),
+            (today ? std::vector { c.applied.id, older.id } : std::vector { older.id }));
+        EXPECT_EQ(ids(model->state().weekEntries), (std::vector { c.applied.id, older.id }));
     }
 }
 
@@ -223,12 +224,12 @@ TEST_F(TrackerAppModelEntriesTest, AStoppedEntryEntersOnlyTheListsItBelongsTo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setTodayEntries({ listed, other });
-        model->setWeekEntries({ listed, other });
+        TrackerAppModelProbe::writer(*model).setTodayEntries({ listed, other });
+        TrackerAppModelProbe::writer(*model).setWeekEntries({ listed, other });
         EXPECT_TRUE(
             Probe::apply(*model, finished(QStringLiteral("a"), QStringLiteral("timer-a"), c.workDate), context()));
-        EXPECT_EQ(ids(model->todayEntries()), c.today);
-        EXPECT_EQ(ids(model->weekEntries()), c.week);
+        EXPECT_EQ(ids(model->state().todayEntries), c.today);
+        EXPECT_EQ(ids(model->state().weekEntries), c.week);
     }
 }
 
@@ -239,35 +240,35 @@ TEST_F(TrackerAppModelEntriesTest, RemovingTakesTheEntryOutOfTheCurrentEntryAndB
     const TimeEntry c = finished(QStringLiteral("c"), std::nullopt, kYesterday);
     const TimeEntry current = running(QStringLiteral("b"), QStringLiteral("timer-b"));
     const IdlePrompt prompt(FakeUuidSource::nth(80), QStringLiteral("b"), 400, kNow);
-    model->setCurrentEntry(current);
-    model->setPendingStopEntryID(QStringLiteral("b"));
-    model->setIdlePrompt(prompt);
-    model->setTodayEntries({ a, b, b });
-    model->setWeekEntries({ c, b, a });
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(current);
+    TrackerAppModelProbe::writer(*model).setPendingStopEntryID(QStringLiteral("b"));
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(prompt);
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ a, b, b });
+    TrackerAppModelProbe::writer(*model).setWeekEntries({ c, b, a });
 
     // An id that is nowhere changes nothing.
     EXPECT_TRUE(Probe::removeEntry(*model, QStringLiteral("x"), context()));
-    EXPECT_EQ(model->currentEntry(), current);
-    EXPECT_EQ(ids(model->todayEntries()), (std::vector<QString> { "a", "b", "b" }));
-    EXPECT_EQ(ids(model->weekEntries()), (std::vector<QString> { "c", "b", "a" }));
+    EXPECT_EQ(model->state().currentEntry, current);
+    EXPECT_EQ(ids(model->state().todayEntries), (std::vector<QString> { "a", "b", "b" }));
+    EXPECT_EQ(ids(model->state().weekEntries), (std::vector<QString> { "c", "b", "a" }));
 
     EXPECT_TRUE(Probe::removeEntry(*model, QStringLiteral("b"), context()));
-    EXPECT_FALSE(model->currentEntry());
-    EXPECT_EQ(ids(model->todayEntries()), std::vector<QString> { "a" });
-    EXPECT_EQ(ids(model->weekEntries()), (std::vector<QString> { "c", "a" }));
+    EXPECT_FALSE(model->state().currentEntry);
+    EXPECT_EQ(ids(model->state().todayEntries), std::vector<QString> { "a" });
+    EXPECT_EQ(ids(model->state().weekEntries), (std::vector<QString> { "c", "a" }));
     // The stop marker and the idle prompt are other members' business.
-    EXPECT_EQ(model->pendingStopEntryID(), QStringLiteral("b"));
-    EXPECT_EQ(model->idlePrompt(), prompt);
+    EXPECT_EQ(model->state().pendingStopEntryID, QStringLiteral("b"));
+    EXPECT_EQ(model->state().idlePrompt, prompt);
 }
 
 TEST_F(TrackerAppModelEntriesTest, AStaleContextChangesNothing)
 {
     const TimeEntry current = running(QStringLiteral("run-1"), QStringLiteral("timer-1"));
     const TimeEntry listed = finished(QStringLiteral("a"), std::nullopt, kToday);
-    model->setCurrentEntry(current);
-    model->setPendingStopEntryID(current.id);
-    model->setTodayEntries({ listed });
-    model->setWeekEntries({ listed });
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(current);
+    TrackerAppModelProbe::writer(*model).setPendingStopEntryID(current.id);
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ listed });
+    TrackerAppModelProbe::writer(*model).setWeekEntries({ listed });
     const ResponseContext beforeSignOut = context();
     Probe::invalidateAsyncResponses(*model);
     const ResponseContext ofAnotherOwner { context().generation, QStringLiteral("user-7") };
@@ -281,10 +282,10 @@ TEST_F(TrackerAppModelEntriesTest, AStaleContextChangesNothing)
     }
 
     EXPECT_EQ(changes, published);
-    EXPECT_EQ(model->currentEntry(), current);
-    EXPECT_EQ(model->pendingStopEntryID(), current.id);
-    EXPECT_EQ(ids(model->todayEntries()), std::vector<QString> { "a" });
-    EXPECT_EQ(ids(model->weekEntries()), std::vector<QString> { "a" });
+    EXPECT_EQ(model->state().currentEntry, current);
+    EXPECT_EQ(model->state().pendingStopEntryID, current.id);
+    EXPECT_EQ(ids(model->state().todayEntries), std::vector<QString> { "a" });
+    EXPECT_EQ(ids(model->state().weekEntries), std::vector<QString> { "a" });
 }
 
 TEST_F(TrackerAppModelEntriesTest, TodayAndTheWeekFollowTheOrganisationsZoneAndTheServersDates)
@@ -329,9 +330,9 @@ TEST_F(TrackerAppModelEntriesTest, TodayAndTheWeekFollowTheOrganisationsZoneAndT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setTodayWorkDate(c.today);
-        model->setWeekStartWorkDate(c.weekStart);
-        model->setWeekEndWorkDate(c.weekEnd);
+        TrackerAppModelProbe::writer(*model).setTodayWorkDate(c.today);
+        TrackerAppModelProbe::writer(*model).setWeekStartWorkDate(c.weekStart);
+        TrackerAppModelProbe::writer(*model).setWeekEndWorkDate(c.weekEnd);
         const TimeEntry entry = finished(QStringLiteral("e"), std::nullopt, c.workDate);
         EXPECT_EQ(Probe::belongsToToday(*model, entry), c.inToday);
         EXPECT_EQ(Probe::belongsToWeek(*model, entry), c.inWeek);
@@ -382,7 +383,7 @@ TEST_F(TrackerAppModelEntriesTest, SameWorkIsTheSameProjectTaskNoteAndBillableFl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model->setTodayEntries({ c.listed });
+        TrackerAppModelProbe::writer(*model).setTodayEntries({ c.listed });
         const std::optional<TimeEntry> found = model->todayEntryForSameWork(given);
         EXPECT_EQ(found.has_value(), c.same);
         if (c.same && found) {
@@ -397,13 +398,13 @@ TEST_F(TrackerAppModelEntriesTest, TheRunningEntryOfTodayComesFirstThenTheLatest
     const TimeEntry early = finished(QStringLiteral("early"), std::nullopt, kToday, at("2024-03-13T10:10:00Z"));
     const TimeEntry late = finished(QStringLiteral("late"), std::nullopt, kToday, at("2024-03-13T10:20:00Z"));
     const TimeEntry lateToo = finished(QStringLiteral("late-too"), std::nullopt, kToday, at("2024-03-13T10:20:00Z"));
-    model->setTodayEntries({ early, late, lateToo, given });
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ early, late, lateToo, given });
 
     // The latest start wins; of equal starts the first listed.
     EXPECT_EQ(model->todayEntryForSameWork(given)->id, QStringLiteral("late"));
 
     const TimeEntry runningToday = running(QStringLiteral("run"), QStringLiteral("timer-run"));
-    model->setCurrentEntry(runningToday);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningToday);
     EXPECT_EQ(model->todayEntryForSameWork(given), runningToday);
 
     // Not of today, not running, or the given entry itself: the list decides.
@@ -411,17 +412,17 @@ TEST_F(TrackerAppModelEntriesTest, TheRunningEntryOfTodayComesFirstThenTheLatest
              finished(QStringLiteral("run"), std::nullopt, kToday, at("2024-03-13T10:25:00Z")),
              running(QStringLiteral("given"), std::nullopt) }) {
         SCOPED_TRACE(current.id.toStdString());
-        model->setCurrentEntry(current);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(current);
         EXPECT_EQ(model->todayEntryForSameWork(given)->id, QStringLiteral("late"));
     }
 
     // The listed entries are not tested against today again.
     const TimeEntry stale = finished(QStringLiteral("stale"), std::nullopt, kYesterday, at("2024-03-13T10:29:00Z"));
-    model->setTodayEntries({ late, stale });
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ late, stale });
     EXPECT_EQ(model->todayEntryForSameWork(given)->id, QStringLiteral("stale"));
 
-    model->setCurrentEntry(std::nullopt);
-    model->setTodayEntries({ given });
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt);
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ given });
     EXPECT_FALSE(model->todayEntryForSameWork(given));
 }
 
@@ -455,8 +456,8 @@ protected:
 
 TEST_F(TrackerAppModelPendingStartTest, APlaceholderWithATypedDurationShowsItAheadOfTheRunningTime)
 {
-    model->setAssignments({ assignment(QStringLiteral("p1"), QStringLiteral("t1"), QStringLiteral("Design"),
-        QStringLiteral("Acme"), QStringLiteral("Review")) });
+    TrackerAppModelProbe::writer(*model).setAssignments({ assignment(QStringLiteral("p1"), QStringLiteral("t1"),
+        QStringLiteral("Design"), QStringLiteral("Acme"), QStringLiteral("Review")) });
 
     const quint64 uuidsBefore = uuids.count();
     Probe::setPendingStart(*model, action(), request(QStringLiteral("p1"), QStringLiteral("t1"), 5400));
@@ -474,13 +475,13 @@ TEST_F(TrackerAppModelPendingStartTest, APlaceholderWithATypedDurationShowsItAhe
         .workDate = kToday,
         .segments = { TimeEntrySegment(placeholderID + QStringLiteral("-seed"), kNow, kNow, 5400),
             TimeEntrySegment(canonicalUuidText(FakeUuidSource::nth(uuidsBefore + 1)), kNow) } });
-    EXPECT_EQ(model->pendingStartActionID(), actionID);
+    EXPECT_EQ(model->state().pendingStartActionID, actionID);
     EXPECT_TRUE(model->isPendingStart());
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_EQ(*model->currentEntry(), expected);
-    EXPECT_TRUE(model->currentEntry()->isRunning());
-    EXPECT_EQ(model->currentEntry()->elapsed(kNow), 5400);
-    EXPECT_EQ(model->currentEntry()->elapsed(kNow.addSeconds(qint64(60))), 5460);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_EQ(*model->state().currentEntry, expected);
+    EXPECT_TRUE(model->state().currentEntry->isRunning());
+    EXPECT_EQ(model->state().currentEntry->elapsed(kNow), 5400);
+    EXPECT_EQ(model->state().currentEntry->elapsed(kNow.addSeconds(qint64(60))), 5460);
 }
 
 TEST_F(TrackerAppModelPendingStartTest, ThePlaceholdersStartWorkDateAndSegmentsFollowTheRequest)
@@ -506,8 +507,8 @@ TEST_F(TrackerAppModelPendingStartTest, ThePlaceholdersStartWorkDateAndSegmentsF
         SCOPED_TRACE(c.name);
         const quint64 uuidsBefore = uuids.count();
         Probe::setPendingStart(*model, action(), c.request);
-        ASSERT_TRUE(model->currentEntry());
-        const TimeEntry& placeholder = *model->currentEntry();
+        ASSERT_TRUE(model->state().currentEntry);
+        const TimeEntry& placeholder = *model->state().currentEntry;
         EXPECT_EQ(placeholder.startedAt, c.startedAt);
         EXPECT_EQ(placeholder.workDate, c.workDate);
         EXPECT_EQ(placeholder.durationSeconds, c.duration);
@@ -546,13 +547,13 @@ TEST_F(TrackerAppModelPendingStartTest, ThePlaceholdersNamesComeFromTheAssignmen
         { "no match: the selection", request("p2", "t1"), selected, "t1", { "Other", "Globex", "Support" } },
         { "neither", request("p2", "t1"), std::nullopt, "t1", { "Selected project", "Client", "General work" } },
     };
-    model->setAssignments({ general, review, reviewCopy });
+    TrackerAppModelProbe::writer(*model).setAssignments({ general, review, reviewCopy });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model->setSelectedAssignment(c.selection);
         Probe::setPendingStart(*model, action(), c.request);
-        ASSERT_TRUE(model->currentEntry());
-        const TimeEntry& placeholder = *model->currentEntry();
+        ASSERT_TRUE(model->state().currentEntry);
+        const TimeEntry& placeholder = *model->state().currentEntry;
         EXPECT_EQ(placeholder.projectID, c.request.projectID);
         EXPECT_EQ(placeholder.taskID, c.taskID);
         EXPECT_EQ((std::vector { placeholder.projectName, placeholder.clientName, placeholder.taskName }), c.names);
@@ -581,15 +582,15 @@ TEST_F(TrackerAppModelPendingStartTest, ClearingAPendingStartTouchesOnlyItsOwnMa
         SCOPED_TRACE(c.name);
         Probe::setPendingStart(*model, action(), request("p1", "t1"));
         if (!c.placeholderShown)
-            model->setCurrentEntry(serverEntry);
+            TrackerAppModelProbe::writer(*model).setCurrentEntry(serverEntry);
         if (!c.pending)
-            model->setPendingStartActionID(std::nullopt);
-        const std::optional<TimeEntry> current = model->currentEntry();
+            TrackerAppModelProbe::writer(*model).setPendingStartActionID(std::nullopt);
+        const std::optional<TimeEntry> current = model->state().currentEntry;
 
         Probe::clearPendingStart(*model, c.cleared);
 
-        EXPECT_EQ(model->pendingStartActionID(), c.markerKept ? std::optional(actionID) : std::nullopt);
-        EXPECT_EQ(model->currentEntry(), c.currentKept ? current : std::nullopt);
+        EXPECT_EQ(model->state().pendingStartActionID, c.markerKept ? std::optional(actionID) : std::nullopt);
+        EXPECT_EQ(model->state().currentEntry, c.currentKept ? current : std::nullopt);
     }
 }
 

@@ -93,7 +93,10 @@ protected:
 
     TrackerSnapshot serverState() const { return offlinetest::serverState(clock.now()); }
 
-    bool idle() const { return !model->isSyncing() && remote.held("snapshot") == 0 && !Probe::refreshQueued(*model); }
+    bool idle() const
+    {
+        return !model->state().isSyncing && remote.held("snapshot") == 0 && !Probe::refreshQueued(*model);
+    }
 
     // Answers every snapshot call the model makes until it rests; the number of calls answered.
     int answerUntilIdle()
@@ -112,7 +115,8 @@ protected:
     void settleStartup()
     {
         answerUntilIdle();
-        ASSERT_TRUE(processEventsUntil([&] { return model->eventStreamClient()->isRunning() && source.opens == 1; }));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return TrackerAppModelProbe::eventStreamClient(*model)->isRunning() && source.opens == 1; }));
         snapshotsBefore = remote.count("snapshot");
     }
 
@@ -262,14 +266,14 @@ TEST_F(TrackerAppModelEventStreamTest, ConnectionChangesWakeTheLoopForItsDelayAn
 
     // Connected: the loop polls rarely while the stream keeps the model current.
     deliver(Notification { Notification::Connected { false } });
-    EXPECT_TRUE(model->isStreamConnected());
+    EXPECT_TRUE(model->state().isStreamConnected);
     EXPECT_TRUE(loopSleeps(600s));
 
     const std::vector<Notification> losses { Notification { Notification::Disconnected {} },
         Notification { Notification::Disabled {} } };
     for (const Notification& loss : losses) {
         deliver(loss);
-        EXPECT_FALSE(model->isStreamConnected());
+        EXPECT_FALSE(model->state().isStreamConnected);
         EXPECT_TRUE(loopSleeps(10s));
         deliver(Notification { Notification::Connected { false } });
         EXPECT_TRUE(loopSleeps(600s));
@@ -287,7 +291,7 @@ TEST_F(TrackerAppModelEventStreamTest, ARefusedStreamDisconnectsWakesTheLoopAndR
     ASSERT_TRUE(loopSleeps(600s));
 
     deliver(Notification { Notification::Unauthorized {} });
-    EXPECT_FALSE(model->isStreamConnected());
+    EXPECT_FALSE(model->state().isStreamConnected);
     EXPECT_TRUE(Probe::eventStreamRefused(*model));
     ASSERT_TRUE(processEventsUntil([&] { return newSnapshots() == 1; })) << "no debounce";
     EXPECT_TRUE(loopSleeps(10s));
@@ -304,15 +308,15 @@ TEST_F(TrackerAppModelEventStreamTest, AReconnectionCountsAsTheNetworksReturnAnd
     ASSERT_TRUE(processEventsUntil([&] { return newSnapshots() == 1; }));
     remote.fail("snapshot", APIError::offline());
     ASSERT_TRUE(processEventsUntil([&] { return lost.done() && idle(); }));
-    ASSERT_TRUE(model->isOffline());
+    ASSERT_TRUE(model->state().isOffline);
     ASSERT_TRUE(layer.status().offline);
 
     deliver(Notification { Notification::Connected { true } });
-    EXPECT_TRUE(model->isStreamConnected());
+    EXPECT_TRUE(model->state().isStreamConnected);
     EXPECT_TRUE(Probe::hasEventRefreshTask(*model));
     // The network's return: the layer tries again at once and the model shows online.
     ASSERT_TRUE(processEventsUntil([&] { return newSnapshots() == 2; }));
-    EXPECT_FALSE(model->isOffline());
+    EXPECT_FALSE(model->state().isOffline);
     EXPECT_FALSE(layer.status().offline);
     answerUntilIdle();
     const int afterRecovery = newSnapshots();
@@ -334,18 +338,18 @@ TEST_P(TrackerAppModelEventStreamStops, AReasonNotToRunStopsARunningStreamAndIts
     ASSERT_TRUE(loopSleeps(600s));
     deliver(entryEvent(kOwnUser));
     Probe::updateEventStreamState(*model);
-    ASSERT_TRUE(model->eventStreamClient()->isRunning());
+    ASSERT_TRUE(TrackerAppModelProbe::eventStreamClient(*model)->isRunning());
 
     GetParam().apply(*model, clock, savedSession->expiresAt);
     EXPECT_FALSE(Probe::shouldRunEventStream(*model));
     Probe::updateEventStreamState(*model);
-    EXPECT_FALSE(model->eventStreamClient()->isRunning());
-    EXPECT_FALSE(model->isStreamConnected());
+    EXPECT_FALSE(TrackerAppModelProbe::eventStreamClient(*model)->isRunning());
+    EXPECT_FALSE(model->state().isStreamConnected);
     EXPECT_FALSE(Probe::hasEventRefreshTask(*model));
     EXPECT_TRUE(Probe::reconcileRescheduleRequested(*model)) << "the loop leaves its long connected sleep";
     EXPECT_TRUE(processEventsUntil([&] { return source.cancelled == 1; }));
     Probe::updateEventStreamState(*model);
-    EXPECT_FALSE(model->eventStreamClient()->isRunning());
+    EXPECT_FALSE(TrackerAppModelProbe::eventStreamClient(*model)->isRunning());
     EXPECT_EQ(source.opens, 1);
     clock.advance(300ms);
     EXPECT_EQ(answerUntilIdle(), 0);
@@ -359,7 +363,9 @@ INSTANTIATE_TEST_SUITE_P(Reasons, TrackerAppModelEventStreamStops,
                 Probe::addReconcilePauseReason(model, ReconcilePauseReason::screenSleep);
             } },
         StopCase { "OfflineStoreNeedsSignIn",
-            [](TrackerAppModel& model, FakeClock&, Instant) { model.setOfflineNeedsSignIn(true); } }),
+            [](TrackerAppModel& model, FakeClock&, Instant) {
+                TrackerAppModelProbe::writer(model).setOfflineNeedsSignIn(true);
+            } }),
     [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 TEST_F(TrackerAppModelEventStreamTest, StoppingAStreamThatIsNotRunningOnlyDropsTheWaitingRefresh)
@@ -367,7 +373,7 @@ TEST_F(TrackerAppModelEventStreamTest, StoppingAStreamThatIsNotRunningOnlyDropsT
     buildPlain();
     settleStartup();
     Probe::stopEventStream(*model);
-    ASSERT_FALSE(model->eventStreamClient()->isRunning());
+    ASSERT_FALSE(TrackerAppModelProbe::eventStreamClient(*model)->isRunning());
     ASSERT_TRUE(processEventsUntil([&] {
         return source.cancelled == 1 && !Probe::reconcileRescheduleRequested(*model);
     })) << "a stream that was not connected does not wake the loop";
@@ -377,7 +383,7 @@ TEST_F(TrackerAppModelEventStreamTest, StoppingAStreamThatIsNotRunningOnlyDropsT
     Probe::stopEventStream(*model);
     EXPECT_FALSE(Probe::hasEventRefreshTask(*model));
     EXPECT_FALSE(Probe::reconcileRescheduleRequested(*model));
-    EXPECT_FALSE(model->isStreamConnected());
+    EXPECT_FALSE(model->state().isStreamConnected);
     clock.advance(300ms);
     EXPECT_EQ(answerUntilIdle(), 0);
     EXPECT_EQ(newSnapshots(), 0);
@@ -405,7 +411,7 @@ TEST_F(TrackerAppModelEventStreamTest, ARefusedStreamOpensAgainOnlyAfterALaterRe
         answerHeldRefresh();
         EXPECT_EQ(refusing.opens, round);
         EXPECT_TRUE(Probe::eventStreamRefused(*model));
-        EXPECT_FALSE(model->eventStreamClient()->isRunning());
+        EXPECT_FALSE(TrackerAppModelProbe::eventStreamClient(*model)->isRunning());
         // A later one does: the stream is tried once more, and refused again.
         StartedTask<void> later(model->refresh());
         answerHeldRefresh();
@@ -452,7 +458,7 @@ TEST_F(TrackerAppModelEventStreamTest, ARefusedStreamWaitsForASuccessfulSnapshot
     ASSERT_TRUE(processEventsUntil([&] { return idle(); }));
     EXPECT_FALSE(Probe::shouldRunEventStream(*model));
     Probe::updateEventStreamState(*model);
-    EXPECT_FALSE(model->eventStreamClient()->isRunning());
+    EXPECT_FALSE(TrackerAppModelProbe::eventStreamClient(*model)->isRunning());
 
     // The server answered: the first answer only checks the session, after the next one the
     // stream may be tried again.

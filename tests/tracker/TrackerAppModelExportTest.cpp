@@ -109,7 +109,7 @@ protected:
     void recordOwnersFailure()
     {
         const APIError teapot = APIError::server(418, QStringLiteral("Short and stout"));
-        model->diagnosticHistory()->network(trackerTestSession(clock.now()).storageOwnerID(),
+        TrackerAppModelProbe::diagnosticHistory(*model)->network(trackerTestSession(clock.now()).storageOwnerID(),
             QStringLiteral("/api/v1/time/state"), 418, &teapot, std::nullopt, std::nullopt, false);
     }
 
@@ -131,13 +131,13 @@ TEST_F(TrackerAppModelExportTest, SavesTheReviewedReportOfTheOwnerByteForByteAnd
     buildWithDialogs();
     settle();
     recordOwnersFailure();
-    model->setLastError(kEarlierError);
-    model->setOfflineEvents({ OfflineEvent { .id = QStringLiteral("E1"),
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setOfflineEvents({ OfflineEvent { .id = QStringLiteral("E1"),
         .kind = QStringLiteral("start"),
         .at = clock.now(),
         .entryId = QStringLiteral("entry-1") } });
     const IdlePrompt prompt(FakeUuidSource::nth(90), QStringLiteral("entry-1"), 600, clock.now());
-    model->setSavedIdlePrompts({ prompt, prompt });
+    TrackerAppModelProbe::writer(*model).setSavedIdlePrompts({ prompt, prompt });
 
     exportDetails();
 
@@ -154,7 +154,7 @@ TEST_F(TrackerAppModelExportTest, SavesTheReviewedReportOfTheOwnerByteForByteAnd
     EXPECT_LT(shown.indexOf("\"pendingActions\""), shown.indexOf("\"pendingIdleReviews\""));
     EXPECT_EQ(dialogs.proposedNames, std::vector<QString> { QStringLiteral("tallyfern-diagnostics.json") });
     EXPECT_EQ(dialogs.offered, std::vector<QString> { exportPath() });
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 }
 
 TEST_F(TrackerAppModelExportTest, ASignedOutUserExportsWithoutAnyOwnersEvents)
@@ -174,14 +174,14 @@ TEST_F(TrackerAppModelExportTest, AModelWithoutAHistoryExportsAnEmptyOne)
 {
     useCustomAPI = true;
     buildWithDialogs();
-    ASSERT_EQ(model->diagnosticHistory(), nullptr);
+    ASSERT_EQ(TrackerAppModelProbe::diagnosticHistory(*model), nullptr);
 
     exportDetails();
 
     ASSERT_EQ(dialogs.reviewed.size(), 1u);
     EXPECT_TRUE(reviewedHistory().isEmpty());
     EXPECT_EQ(saved(), dialogs.reviewed.front());
-    EXPECT_EQ(model->lastError(), std::nullopt);
+    EXPECT_EQ(model->state().lastError, std::nullopt);
 }
 
 TEST_F(TrackerAppModelExportTest, ACancelOrAChangeOfSignInDuringADialogEndsTheExportSilently)
@@ -209,7 +209,7 @@ TEST_F(TrackerAppModelExportTest, ACancelOrAChangeOfSignInDuringADialogEndsTheEx
         dialogs = FakeExportDialogs {};
         dialogs.location = exportPath();
         Probe::setAuthState(*model, AuthState::signedIn(*savedSession));
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         c.arrange();
 
         exportDetails();
@@ -218,7 +218,7 @@ TEST_F(TrackerAppModelExportTest, ACancelOrAChangeOfSignInDuringADialogEndsTheEx
         EXPECT_EQ(dialogs.proposedNames.size(), c.saveDialogs);
         EXPECT_FALSE(QFile::exists(exportPath()));
         EXPECT_TRUE(dialogs.offered.empty());
-        EXPECT_EQ(model->lastError(), kEarlierError);
+        EXPECT_EQ(model->state().lastError, kEarlierError);
     }
 }
 
@@ -246,9 +246,9 @@ TEST_F(TrackerAppModelExportTest, AFileThatCannotBeWrittenIsReportedAndNotOffere
         const QString expected = QStringLiteral("Could not export diagnostics: The file \u201c%1\u201d could not be "
                                                 "saved in the folder \u201c%2\u201d (")
                                      .arg(QFileInfo(c.path).fileName(), c.folder);
-        ASSERT_TRUE(model->lastError());
-        EXPECT_TRUE(model->lastError()->startsWith(expected)) << model->lastError()->toStdString();
-        EXPECT_TRUE(model->lastError()->endsWith(QStringLiteral(").")));
+        ASSERT_TRUE(model->state().lastError);
+        EXPECT_TRUE(model->state().lastError->startsWith(expected)) << model->state().lastError->toStdString();
+        EXPECT_TRUE(model->state().lastError->endsWith(QStringLiteral(").")));
         EXPECT_TRUE(dialogs.offered.empty());
         EXPECT_FALSE(QFileInfo(missing).exists());
         EXPECT_TRUE(QFileInfo(chosen).isDir());
@@ -296,10 +296,10 @@ TEST_F(TrackerAppModelExportTest, TheModelGoneDuringTheReviewEndsTheExport)
 TEST_F(TrackerAppModelExportTest, WithoutDialogsNothingIsExported)
 {
     build();
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     exportDetails();
 
     EXPECT_FALSE(QFile::exists(exportPath()));
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 }

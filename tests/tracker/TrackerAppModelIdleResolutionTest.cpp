@@ -69,8 +69,8 @@ protected:
 
     void show(const TimeEntry& entry, const IdlePrompt& prompt)
     {
-        model->setCurrentEntry(entry);
-        model->setIdlePrompt(prompt);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(entry);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(prompt);
     }
 
     // Starts the decision and waits until its refresh asks the server (or it ended without one).
@@ -153,16 +153,16 @@ TEST_F(TrackerAppModelIdleResolutionTest, TheDecisionIsCheckedAgainstAFreshState
     // Every change of the two flags, in order.
     std::vector<std::pair<bool, bool>> flags;
     QObject::connect(model.get(), &TrackerAppModel::changed, model.get(),
-        [&] { flags.emplace_back(model->isResolvingIdle(), model->isActionBusy()); });
+        [&] { flags.emplace_back(model->state().isResolvingIdle, model->state().isActionBusy); });
 
     const Assignment other = offlinetest::assignment("p2", "t9");
     StartedTask<void> task = begin(IdleResolution::keep, false, other);
     ASSERT_EQ(remote.held("snapshot"), 1);
-    EXPECT_TRUE(model->isResolvingIdle());
-    EXPECT_FALSE(model->isActionBusy());
+    EXPECT_TRUE(model->state().isResolvingIdle);
+    EXPECT_FALSE(model->state().isActionBusy);
     // The user came back when deciding; the next poll may be later.
-    ASSERT_TRUE(model->idlePrompt());
-    EXPECT_EQ(model->idlePrompt()->returnedAt, decidedAt);
+    ASSERT_TRUE(model->state().idlePrompt);
+    EXPECT_EQ(model->state().idlePrompt->returnedAt, decidedAt);
 
     // A second decision while the first one waits returns at once, changing nothing.
     const int before = changes;
@@ -172,8 +172,8 @@ TEST_F(TrackerAppModelIdleResolutionTest, TheDecisionIsCheckedAgainstAFreshState
 
     clock.advance(2s);
     ASSERT_TRUE(answerRefresh(task, entry));
-    EXPECT_TRUE(model->isResolvingIdle());
-    EXPECT_TRUE(model->isActionBusy());
+    EXPECT_TRUE(model->state().isResolvingIdle);
+    EXPECT_TRUE(model->state().isActionBusy);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 1);
 
     // The timer's id names the entry; keep sends no replacement even when one is passed.
@@ -187,17 +187,17 @@ TEST_F(TrackerAppModelIdleResolutionTest, TheDecisionIsCheckedAgainstAFreshState
     EXPECT_TRUE(isCanonicalUuidText(recorded.idleKeys[0]));
 
     markPrompted(entry.id);
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     TimeEntry answered = entry;
     answered.offlineVersion = QStringLiteral("v8");
     remote.answer("resolveIdle", answered);
     finish(task);
 
-    EXPECT_EQ(model->currentEntry(), answered);
-    EXPECT_FALSE(model->idlePrompt());
-    EXPECT_FALSE(model->lastError());
+    EXPECT_EQ(model->state().currentEntry, answered);
+    EXPECT_FALSE(model->state().idlePrompt);
+    EXPECT_FALSE(model->state().lastError);
     EXPECT_FALSE(idleMonitor.lastPromptEntryID());
-    EXPECT_TRUE(model->queue().state().pending.empty());
+    EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
     // The stretch the decision settled is not reminded about.
     EXPECT_EQ(stretchRecord(), LongTimerStretch::identity(entry.id, entry.startedAt));
 
@@ -228,10 +228,10 @@ TEST_F(TrackerAppModelIdleResolutionTest, RefusalsEndWithTheirMessageInTheOrderO
         // The server's running entry in that refresh; "entry-1" when true.
         bool serverShowsEntry = true;
     } cases[] = {
-        { "a command runs", [&] { model->setIsActionBusy(true); }, nullptr, false, IdleResolution::keep,
-            kEarlierError },
-        { "a decision is being sent", [&] { model->setIsResolvingIdle(true); }, nullptr, false, IdleResolution::keep,
-            kEarlierError },
+        { "a command runs", [&] { TrackerAppModelProbe::writer(*model).setIsActionBusy(true); }, nullptr, false,
+            IdleResolution::keep, kEarlierError },
+        { "a decision is being sent", [&] { TrackerAppModelProbe::writer(*model).setIsResolvingIdle(true); }, nullptr,
+            false, IdleResolution::keep, kEarlierError },
         { "saved actions wait to sync",
             [&] {
                 OfflineQueueState state;
@@ -242,11 +242,11 @@ TEST_F(TrackerAppModelIdleResolutionTest, RefusalsEndWithTheirMessageInTheOrderO
                     .expectedEntryID = std::nullopt,
                     .ownerUserID = QStringLiteral("user-7"),
                     .attempts = 0 });
-                model->setQueueState(state);
+                TrackerAppModelProbe::writer(*model).setQueueState(state);
             },
             nullptr, false, IdleResolution::keep, kSyncFirstText },
-        { "offline time waits to sync", [&] { model->setOfflinePendingCount(1); }, nullptr, false, IdleResolution::keep,
-            kSyncFirstText },
+        { "offline time waits to sync", [&] { TrackerAppModelProbe::writer(*model).setOfflinePendingCount(1); },
+            nullptr, false, IdleResolution::keep, kSyncFirstText },
         // The sign-in test comes after the sync test: an expired session is told to sync.
         { "the session expired",
             [&] {
@@ -254,19 +254,19 @@ TEST_F(TrackerAppModelIdleResolutionTest, RefusalsEndWithTheirMessageInTheOrderO
                     *model, AuthState::signedIn(trackerTestSession(clock.now().subtractSeconds(qint64(1)))));
             },
             nullptr, false, IdleResolution::keep, kSyncFirstText },
-        { "no prompt", [&] { model->setIdlePrompt(std::nullopt); }, nullptr, false, IdleResolution::keep,
-            kEarlierError },
+        { "no prompt", [&] { TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt); }, nullptr, false,
+            IdleResolution::keep, kEarlierError },
         { "a prompt of another entry",
             [&] {
-                IdlePrompt other = *model->idlePrompt();
+                IdlePrompt other = *model->state().idlePrompt;
                 other.entryID = QStringLiteral("entry-9");
-                model->setIdlePrompt(other);
+                TrackerAppModelProbe::writer(*model).setIdlePrompt(other);
             },
             nullptr, false, IdleResolution::keep, kEarlierError },
         // From here the refresh has run, and a good refresh clears the earlier message.
         { "a saved action came to light",
             [&] {
-                model->queue().enqueue(QueuedAction { .id = FakeUuidSource::nth(601),
+                TrackerAppModelProbe::queue(*model).enqueue(QueuedAction { .id = FakeUuidSource::nth(601),
                     .kind = ActionKind::stop,
                     .createdAt = clock.now(),
                     .requestData = QByteArrayLiteral(R"({"entryID":"entry-0"})"),
@@ -278,22 +278,23 @@ TEST_F(TrackerAppModelIdleResolutionTest, RefusalsEndWithTheirMessageInTheOrderO
         { "the server runs another entry", nullptr, nullptr, true, IdleResolution::keep, std::nullopt, false },
         { "the prompt was replaced meanwhile", nullptr,
             [&] {
-                IdlePrompt replacing = *model->idlePrompt();
+                IdlePrompt replacing = *model->state().idlePrompt;
                 replacing.id = replacingID;
-                model->setIdlePrompt(replacing);
+                TrackerAppModelProbe::writer(*model).setIdlePrompt(replacing);
             },
             true, IdleResolution::keep, std::nullopt },
         { "reassign without an assignment", nullptr, nullptr, true, IdleResolution::reassign,
             QStringLiteral("Choose the assignment for the idle time first.") },
         { "under a second of idle time",
             [&] {
-                IdlePrompt brief = *model->idlePrompt();
+                IdlePrompt brief = *model->state().idlePrompt;
                 brief.returnedAt = brief.observedFrom->addSeconds(0.4);
-                model->setIdlePrompt(brief);
+                TrackerAppModelProbe::writer(*model).setIdlePrompt(brief);
             },
             nullptr, true, IdleResolution::remove,
             QStringLiteral("This idle period is too short to correct. Refresh and review again.") },
-        { "another command began meanwhile", nullptr, [&] { model->setIsActionBusy(true); }, true, IdleResolution::keep,
+        { "another command began meanwhile", nullptr,
+            [&] { TrackerAppModelProbe::writer(*model).setIsActionBusy(true); }, true, IdleResolution::keep,
             std::nullopt },
     };
     bool first = true;
@@ -306,12 +307,12 @@ TEST_F(TrackerAppModelIdleResolutionTest, RefusalsEndWithTheirMessageInTheOrderO
         first = false;
         const TimeEntry entry = runningEntry();
         show(entry, promptFor(entry));
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         if (row.arrange)
             row.arrange();
-        const std::optional<IdlePrompt> shown = model->idlePrompt();
-        const bool wasResolving = model->isResolvingIdle();
-        const bool wasBusy = model->isActionBusy();
+        const std::optional<IdlePrompt> shown = model->state().idlePrompt;
+        const bool wasResolving = model->state().isResolvingIdle;
+        const bool wasBusy = model->state().isActionBusy;
         const int before = changes;
 
         StartedTask<void> task = begin(row.resolution);
@@ -320,7 +321,7 @@ TEST_F(TrackerAppModelIdleResolutionTest, RefusalsEndWithTheirMessageInTheOrderO
             ASSERT_EQ(remote.held("snapshot"), 1);
             if (row.duringRefresh)
                 row.duringRefresh();
-            busyBeforeAnswer = model->isActionBusy();
+            busyBeforeAnswer = model->state().isActionBusy;
             TimeEntry other = entry;
             other.id = QStringLiteral("entry-2");
             other.timerID = QStringLiteral("timer-2");
@@ -328,7 +329,7 @@ TEST_F(TrackerAppModelIdleResolutionTest, RefusalsEndWithTheirMessageInTheOrderO
         }
         finish(task);
 
-        EXPECT_EQ(model->lastError(), row.message);
+        EXPECT_EQ(model->state().lastError, row.message);
         EXPECT_EQ(remote.count("snapshot"), row.refreshes ? 1 : 0);
         EXPECT_EQ(remote.count("resolveIdle"), 0);
         EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);
@@ -336,17 +337,17 @@ TEST_F(TrackerAppModelIdleResolutionTest, RefusalsEndWithTheirMessageInTheOrderO
         if (!row.refreshes && row.message == kEarlierError && (wasResolving || wasBusy)) {
             // Returned before anything else: not even the flags moved.
             EXPECT_EQ(changes, before);
-            EXPECT_EQ(model->isResolvingIdle(), wasResolving);
-            EXPECT_EQ(model->isActionBusy(), wasBusy);
+            EXPECT_EQ(model->state().isResolvingIdle, wasResolving);
+            EXPECT_EQ(model->state().isActionBusy, wasBusy);
             continue;
         }
-        EXPECT_FALSE(model->isResolvingIdle());
+        EXPECT_FALSE(model->state().isResolvingIdle);
         // The flag of a command that began meanwhile is that command's.
-        EXPECT_EQ(model->isActionBusy(), busyBeforeAnswer);
+        EXPECT_EQ(model->state().isActionBusy, busyBeforeAnswer);
         // A refused prompt stays for another try (frozen at the moment of the decision).
         if (row.message && shown) {
-            ASSERT_TRUE(model->idlePrompt());
-            EXPECT_EQ(model->idlePrompt()->id, shown->id);
+            ASSERT_TRUE(model->state().idlePrompt);
+            EXPECT_EQ(model->state().idlePrompt->id, shown->id);
         }
     }
 }
@@ -362,13 +363,13 @@ TEST_F(TrackerAppModelIdleResolutionTest, ATimerChangedElsewhereKeepsThePromptWi
     StartedTask<void> first = begin(IdleResolution::remove);
     EXPECT_FALSE(answerRefresh(first, changedElsewhere));
     finish(first);
-    EXPECT_EQ(model->lastError(),
+    EXPECT_EQ(model->state().lastError,
         QStringLiteral("The timer changed elsewhere. Review the updated task before correcting idle time."));
-    ASSERT_TRUE(model->idlePrompt());
-    EXPECT_EQ(model->idlePrompt()->timerVersion, QStringLiteral("v8"));
-    EXPECT_EQ(model->idlePrompt()->returnedAt, clock.now());
-    EXPECT_FALSE(model->isResolvingIdle());
-    EXPECT_FALSE(model->isActionBusy());
+    ASSERT_TRUE(model->state().idlePrompt);
+    EXPECT_EQ(model->state().idlePrompt->timerVersion, QStringLiteral("v8"));
+    EXPECT_EQ(model->state().idlePrompt->returnedAt, clock.now());
+    EXPECT_FALSE(model->state().isResolvingIdle);
+    EXPECT_FALSE(model->state().isActionBusy);
     EXPECT_EQ(remote.count("resolveIdle"), 0);
 
     // The user has seen the change; the same decision now goes out against the new version.
@@ -378,8 +379,8 @@ TEST_F(TrackerAppModelIdleResolutionTest, ATimerChangedElsewhereKeepsThePromptWi
     EXPECT_EQ(recorded.idleRequests[0].expectedVersion, QStringLiteral("v8"));
     remote.answer("resolveIdle", changedElsewhere);
     finish(second);
-    EXPECT_FALSE(model->idlePrompt());
-    EXPECT_FALSE(model->lastError());
+    EXPECT_FALSE(model->state().idlePrompt);
+    EXPECT_FALSE(model->state().lastError);
 }
 
 TEST_F(TrackerAppModelIdleResolutionTest, OnlyAReassignmentCarriesTheReplacementAndEverySuccessSettlesTheStretch)
@@ -430,16 +431,16 @@ TEST_F(TrackerAppModelIdleResolutionTest, OnlyAReassignmentCarriesTheReplacement
         }
         remote.answer("resolveIdle", answered);
         finish(task);
-        EXPECT_FALSE(model->idlePrompt());
-        EXPECT_FALSE(model->lastError());
-        EXPECT_FALSE(model->isActionBusy());
-        EXPECT_FALSE(model->isResolvingIdle());
+        EXPECT_FALSE(model->state().idlePrompt);
+        EXPECT_FALSE(model->state().lastError);
+        EXPECT_FALSE(model->state().isActionBusy);
+        EXPECT_FALSE(model->state().isResolvingIdle);
         EXPECT_EQ(stretchRecord(), LongTimerStretch::identity(entry.id, entry.startedAt));
         if (row.stopTimer) {
-            EXPECT_FALSE(model->currentEntry());
-            EXPECT_EQ(model->todayEntries(), std::vector<TimeEntry> { answered });
+            EXPECT_FALSE(model->state().currentEntry);
+            EXPECT_EQ(model->state().todayEntries, std::vector<TimeEntry> { answered });
         } else {
-            EXPECT_EQ(model->currentEntry(), answered);
+            EXPECT_EQ(model->state().currentEntry, answered);
         }
     }
 }
@@ -460,7 +461,7 @@ TEST_F(TrackerAppModelIdleResolutionTest, TheMonitorMayPromptAgainOnlyForTheReso
         // The answer leaves the prompt fitting the entry: nothing else clears the monitor's mark.
         remote.answer("resolveIdle", entry);
         finish(task);
-        EXPECT_FALSE(model->idlePrompt());
+        EXPECT_FALSE(model->state().idlePrompt);
         EXPECT_EQ(
             idleMonitor.lastPromptEntryID(), prompted == entry.id ? std::nullopt : std::optional<QString>(prompted));
         idleMonitor.stop();
@@ -501,15 +502,15 @@ TEST_F(TrackerAppModelIdleResolutionTest, AFailedCallIsKeptOrReportedAndOnlyAPas
         remote.fail("resolveIdle", row.error);
         finish(task);
 
-        EXPECT_EQ(model->lastError(), row.message);
-        EXPECT_FALSE(model->isResolvingIdle());
-        EXPECT_FALSE(model->isActionBusy());
-        EXPECT_EQ(model->currentEntry(), entry);
+        EXPECT_EQ(model->state().lastError, row.message);
+        EXPECT_FALSE(model->state().isResolvingIdle);
+        EXPECT_FALSE(model->state().isActionBusy);
+        EXPECT_EQ(model->state().currentEntry, entry);
         EXPECT_FALSE(stretchRecord());
-        EXPECT_EQ(model->idlePrompt().has_value(), !row.transient);
+        EXPECT_EQ(model->state().idlePrompt.has_value(), !row.transient);
         EXPECT_EQ(idleMonitor.lastPromptEntryID().has_value(), !row.transient);
 
-        const std::vector<QueuedAction>& pending = model->queue().state().pending;
+        const std::vector<QueuedAction>& pending = TrackerAppModelProbe::queue(*model).state().pending;
         ASSERT_EQ(pending.size(), row.transient ? 1u : 0u);
         if (row.transient) {
             // Kept under the key it was sent with: the action's id in upper case. The request
@@ -521,7 +522,7 @@ TEST_F(TrackerAppModelIdleResolutionTest, AFailedCallIsKeptOrReportedAndOnlyAPas
             EXPECT_EQ(action.expectedEntryID, QStringLiteral("entry-1"));
             EXPECT_EQ(action.ownerUserID, QStringLiteral("user-7"));
             EXPECT_EQ(action.attempts, 0);
-            const IdleResolutionRequest saved = JsonDecoder::timeTracker(model->organizationTimeSettings())
+            const IdleResolutionRequest saved = JsonDecoder::timeTracker(model->state().organizationTimeSettings)
                                                     .decode<IdleResolutionRequest>(action.requestData);
             EXPECT_EQ(saved, recorded.idleRequests[0]);
             EXPECT_EQ(saved.entryID, QStringLiteral("timer-1"));
@@ -545,25 +546,25 @@ TEST_F(TrackerAppModelIdleResolutionTest, AKeptDecisionsPromptDoesNotComeBackAnd
     StartedTask<void> task = begin(IdleResolution::remove);
     ASSERT_TRUE(answerRefresh(task, entry));
     // Saved, with the moment the user came back to decide.
-    ASSERT_EQ(model->savedIdlePrompts().size(), 1u);
-    ASSERT_EQ(model->savedIdlePrompts()[0].id, prompt.id);
+    ASSERT_EQ(model->state().savedIdlePrompts.size(), 1u);
+    ASSERT_EQ(model->state().savedIdlePrompts[0].id, prompt.id);
     remote.fail("resolveIdle", APIError::offline());
     finish(task);
-    EXPECT_EQ(model->lastError(), kQueuedOfflineText);
-    ASSERT_EQ(model->queue().state().pending.size(), 1u);
+    EXPECT_EQ(model->state().lastError, kQueuedOfflineText);
+    ASSERT_EQ(TrackerAppModelProbe::queue(*model).state().pending.size(), 1u);
     EXPECT_TRUE(layer.status().idlePrompts.empty());
-    EXPECT_TRUE(model->savedIdlePrompts().empty());
-    EXPECT_EQ(model->offlineIdleCount(), 0);
+    EXPECT_TRUE(model->state().savedIdlePrompts.empty());
+    EXPECT_EQ(model->state().offlineIdleCount, 0);
 
     refreshShowing(entry);
-    EXPECT_FALSE(model->idlePrompt());
-    EXPECT_TRUE(model->savedIdlePrompts().empty());
+    EXPECT_FALSE(model->state().idlePrompt);
+    EXPECT_TRUE(model->state().savedIdlePrompts.empty());
 
     // A copy the store still holds (it could not be forgotten then, or an earlier run kept it)
     // shows again, and goes once the replayed decision has reached the server.
     layer.rememberIdle(prompt);
     refreshShowing(entry);
-    ASSERT_TRUE(model->idlePrompt());
+    ASSERT_TRUE(model->state().idlePrompt);
     StartedTask<void> pass(TrackerAppModelProbe::reconcileNow(*model, TrackerAppModelProbe::responseContext(*model)));
     ASSERT_TRUE(processEventsUntil([&] { return remote.held("resolveIdle") == 1; }));
     remote.answer("resolveIdle", entry);
@@ -571,9 +572,9 @@ TEST_F(TrackerAppModelIdleResolutionTest, AKeptDecisionsPromptDoesNotComeBackAnd
     EXPECT_TRUE(layer.status().idlePrompts.empty());
     remote.answer("snapshot", offlinetest::serverState(clock.now(), QStringLiteral("rev-3"), entry));
     finish(pass);
-    EXPECT_TRUE(model->queue().state().pending.empty());
-    EXPECT_FALSE(model->idlePrompt());
-    EXPECT_TRUE(model->savedIdlePrompts().empty());
+    EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
+    EXPECT_FALSE(model->state().idlePrompt);
+    EXPECT_TRUE(model->state().savedIdlePrompts.empty());
     EXPECT_EQ(remote.count("resolveIdle"), 2);
 }
 
@@ -590,8 +591,8 @@ TEST_F(TrackerAppModelIdleResolutionTest, AnAnswerArrivingAfterASignOutChangesNo
         StartedTask<void> task = begin(IdleResolution::keep);
         ASSERT_TRUE(answerRefresh(task, entry));
         signOut();
-        EXPECT_FALSE(model->idlePrompt());
-        const std::optional<QString> signOutMessage = model->lastError();
+        EXPECT_FALSE(model->state().idlePrompt);
+        const std::optional<QString> signOutMessage = model->state().lastError;
 
         if (fails) {
             remote.fail("resolveIdle", APIError::offline());
@@ -601,14 +602,14 @@ TEST_F(TrackerAppModelIdleResolutionTest, AnAnswerArrivingAfterASignOutChangesNo
             remote.answer("resolveIdle", answered);
         }
         finish(task);
-        EXPECT_EQ(model->currentEntry(), entry);
-        EXPECT_FALSE(model->idlePrompt());
-        EXPECT_EQ(model->lastError(), signOutMessage);
+        EXPECT_EQ(model->state().currentEntry, entry);
+        EXPECT_FALSE(model->state().idlePrompt);
+        EXPECT_EQ(model->state().lastError, signOutMessage);
         EXPECT_FALSE(stretchRecord());
-        EXPECT_FALSE(model->isActionBusy());
-        EXPECT_FALSE(model->isResolvingIdle());
+        EXPECT_FALSE(model->state().isActionBusy);
+        EXPECT_FALSE(model->state().isResolvingIdle);
         // A failed decision is still kept for the user who made it.
-        const std::vector<QueuedAction>& pending = model->queue().state().pending;
+        const std::vector<QueuedAction>& pending = TrackerAppModelProbe::queue(*model).state().pending;
         ASSERT_EQ(pending.size(), fails ? 1u : 0u);
         if (fails) {
             EXPECT_EQ(pending[0].ownerUserID, QStringLiteral("user-7"));
@@ -632,9 +633,9 @@ TEST_F(TrackerAppModelIdleResolutionTest, AnInjectedOfflineLayerTakesAnEntryWith
     if (remote.held("snapshot") == 1)
         remote.answer("snapshot", offlinetest::serverState(clock.now(), QStringLiteral("rev-3"), entry));
     finish(task);
-    EXPECT_FALSE(model->idlePrompt());
-    EXPECT_FALSE(model->lastError());
-    EXPECT_FALSE(model->isResolvingIdle());
+    EXPECT_FALSE(model->state().idlePrompt);
+    EXPECT_FALSE(model->state().lastError);
+    EXPECT_FALSE(model->state().isResolvingIdle);
 }
 
 // The model's own offline layer over its own HTTP client: a decision needs the timer's version,
@@ -648,24 +649,25 @@ TEST_F(TrackerAppModelIdleResolutionTest, TheModelsOwnLayerRefusesAnEntryWithout
     // to answer from); the state is then set as a good one leaves it, and the decision's own
     // refresh waits for a later turn.
     ASSERT_TRUE(processEventsUntil(
-        [&] { return TrackerAppModelProbe::consecutiveSyncFailures(*model) == 1 && !model->isSyncing(); }));
+        [&] { return TrackerAppModelProbe::consecutiveSyncFailures(*model) == 1 && !model->state().isSyncing; }));
     TrackerAppModelProbe::setRetryNotBefore(*model, clock.now().addSeconds(qint64(60)));
-    model->setIsOffline(false);
-    model->setOfflineSyncMessage(std::nullopt);
-    model->setOfflinePendingCount(0);
+    TrackerAppModelProbe::setIsOffline(*model, false);
+    TrackerAppModelProbe::writer(*model).setOfflineSyncMessage(std::nullopt);
+    TrackerAppModelProbe::writer(*model).setOfflinePendingCount(0);
     ASSERT_TRUE(model->canEditTime());
-    ASSERT_FALSE(model->hasCustomAPI());
+    ASSERT_FALSE(TrackerAppModelProbe::hasCustomAPI(*model));
 
     TimeEntry entry = runningEntry();
     entry.offlineVersion.reset();
     const IdlePrompt prompt = promptFor(entry);
     show(entry, prompt);
     runTask(model->resolveIdle(IdleResolution::remove, false, std::nullopt));
-    EXPECT_EQ(model->lastError(), QStringLiteral("Refresh to load the current timer before reviewing idle time."));
-    ASSERT_TRUE(model->idlePrompt());
-    EXPECT_EQ(model->idlePrompt()->id, prompt.id);
-    EXPECT_FALSE(model->isResolvingIdle());
-    EXPECT_FALSE(model->isActionBusy());
+    EXPECT_EQ(
+        model->state().lastError, QStringLiteral("Refresh to load the current timer before reviewing idle time."));
+    ASSERT_TRUE(model->state().idlePrompt);
+    EXPECT_EQ(model->state().idlePrompt->id, prompt.id);
+    EXPECT_FALSE(model->state().isResolvingIdle);
+    EXPECT_FALSE(model->state().isActionBusy);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);
 }
 

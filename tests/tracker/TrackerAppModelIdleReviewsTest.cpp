@@ -79,13 +79,13 @@ protected:
         IdlePrompt prompt(promptID(number), entryID, 600, clock.now().subtractSeconds(60));
         layer.rememberIdle(prompt);
         const OfflineTrackingStatus status = layer.status();
-        model->setSavedIdlePrompts(status.idlePrompts);
-        model->setOfflineIdleCount(status.idleCount);
+        TrackerAppModelProbe::writer(*model).setSavedIdlePrompts(status.idlePrompts);
+        TrackerAppModelProbe::writer(*model).setOfflineIdleCount(status.idleCount);
         return prompt;
     }
 
     std::vector<QUuid> storedIDs() const { return idsOf(layer.status().idlePrompts); }
-    std::vector<QUuid> shownIDs() const { return idsOf(model->savedIdlePrompts()); }
+    std::vector<QUuid> shownIDs() const { return idsOf(model->state().savedIdlePrompts); }
 
     // The sealed file of the layer's owner, which a folder in its place keeps from being written.
     // The test bed gives the layer its owner before the model is built, at a generation the
@@ -121,9 +121,11 @@ TEST_F(TrackerAppModelIdleReviewsTest, EachMemberHasItsOwnReadiness)
     expired.expiresAt = clock.now();
     const ReadinessCase cases[] = {
         { "ready", [](TrackerAppModel&, bool) {}, true, true, true },
-        { "offline", [](TrackerAppModel& m, bool on) { m.setIsOffline(on); }, false, false, true },
-        { "offline store needs sign-in", [](TrackerAppModel& m, bool on) { m.setOfflineNeedsSignIn(on); }, false, false,
-            false },
+        { "offline", [](TrackerAppModel& m, bool on) { TrackerAppModelProbe::setIsOffline(m, on); }, false, false,
+            true },
+        { "offline store needs sign-in",
+            [](TrackerAppModel& m, bool on) { TrackerAppModelProbe::writer(m).setOfflineNeedsSignIn(on); }, false,
+            false, false },
         { "session expired",
             [&](TrackerAppModel& m, bool on) {
                 TrackerAppModelProbe::setAuthState(m, AuthState::signedIn(on ? expired : session));
@@ -132,43 +134,48 @@ TEST_F(TrackerAppModelIdleReviewsTest, EachMemberHasItsOwnReadiness)
         { "offline owner not ready",
             [](TrackerAppModel& m, bool on) { TrackerAppModelProbe::setOfflineOwnerReady(m, !on); }, false, false,
             false },
-        { "saved time waits", [](TrackerAppModel& m, bool on) { m.setOfflinePendingCount(on ? 1 : 0); }, true, false,
-            true },
+        { "saved time waits",
+            [](TrackerAppModel& m, bool on) { TrackerAppModelProbe::writer(m).setOfflinePendingCount(on ? 1 : 0); },
+            true, false, true },
         { "review pending",
             [](TrackerAppModel& m, bool on) {
-                m.setOfflineReview(on ? std::optional<QString>(QStringLiteral("Check the saved time.")) : std::nullopt);
+                TrackerAppModelProbe::writer(m).setOfflineReview(
+                    on ? std::optional<QString>(QStringLiteral("Check the saved time.")) : std::nullopt);
             },
             true, false, true },
         { "sync failed",
             [](TrackerAppModel& m, bool on) {
-                m.setOfflineSyncMessage(on ? std::optional<QString>(OfflineTrackingAPI::syncRetryText) : std::nullopt);
+                TrackerAppModelProbe::writer(m).setOfflineSyncMessage(
+                    on ? std::optional<QString>(OfflineTrackingAPI::syncRetryText) : std::nullopt);
             },
             true, false, true },
-        { "command running", [](TrackerAppModel& m, bool on) { m.setIsActionBusy(on); }, true, false, false },
+        { "command running", [](TrackerAppModel& m, bool on) { TrackerAppModelProbe::writer(m).setIsActionBusy(on); },
+            true, false, false },
     };
     int number = 0;
     for (const ReadinessCase& item : cases) {
         SCOPED_TRACE(item.name);
         const QString entryID = QStringLiteral("E-%1").arg(++number);
-        model->setWeekEntries({ TimeEntry({ .id = entryID, .startedAt = clock.now().subtractSeconds(3600) }) });
+        TrackerAppModelProbe::writer(*model).setWeekEntries(
+            { TimeEntry({ .id = entryID, .startedAt = clock.now().subtractSeconds(3600) }) });
         const IdlePrompt kept = save(2 * number, entryID);
         const IdlePrompt dismissed = save(2 * number + 1, entryID + QStringLiteral("-b"));
         item.apply(*model, true);
 
         EXPECT_EQ(loadOutcome(*model, kept), item.loads ? entryID : kReconnectText);
 
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         runTask(model->keepReviewedIdle(kept));
-        EXPECT_EQ(lists(model->savedIdlePrompts(), kept), !item.keeps);
+        EXPECT_EQ(lists(model->state().savedIdlePrompts, kept), !item.keeps);
         EXPECT_EQ(lists(layer.status().idlePrompts, kept), !item.keeps);
-        EXPECT_EQ(model->lastError(), item.keeps ? std::nullopt : std::optional(kEarlierError));
+        EXPECT_EQ(model->state().lastError, item.keeps ? std::nullopt : std::optional(kEarlierError));
 
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         runTask(model->dismissSavedIdleReview(dismissed));
-        EXPECT_EQ(lists(model->savedIdlePrompts(), dismissed), !item.dismisses);
+        EXPECT_EQ(lists(model->state().savedIdlePrompts, dismissed), !item.dismisses);
         EXPECT_EQ(lists(layer.status().idlePrompts, dismissed), !item.dismisses);
-        EXPECT_EQ(model->lastError(), item.dismisses ? std::nullopt : std::optional(kEarlierError));
-        EXPECT_EQ(model->offlineIdleCount(), qint64(model->savedIdlePrompts().size()));
+        EXPECT_EQ(model->state().lastError, item.dismisses ? std::nullopt : std::optional(kEarlierError));
+        EXPECT_EQ(model->state().offlineIdleCount, qint64(model->state().savedIdlePrompts.size()));
 
         item.apply(*model, false);
     }
@@ -181,24 +188,24 @@ TEST_F(TrackerAppModelIdleReviewsTest, ThePromptBeingDecidedIsKeptButNotDismisse
     const IdlePrompt first = save(1, QStringLiteral("E-1"));
     const IdlePrompt decided = save(2, QStringLiteral("E-2"));
     const IdlePrompt last = save(3, QStringLiteral("E-3"));
-    model->setIdlePrompt(decided);
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(decided);
 
     runTask(model->dismissSavedIdleReview(decided));
     EXPECT_EQ(shownIDs(), (std::vector { first.id, decided.id, last.id }));
     EXPECT_EQ(storedIDs(), shownIDs());
-    EXPECT_EQ(model->idlePrompt(), decided);
+    EXPECT_EQ(model->state().idlePrompt, decided);
 
     runTask(model->keepReviewedIdle(decided));
     EXPECT_EQ(shownIDs(), (std::vector { first.id, last.id }));
     EXPECT_EQ(storedIDs(), shownIDs());
-    EXPECT_EQ(model->offlineIdleCount(), 2);
-    EXPECT_FALSE(model->idlePrompt());
+    EXPECT_EQ(model->state().offlineIdleCount, 2);
+    EXPECT_FALSE(model->state().idlePrompt);
 
     // Closing another review leaves the prompt being decided alone.
-    model->setIdlePrompt(last);
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(last);
     runTask(model->dismissSavedIdleReview(first));
     EXPECT_EQ(shownIDs(), std::vector { last.id });
-    EXPECT_EQ(model->idlePrompt(), last);
+    EXPECT_EQ(model->state().idlePrompt, last);
 }
 
 TEST_F(TrackerAppModelIdleReviewsTest, KeepingTwiceStillClearsTheMessage)
@@ -207,13 +214,13 @@ TEST_F(TrackerAppModelIdleReviewsTest, KeepingTwiceStillClearsTheMessage)
     const IdlePrompt first = save(1, QStringLiteral("E-1"));
     const IdlePrompt second = save(2, QStringLiteral("E-2"));
     runTask(model->keepReviewedIdle(first));
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     runTask(model->keepReviewedIdle(first));
-    EXPECT_FALSE(model->lastError());
+    EXPECT_FALSE(model->state().lastError);
     EXPECT_EQ(shownIDs(), std::vector { second.id });
     EXPECT_EQ(storedIDs(), shownIDs());
-    EXPECT_EQ(model->offlineIdleCount(), 1);
+    EXPECT_EQ(model->state().offlineIdleCount, 1);
 }
 
 TEST_F(TrackerAppModelIdleReviewsTest, AFailedRemovalShowsTheStoresTextAndChangesNothingElse)
@@ -221,28 +228,28 @@ TEST_F(TrackerAppModelIdleReviewsTest, AFailedRemovalShowsTheStoresTextAndChange
     buildOffline();
     const IdlePrompt first = save(1, QStringLiteral("E-1"));
     const IdlePrompt second = save(2, QStringLiteral("E-2"));
-    model->setIdlePrompt(first);
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(first);
     blockSealing();
 
     const QString writeFailure
         = QStringLiteral("Saved data could not be written. The previous saved file has been kept.");
     runTask(model->keepReviewedIdle(first));
-    EXPECT_EQ(model->lastError(), writeFailure);
-    model->setLastError(kEarlierError);
+    EXPECT_EQ(model->state().lastError, writeFailure);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     runTask(model->dismissSavedIdleReview(second));
-    EXPECT_EQ(model->lastError(), writeFailure);
+    EXPECT_EQ(model->state().lastError, writeFailure);
     EXPECT_EQ(shownIDs(), (std::vector { first.id, second.id }));
     EXPECT_EQ(storedIDs(), shownIDs());
-    EXPECT_EQ(model->offlineIdleCount(), 2);
-    EXPECT_EQ(model->idlePrompt(), first);
+    EXPECT_EQ(model->state().offlineIdleCount, 2);
+    EXPECT_EQ(model->state().idlePrompt, first);
 
     // The review stays, so closing it again works once the store can be written.
     unblockSealing();
     runTask(model->keepReviewedIdle(first));
-    EXPECT_FALSE(model->lastError());
+    EXPECT_FALSE(model->state().lastError);
     EXPECT_EQ(shownIDs(), std::vector { second.id });
     EXPECT_EQ(storedIDs(), shownIDs());
-    EXPECT_FALSE(model->idlePrompt());
+    EXPECT_FALSE(model->state().idlePrompt);
 }
 
 // The model still shows a session the session manager has replaced: its results are no longer
@@ -252,25 +259,26 @@ TEST_F(TrackerAppModelIdleReviewsTest, AStaleContextChangesNothingShown)
     buildOffline();
     const IdlePrompt first = save(1, QStringLiteral("E-1"));
     const IdlePrompt second = save(2, QStringLiteral("E-2"));
-    model->setWeekEntries({ TimeEntry({ .id = QStringLiteral("E-1"), .startedAt = clock.now() }) });
-    model->setIdlePrompt(second);
+    TrackerAppModelProbe::writer(*model).setWeekEntries(
+        { TimeEntry({ .id = QStringLiteral("E-1"), .startedAt = clock.now() }) });
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(second);
     UserSession other = *savedSession;
     other.userID = QStringLiteral("user-8");
     TrackerAppModelProbe::setAuthState(*model, AuthState::signedIn(other));
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     EXPECT_EQ(loadOutcome(*model, first), kAccountChangedText);
     // The store has let go of the prompt; what is shown belongs to the next account change.
     runTask(model->keepReviewedIdle(first));
     EXPECT_EQ(storedIDs(), std::vector { second.id });
     EXPECT_EQ(shownIDs(), (std::vector { first.id, second.id }));
-    EXPECT_EQ(model->offlineIdleCount(), 2);
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().offlineIdleCount, 2);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 
     blockSealing();
     runTask(model->keepReviewedIdle(second));
-    EXPECT_EQ(model->lastError(), kEarlierError);
-    EXPECT_EQ(model->idlePrompt(), second);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
+    EXPECT_EQ(model->state().idlePrompt, second);
     unblockSealing();
 }
 
@@ -280,7 +288,7 @@ TEST_F(TrackerAppModelIdleReviewsTest, AnInjectedInterfaceLooksInTheWeeksEntries
 {
     buildPlain();
     const Instant hourAgo = clock.now().subtractSeconds(3600);
-    model->setWeekEntries(
+    TrackerAppModelProbe::writer(*model).setWeekEntries(
         { TimeEntry({ .id = QStringLiteral("E-1"), .timerID = QStringLiteral("T-9"), .startedAt = hourAgo }),
             TimeEntry({ .id = QStringLiteral("E-2"), .timerID = QStringLiteral("T-1"), .startedAt = hourAgo }),
             TimeEntry({ .id = QStringLiteral("E-3"), .timerID = QStringLiteral("T-5"), .startedAt = hourAgo }),
@@ -293,11 +301,11 @@ TEST_F(TrackerAppModelIdleReviewsTest, AnInjectedInterfaceLooksInTheWeeksEntries
     EXPECT_EQ(loadOutcome(*model, IdlePrompt(promptID(4), QStringLiteral("T-7"), 600, clock.now())), kNotFoundText);
     EXPECT_TRUE(remote.calls().empty());
 
-    model->setSavedIdlePrompts({ byID, byTimer });
-    model->setOfflineIdleCount(2);
+    TrackerAppModelProbe::writer(*model).setSavedIdlePrompts({ byID, byTimer });
+    TrackerAppModelProbe::writer(*model).setOfflineIdleCount(2);
     runTask(model->keepReviewedIdle(byID));
     EXPECT_EQ(shownIDs(), std::vector { byTimer.id });
-    EXPECT_EQ(model->offlineIdleCount(), 1);
+    EXPECT_EQ(model->state().offlineIdleCount, 1);
 }
 
 // 14 November 2023, 23:50 in Tokyo, and half an hour later, on the next work date.
@@ -356,8 +364,8 @@ protected:
         adopt(std::make_unique<TrackerAppModel>(std::move(wiring)));
         settle();
         runTask(model->refresh());
-        ASSERT_EQ(model->organizationTimeSettings().timezone(), QStringLiteral("Asia/Tokyo"));
-        ASSERT_FALSE(model->isOffline());
+        ASSERT_EQ(model->state().organizationTimeSettings.timezone(), QStringLiteral("Asia/Tokyo"));
+        ASSERT_FALSE(model->state().isOffline);
     }
 
     // The requests for saved entries, in arrival order.
@@ -487,7 +495,7 @@ TEST_F(TrackerAppModelIdleReviewsHTTPTest, ASignOutWhileTheEntryLoadsEndsTheLoad
         return signingOut.done();
     }));
     signingOut.result();
-    ASSERT_FALSE(model->authState().session());
+    ASSERT_FALSE(model->state().authState.session());
 
     answer.open();
     ASSERT_TRUE(processEventsUntil([&] { return loading.done(); }));

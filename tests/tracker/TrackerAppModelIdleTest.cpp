@@ -146,9 +146,9 @@ TEST_F(TrackerAppModelIdleTest, TheCandidateCountsOnlyTheOpenStretchAndReachesTh
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        AppPreferences preferences = model->preferences();
+        AppPreferences preferences = model->state().preferences;
         preferences.idleThresholdSeconds = row.threshold;
-        model->setPreferences(preferences);
+        TrackerAppModelProbe::writer(*model).setPreferences(preferences);
 
         const std::optional<IdlePrompt> prompt = Probe::idlePromptCandidate(*model, row.entry, row.idleSeconds, t);
         ASSERT_EQ(prompt.has_value(), row.expected.has_value());
@@ -186,19 +186,26 @@ TEST_F(TrackerAppModelIdleTest, APromptIsMadeOnlyForARunningStretchWhileASession
             [&] { Probe::setAuthState(*model, AuthState::signedIn(trackerTestSession(t.subtractSeconds(qint64(1))))); },
             true, true },
         { "signed out", [&] { Probe::setAuthState(*model, AuthState::signedOut()); }, false, false },
-        { "a prompt is shown", [&] { model->setIdlePrompt(shown); }, false, false },
-        { "saved time waits for review", [&] { model->setOfflineReview(QStringLiteral("Check.")); }, false, false },
-        { "no current entry", [&] { model->setCurrentEntry(std::nullopt); }, false, false },
-        { "a stopped entry", [&] { model->setCurrentEntry(stopped(entry, t)); }, false, false },
+        { "a prompt is shown", [&] { TrackerAppModelProbe::writer(*model).setIdlePrompt(shown); }, false, false },
+        { "saved time waits for review",
+            [&] { TrackerAppModelProbe::writer(*model).setOfflineReview(QStringLiteral("Check.")); }, false, false },
+        { "no current entry", [&] { TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt); }, false,
+            false },
+        { "a stopped entry", [&] { TrackerAppModelProbe::writer(*model).setCurrentEntry(stopped(entry, t)); }, false,
+            false },
         // Started on another device during the absence: not marked, so it prompts once its own
         // span is long enough.
-        { "a young open stretch", [&] { model->setCurrentEntry(runningEntry("e1", t.subtractSeconds(qint64(120)))); },
+        { "a young open stretch",
+            [&] {
+                TrackerAppModelProbe::writer(*model).setCurrentEntry(
+                    runningEntry("e1", t.subtractSeconds(qint64(120))));
+            },
             false, false },
         { "two open segments",
             [&] {
                 TimeEntry twoOpen = entry;
                 twoOpen.segments.front().endedAt.reset();
-                model->setCurrentEntry(twoOpen);
+                TrackerAppModelProbe::writer(*model).setCurrentEntry(twoOpen);
             },
             false, false },
         // The monitor allows one prompt per entry; beginIdleReview does not ask it.
@@ -210,13 +217,13 @@ TEST_F(TrackerAppModelIdleTest, APromptIsMadeOnlyForARunningStretchWhileASession
         for (const bool viaMonitor : { true, false }) {
             SCOPED_TRACE(viaMonitor ? "threshold reached" : "begin review");
             Probe::setAuthState(*model, AuthState::signedIn(session));
-            model->setIdlePrompt(std::nullopt);
-            model->setOfflineReview(std::nullopt);
-            model->setCurrentEntry(entry);
+            TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt);
+            TrackerAppModelProbe::writer(*model).setOfflineReview(std::nullopt);
+            TrackerAppModelProbe::writer(*model).setCurrentEntry(entry);
             idleMonitor.resetPrompt();
             row.arrange();
             const std::optional<QString> markedBefore = idleMonitor.lastPromptEntryID();
-            const std::optional<IdlePrompt> before = model->idlePrompt();
+            const std::optional<IdlePrompt> before = model->state().idlePrompt;
 
             if (viaMonitor)
                 // The reported value is not used: the monitor's own reading is.
@@ -226,15 +233,15 @@ TEST_F(TrackerAppModelIdleTest, APromptIsMadeOnlyForARunningStretchWhileASession
 
             const bool prompts = viaMonitor ? row.reachedPrompts : row.reviewPrompts;
             if (!prompts) {
-                EXPECT_EQ(model->idlePrompt(), before);
+                EXPECT_EQ(model->state().idlePrompt, before);
                 EXPECT_EQ(idleMonitor.lastPromptEntryID(), markedBefore);
                 continue;
             }
-            ASSERT_TRUE(model->idlePrompt().has_value());
-            EXPECT_EQ(model->idlePrompt()->entryID, QStringLiteral("e1"));
-            EXPECT_EQ(model->idlePrompt()->idleSeconds, 600);
-            EXPECT_EQ(model->idlePrompt()->observedFrom, t.subtractSeconds(qint64(600)));
-            EXPECT_EQ(model->idlePrompt()->detectedAt, t);
+            ASSERT_TRUE(model->state().idlePrompt.has_value());
+            EXPECT_EQ(model->state().idlePrompt->entryID, QStringLiteral("e1"));
+            EXPECT_EQ(model->state().idlePrompt->idleSeconds, 600);
+            EXPECT_EQ(model->state().idlePrompt->observedFrom, t.subtractSeconds(qint64(600)));
+            EXPECT_EQ(model->state().idlePrompt->detectedAt, t);
             if (viaMonitor) {
                 EXPECT_EQ(idleMonitor.lastPromptEntryID(), QStringLiteral("e1"));
             }
@@ -257,14 +264,14 @@ TEST_F(TrackerAppModelIdleTest, ATimerStartedDuringTheAbsenceIsPromptedWhenItsOw
         SCOPED_TRACE(sinceStart);
         const Instant at = started.addSeconds(sinceStart);
         pollAt(at, readingAt(at));
-        EXPECT_FALSE(model->idlePrompt().has_value());
+        EXPECT_FALSE(model->state().idlePrompt.has_value());
         EXPECT_FALSE(idleMonitor.lastPromptEntryID().has_value());
     }
 
     const Instant detected = started.addSeconds(qint64(300));
     pollAt(detected, readingAt(detected));
-    ASSERT_TRUE(model->idlePrompt().has_value());
-    const IdlePrompt prompt = *model->idlePrompt();
+    ASSERT_TRUE(model->state().idlePrompt.has_value());
+    const IdlePrompt prompt = *model->state().idlePrompt;
     EXPECT_EQ(prompt.entryID, QStringLiteral("e1"));
     EXPECT_EQ(prompt.idleSeconds, 300);
     EXPECT_EQ(prompt.observedFrom, started);
@@ -276,7 +283,7 @@ TEST_F(TrackerAppModelIdleTest, ATimerStartedDuringTheAbsenceIsPromptedWhenItsOw
     // Still away: the one prompt stays as it was made.
     const Instant later = detected.addSeconds(qint64(1));
     pollAt(later, readingAt(later));
-    EXPECT_EQ(model->idlePrompt(), prompt);
+    EXPECT_EQ(model->state().idlePrompt, prompt);
 }
 
 TEST_F(TrackerAppModelIdleTest, ComingBackAfterFiveMinutesFreezesTheReturnAtTheLastInputAndRunsAPassAtOnce)
@@ -285,24 +292,24 @@ TEST_F(TrackerAppModelIdleTest, ComingBackAfterFiveMinutesFreezesTheReturnAtTheL
     // The first value arrives by itself once the model is built.
     EXPECT_EQ(Probe::lastObservedIdleSeconds(*model), 400);
     const Instant t0 = clock.now();
-    model->setCurrentEntry(runningEntry("e1", t0.subtractSeconds(qint64(3600))));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry("e1", t0.subtractSeconds(qint64(3600))));
 
     pollAt(t0.addSeconds(qint64(1)), 401);
-    ASSERT_TRUE(model->idlePrompt().has_value());
-    EXPECT_EQ(model->idlePrompt()->detectedAt, t0.addSeconds(qint64(1)));
-    EXPECT_FALSE(model->idlePrompt()->returnedAt.has_value());
+    ASSERT_TRUE(model->state().idlePrompt.has_value());
+    EXPECT_EQ(model->state().idlePrompt->detectedAt, t0.addSeconds(qint64(1)));
+    EXPECT_FALSE(model->state().idlePrompt->returnedAt.has_value());
     EXPECT_EQ(remote.count("snapshot"), 0);
 
     // Input 3 s before the next poll; the loop's own sleep would last 10 s more.
     pollAt(t0.addSeconds(qint64(10)), 3);
-    EXPECT_EQ(model->idlePrompt()->returnedAt, t0.addSeconds(qint64(7)));
+    EXPECT_EQ(model->state().idlePrompt->returnedAt, t0.addSeconds(qint64(7)));
     EXPECT_EQ(Probe::lastObservedIdleSeconds(*model), 3);
     ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
     TrackerSnapshot shown;
-    shown.current = model->currentEntry();
+    shown.current = model->state().currentEntry;
     shown.serverDate = clock.now();
     remote.answer("snapshot", shown);
-    ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
     EXPECT_FALSE(Probe::immediateReconcileRequested(*model));
 }
 
@@ -314,7 +321,7 @@ TEST_F(TrackerAppModelIdleTest, EachIdleReadingFreezesAReturnBeforeItIsStoredAnd
     observesSystemEvents = false;
     buildPlain();
     const Instant t = clock.now();
-    model->setCurrentEntry(runningEntry("e1", t.subtractSeconds(qint64(3600))));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry("e1", t.subtractSeconds(qint64(3600))));
 
     // Crossing 300 s in either direction also starts the shared preferences' synchronisation,
     // which has no effect to observe yet.
@@ -336,9 +343,9 @@ TEST_F(TrackerAppModelIdleTest, EachIdleReadingFreezesAReturnBeforeItIsStoredAnd
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(testing::Message() << row.previous << " -> " << row.next);
-        model->setIdlePrompt(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt);
         model->beginIdleReview(600, t.subtractSeconds(qint64(1000)));
-        ASSERT_TRUE(model->idlePrompt().has_value());
+        ASSERT_TRUE(model->state().idlePrompt.has_value());
         Probe::setLastObservedIdleSeconds(*model, row.previous);
         Probe::setImmediateReconcileRequested(*model, false);
         const std::optional<TaskHandle> loopSleep = Probe::reconcileSleep(*model);
@@ -348,7 +355,7 @@ TEST_F(TrackerAppModelIdleTest, EachIdleReadingFreezesAReturnBeforeItIsStoredAnd
         // What the model held when the frozen prompt was published.
         std::optional<std::pair<qint64, bool>> atFreeze;
         const QMetaObject::Connection watch = QObject::connect(model.get(), &TrackerAppModel::changed, [&] {
-            if (!atFreeze && model->idlePrompt() && model->idlePrompt()->returnedAt)
+            if (!atFreeze && model->state().idlePrompt && model->state().idlePrompt->returnedAt)
                 atFreeze.emplace(Probe::lastObservedIdleSeconds(*model), Probe::immediateReconcileRequested(*model));
         });
 
@@ -360,11 +367,11 @@ TEST_F(TrackerAppModelIdleTest, EachIdleReadingFreezesAReturnBeforeItIsStoredAnd
         EXPECT_EQ(Probe::immediateReconcileRequested(*model), row.wakesLoop);
         EXPECT_EQ(sleep.isCancelled(), row.wakesLoop);
         if (!row.returnedSecondsAgo) {
-            EXPECT_FALSE(model->idlePrompt()->returnedAt.has_value());
+            EXPECT_FALSE(model->state().idlePrompt->returnedAt.has_value());
             EXPECT_FALSE(atFreeze.has_value());
             continue;
         }
-        EXPECT_EQ(model->idlePrompt()->returnedAt, t.subtractSeconds(*row.returnedSecondsAgo));
+        EXPECT_EQ(model->state().idlePrompt->returnedAt, t.subtractSeconds(*row.returnedSecondsAgo));
         // Frozen first, with the reading before this one still stored and the loop not yet woken.
         EXPECT_EQ(atFreeze, std::make_pair(row.previous, false));
     }
@@ -376,7 +383,7 @@ TEST_F(TrackerAppModelIdleTest, TheReturnIsFrozenOnceAndNeverBeforeTheDetection)
     buildPlain();
     const Instant t = clock.now();
     const Instant detected = t.subtractSeconds(qint64(100));
-    model->setCurrentEntry(runningEntry("e1", t.subtractSeconds(qint64(3600))));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry("e1", t.subtractSeconds(qint64(3600))));
     const auto after = [&](qint64 seconds) { return detected.addSeconds(seconds); };
 
     const struct {
@@ -392,15 +399,15 @@ TEST_F(TrackerAppModelIdleTest, TheReturnIsFrozenOnceAndNeverBeforeTheDetection)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        model->setIdlePrompt(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt);
         model->beginIdleReview(600, detected);
-        ASSERT_TRUE(model->idlePrompt().has_value());
-        IdlePrompt expected = *model->idlePrompt();
+        ASSERT_TRUE(model->state().idlePrompt.has_value());
+        IdlePrompt expected = *model->state().idlePrompt;
         expected.returnedAt = row.returnedAt;
 
         for (const Instant date : row.dates)
             model->freezeIdleDecision(date);
-        EXPECT_EQ(model->idlePrompt(), expected);
+        EXPECT_EQ(model->state().idlePrompt, expected);
     }
 }
 
@@ -422,26 +429,32 @@ TEST_F(TrackerAppModelIdleTest, OnlyAPromptOfTheRunningStretchIsActiveWhileTheSe
         { "the session expired",
             [&] { Probe::setAuthState(*model, AuthState::signedIn(trackerTestSession(t.subtractSeconds(qint64(1))))); },
             false },
-        { "the offline store needs a sign-in", [&] { model->setOfflineNeedsSignIn(true); }, false },
+        { "the offline store needs a sign-in",
+            [&] { TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(true); }, false },
         { "the offline owner is not ready", [&] { Probe::setOfflineOwnerReady(*model, false); }, false },
-        { "another entry runs", [&] { model->setCurrentEntry(runningEntry("e2", t.subtractSeconds(qint64(3600)))); },
+        { "another entry runs",
+            [&] {
+                TrackerAppModelProbe::writer(*model).setCurrentEntry(
+                    runningEntry("e2", t.subtractSeconds(qint64(3600))));
+            },
             false },
-        { "the entry stopped", [&] { model->setCurrentEntry(stopped(entry, t)); }, false },
-        { "a new stretch began since", [&] { model->setCurrentEntry(reopened); }, false },
-        { "no current entry", [&] { model->setCurrentEntry(std::nullopt); }, false },
-        { "no prompt", [&] { model->setIdlePrompt(std::nullopt); }, false },
+        { "the entry stopped", [&] { TrackerAppModelProbe::writer(*model).setCurrentEntry(stopped(entry, t)); },
+            false },
+        { "a new stretch began since", [&] { TrackerAppModelProbe::writer(*model).setCurrentEntry(reopened); }, false },
+        { "no current entry", [&] { TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt); }, false },
+        { "no prompt", [&] { TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt); }, false },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         Probe::setAuthState(*model, AuthState::signedIn(*savedSession));
-        model->setOfflineNeedsSignIn(false);
+        TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(false);
         Probe::setOfflineOwnerReady(*model, true);
-        model->setCurrentEntry(entry);
-        model->setIdlePrompt(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(entry);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt);
         model->beginIdleReview(600, t);
-        ASSERT_TRUE(model->idlePrompt().has_value());
+        ASSERT_TRUE(model->state().idlePrompt.has_value());
         row.arrange();
-        const std::optional<IdlePrompt> prompt = model->idlePrompt();
+        const std::optional<IdlePrompt> prompt = model->state().idlePrompt;
 
         EXPECT_EQ(model->activeIdlePrompt().has_value(), row.active);
         if (row.active) {
@@ -449,7 +462,7 @@ TEST_F(TrackerAppModelIdleTest, OnlyAPromptOfTheRunningStretchIsActiveWhileTheSe
         }
         // Only the active prompt is frozen.
         model->freezeIdleDecision(t.addSeconds(qint64(5)));
-        EXPECT_EQ(model->idlePrompt() && model->idlePrompt()->returnedAt.has_value(), row.active);
+        EXPECT_EQ(model->state().idlePrompt && model->state().idlePrompt->returnedAt.has_value(), row.active);
     }
     deliverQueued();
 }
@@ -458,20 +471,20 @@ TEST_F(TrackerAppModelIdleTest, TheOfflineLayerSavesEachChangeOfThePromptAndAFai
 {
     buildOffline();
     const Instant t = clock.now();
-    model->setCurrentEntry(runningEntry("e1", t.subtractSeconds(qint64(3600))));
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry("e1", t.subtractSeconds(qint64(3600))));
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     model->beginIdleReview(600, t);
-    ASSERT_TRUE(model->idlePrompt().has_value());
+    ASSERT_TRUE(model->state().idlePrompt.has_value());
     // Saved on a later turn: detection does not wait for the store.
     EXPECT_TRUE(layer.status().idlePrompts.empty());
     ASSERT_TRUE(processEventsUntil([&] { return layer.status().idlePrompts.size() == 1; }));
-    EXPECT_EQ(layer.status().idlePrompts.front(), *model->idlePrompt());
+    EXPECT_EQ(layer.status().idlePrompts.front(), *model->state().idlePrompt);
 
     model->freezeIdleDecision(t.addSeconds(qint64(5)));
     ASSERT_TRUE(processEventsUntil([&] { return layer.status().idlePrompts.front().returnedAt.has_value(); }));
-    EXPECT_EQ(layer.status().idlePrompts, std::vector<IdlePrompt> { *model->idlePrompt() });
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(layer.status().idlePrompts, std::vector<IdlePrompt> { *model->state().idlePrompt });
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 
     // The store's folder cannot be written any more.
     const QString folder = directory.filePath(QStringLiteral("offline"));
@@ -480,17 +493,17 @@ TEST_F(TrackerAppModelIdleTest, TheOfflineLayerSavesEachChangeOfThePromptAndAFai
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.write("in the way");
     blocker.close();
-    model->setIdlePrompt(std::nullopt);
-    model->setCurrentEntry(runningEntry("e2", t.subtractSeconds(qint64(3600))));
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry("e2", t.subtractSeconds(qint64(3600))));
     model->beginIdleReview(700, t);
-    ASSERT_TRUE(model->idlePrompt().has_value());
-    const IdlePrompt unsaved = *model->idlePrompt();
+    ASSERT_TRUE(model->state().idlePrompt.has_value());
+    const IdlePrompt unsaved = *model->state().idlePrompt;
 
     const QString failed = QStringLiteral("Could not save the idle period: ")
         + OfflineStoreError(OfflineStoreError::Kind::folder).errorDescription();
-    ASSERT_TRUE(processEventsUntil([&] { return model->lastError() != kEarlierError; }));
-    EXPECT_EQ(model->lastError(), failed);
-    EXPECT_EQ(model->idlePrompt(), unsaved);
+    ASSERT_TRUE(processEventsUntil([&] { return model->state().lastError != kEarlierError; }));
+    EXPECT_EQ(model->state().lastError, failed);
+    EXPECT_EQ(model->state().idlePrompt, unsaved);
     EXPECT_EQ(layer.status().idlePrompts.size(), 1u);
     EXPECT_EQ(layer.status().idlePrompts.front().entryID, QStringLiteral("e1"));
     QFile::remove(folder);
@@ -500,15 +513,15 @@ TEST_F(TrackerAppModelIdleTest, WithAnInjectedInterfaceThePromptLivesInMemoryOnl
 {
     buildPlain();
     const Instant t = clock.now();
-    model->setCurrentEntry(runningEntry("e1", t.subtractSeconds(qint64(3600))));
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry("e1", t.subtractSeconds(qint64(3600))));
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     model->beginIdleReview(600, t);
     model->freezeIdleDecision(t.addSeconds(qint64(5)));
     deliverQueued();
-    ASSERT_TRUE(model->idlePrompt().has_value());
-    EXPECT_EQ(model->idlePrompt()->returnedAt, t.addSeconds(qint64(5)));
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    ASSERT_TRUE(model->state().idlePrompt.has_value());
+    EXPECT_EQ(model->state().idlePrompt->returnedAt, t.addSeconds(qint64(5)));
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 }
 
 TEST_F(TrackerAppModelIdleTest, APromptWhoseEntryStoppedElsewhereIsRetiredAndAnyEntryMayPromptAgain)
@@ -518,21 +531,21 @@ TEST_F(TrackerAppModelIdleTest, APromptWhoseEntryStoppedElsewhereIsRetiredAndAny
     const TimeEntry entry = runningEntry("e1", t.subtractSeconds(qint64(3600)));
     applySnapshotWith(entry);
     Probe::idleThresholdReached(*model, 600);
-    ASSERT_TRUE(model->idlePrompt().has_value());
+    ASSERT_TRUE(model->state().idlePrompt.has_value());
     ASSERT_EQ(idleMonitor.lastPromptEntryID(), QStringLiteral("e1"));
 
     TrackerSnapshot elsewhere;
     elsewhere.current = stopped(entry, t);
     elsewhere.serverDate = t;
     ASSERT_TRUE(Probe::apply(*model, elsewhere, Probe::responseContext(*model)));
-    EXPECT_FALSE(model->idlePrompt().has_value());
+    EXPECT_FALSE(model->state().idlePrompt.has_value());
     EXPECT_FALSE(idleMonitor.lastPromptEntryID().has_value());
 
     // The same entry, resumed, may prompt again.
     applySnapshotWith(runningEntry("e1", t.subtractSeconds(qint64(900))));
     Probe::idleThresholdReached(*model, 600);
-    ASSERT_TRUE(model->idlePrompt().has_value());
-    EXPECT_EQ(model->idlePrompt()->observedFrom, t.subtractSeconds(qint64(600)));
+    ASSERT_TRUE(model->state().idlePrompt.has_value());
+    EXPECT_EQ(model->state().idlePrompt->observedFrom, t.subtractSeconds(qint64(600)));
 }
 
 } // namespace

@@ -26,7 +26,7 @@ protected:
     {
         savedSession = trackerTestSession(clock.now().addSeconds(qint64(3600)), QStringLiteral("w/1"));
         build();
-        ASSERT_EQ(model->authState(), AuthState::signedIn(*savedSession));
+        ASSERT_EQ(model->state().authState, AuthState::signedIn(*savedSession));
     }
 
     QString accountKey() const { return OwnerSettingsKey::trackingPreferences(savedSession->storageOwnerID()); }
@@ -62,10 +62,10 @@ TEST_F(TrackerAppModelPreferencesTest, SignedOutTheSharedPreferencesChangeOnlyHe
     expected.showTimerSeconds = true;
     expected.idleThresholdSeconds = 600;
     expected.longTimerMinutes = 90;
-    EXPECT_EQ(model->preferences(), expected);
+    EXPECT_EQ(model->state().preferences, expected);
     EXPECT_EQ(storedPreferences(), expected);
     EXPECT_EQ(reopenedStore()->allKeys(), QStringList { LocalPreferences::storeKey });
-    EXPECT_FALSE(model->lastError());
+    EXPECT_FALSE(model->state().lastError);
 }
 
 TEST_F(TrackerAppModelPreferencesTest, ASharedChangeIsQueuedForTheAccountWithANewRevision)
@@ -93,18 +93,18 @@ TEST_F(TrackerAppModelPreferencesTest, SharedChangesWaitForTheOneBeforeThem)
     const SavedTrackingPreferences waiting { QStringLiteral("r1"),
         SharedTrackingPreferencesUpdate { QStringLiteral("r1"), QStringLiteral("r2"), values }, values };
     SavedTrackingPreferencesStore::write(*store, waiting, accountKey());
-    const AppPreferences before = model->preferences();
+    const AppPreferences before = model->state().preferences;
 
     for (const SharedSetter& setter : kSharedSetters) {
         model->clearError();
         setter.set(*model);
-        EXPECT_EQ(model->lastError(), kSyncingText) << setter.name;
+        EXPECT_EQ(model->state().lastError, kSyncingText) << setter.name;
     }
     // The same value as now is refused just the same.
     model->clearError();
     model->setLongTimerMinutes(before.longTimerMinutes);
-    EXPECT_EQ(model->lastError(), kSyncingText);
-    EXPECT_EQ(model->preferences(), before);
+    EXPECT_EQ(model->state().lastError, kSyncingText);
+    EXPECT_EQ(model->state().preferences, before);
     EXPECT_FALSE(reopenedStore()->contains(LocalPreferences::storeKey));
     EXPECT_EQ(storedAccountRecord(), waiting);
     EXPECT_EQ(idleMonitor.thresholdSeconds(), 300);
@@ -112,9 +112,9 @@ TEST_F(TrackerAppModelPreferencesTest, SharedChangesWaitForTheOneBeforeThem)
     // The local-only preferences are not held back.
     model->setGlobalShortcut(QStringLiteral("\u2303\u21E7Space"));
     model->setLaunchAtLogin(true);
-    EXPECT_EQ(model->preferences().globalShortcut,
+    EXPECT_EQ(model->state().preferences.globalShortcut,
         (ShortcutBinding { 49, ShortcutBinding::controlFlag | ShortcutBinding::shiftFlag }));
-    EXPECT_TRUE(model->preferences().launchAtLogin);
+    EXPECT_TRUE(model->state().preferences.launchAtLogin);
 }
 
 TEST_F(TrackerAppModelPreferencesTest, SharedChangesWaitWhileASyncRuns)
@@ -124,9 +124,9 @@ TEST_F(TrackerAppModelPreferencesTest, SharedChangesWaitWhileASyncRuns)
     for (const SharedSetter& setter : kSharedSetters) {
         model->clearError();
         setter.set(*model);
-        EXPECT_EQ(model->lastError(), kSyncingText) << setter.name;
+        EXPECT_EQ(model->state().lastError, kSyncingText) << setter.name;
     }
-    EXPECT_EQ(model->preferences(), AppPreferences::defaults(server.baseURL()));
+    EXPECT_EQ(model->state().preferences, AppPreferences::defaults(server.baseURL()));
 }
 
 TEST_F(TrackerAppModelPreferencesTest, IdleThresholdIsWholeMinutesOfAtLeastOne)
@@ -138,7 +138,7 @@ TEST_F(TrackerAppModelPreferencesTest, IdleThresholdIsWholeMinutesOfAtLeastOne)
     } cases[] = { { 5, 300 }, { 0, 60 }, { -4, 60 }, { 120, 7200 } };
     for (const auto& c : cases) {
         model->setIdleSettings(c.minutes);
-        EXPECT_EQ(model->preferences().idleThresholdSeconds, c.seconds) << c.minutes;
+        EXPECT_EQ(model->state().preferences.idleThresholdSeconds, c.seconds) << c.minutes;
         EXPECT_EQ(storedPreferences().idleThresholdSeconds, c.seconds) << c.minutes;
         EXPECT_EQ(idleMonitor.thresholdSeconds(), c.seconds) << c.minutes;
     }
@@ -154,7 +154,7 @@ TEST_F(TrackerAppModelPreferencesTest, LongTimerMinutesArePulledIntoADay)
     } cases[] = { { -5, 0 }, { 0, 0 }, { 45, 45 }, { 1440, 1440 }, { 2000, 1440 } };
     for (const auto& c : cases) {
         model->setLongTimerMinutes(c.minutes);
-        EXPECT_EQ(model->preferences().longTimerMinutes, c.stored) << c.minutes;
+        EXPECT_EQ(model->state().preferences.longTimerMinutes, c.stored) << c.minutes;
         EXPECT_EQ(storedPreferences().longTimerMinutes, c.stored) << c.minutes;
     }
 }
@@ -165,16 +165,16 @@ TEST_F(TrackerAppModelPreferencesTest, AShortcutIsRegisteredAndKeptOnlyWhenItRea
     const ShortcutBinding optionCommandK { 40, ShortcutBinding::optionFlag | ShortcutBinding::commandFlag };
     for (const QString& text : { QStringLiteral("\u2325\u2318K"), QStringLiteral(" \u2325+\u2318+k\n") }) {
         model->setGlobalShortcut(text);
-        EXPECT_EQ(model->preferences().globalShortcut, optionCommandK) << text.toStdString();
+        EXPECT_EQ(model->state().preferences.globalShortcut, optionCommandK) << text.toStdString();
         EXPECT_EQ(storedPreferences().globalShortcut, optionCommandK) << text.toStdString();
         EXPECT_EQ(grabber.grabbed, optionCommandK) << text.toStdString();
     }
-    EXPECT_FALSE(model->lastError());
+    EXPECT_FALSE(model->state().lastError);
 
     for (const QString& text : { QStringLiteral("S"), QStringLiteral("\u2325\u2318"), QStringLiteral("\u2318Enter") }) {
         model->setGlobalShortcut(text);
-        EXPECT_EQ(model->lastError(), kShortcutText) << text.toStdString();
-        EXPECT_EQ(model->preferences().globalShortcut, optionCommandK) << text.toStdString();
+        EXPECT_EQ(model->state().lastError, kShortcutText) << text.toStdString();
+        EXPECT_EQ(model->state().preferences.globalShortcut, optionCommandK) << text.toStdString();
     }
     EXPECT_EQ(grabber.grabbed, optionCommandK);
     EXPECT_TRUE(shortcuts.isRegistered());
@@ -184,14 +184,14 @@ TEST_F(TrackerAppModelPreferencesTest, LaunchAtLoginChangesOnlyWhenTheLoginItemD
 {
     build();
     model->setLaunchAtLogin(true);
-    EXPECT_TRUE(model->preferences().launchAtLogin);
+    EXPECT_TRUE(model->state().preferences.launchAtLogin);
     EXPECT_TRUE(storedPreferences().launchAtLogin);
     EXPECT_TRUE(launchAtLogin.isEnabled());
 
     loginItems->unregisterFailure = QStringLiteral("The startup entry could not be removed.");
     model->setLaunchAtLogin(false);
-    EXPECT_EQ(model->lastError(), QStringLiteral("The startup entry could not be removed."));
-    EXPECT_TRUE(model->preferences().launchAtLogin);
+    EXPECT_EQ(model->state().lastError, QStringLiteral("The startup entry could not be removed."));
+    EXPECT_TRUE(model->state().preferences.launchAtLogin);
     EXPECT_TRUE(storedPreferences().launchAtLogin);
 }
 
@@ -201,12 +201,12 @@ TEST_F(TrackerAppModelPreferencesTest, WithoutSystemEventsTheLoginItemAndTheShor
     build();
     model->setLaunchAtLogin(true);
     EXPECT_EQ(loginItems->registerCalls, 0);
-    EXPECT_FALSE(model->preferences().launchAtLogin);
+    EXPECT_FALSE(model->state().preferences.launchAtLogin);
     EXPECT_FALSE(reopenedStore()->contains(LocalPreferences::storeKey));
 
     model->setGlobalShortcut(QStringLiteral("\u2303\u2325T"));
     const ShortcutBinding controlOptionT { 17, ShortcutBinding::controlFlag | ShortcutBinding::optionFlag };
-    EXPECT_EQ(model->preferences().globalShortcut, controlOptionT);
+    EXPECT_EQ(model->state().preferences.globalShortcut, controlOptionT);
     EXPECT_EQ(storedPreferences().globalShortcut, controlOptionT);
     EXPECT_EQ(grabber.grabCalls, 0);
     EXPECT_FALSE(shortcuts.isRegistered());
@@ -220,7 +220,7 @@ TEST_F(TrackerAppModelPreferencesTest, TheFirstChangeReplacesUnreadableStoredPre
 {
     store->setValue(LocalPreferences::storeKey, QByteArray("not json"));
     build();
-    EXPECT_EQ(model->preferences(), AppPreferences::defaults(server.baseURL()));
+    EXPECT_EQ(model->state().preferences, AppPreferences::defaults(server.baseURL()));
     model->setShowTimerSeconds(true);
     AppPreferences expected = AppPreferences::defaults(server.baseURL());
     expected.showTimerSeconds = true;

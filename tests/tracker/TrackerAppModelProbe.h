@@ -13,7 +13,28 @@ namespace tallyfern {
 // The model's stored, unpublished fields, which its later background work and the sign-in
 // follow-up write; tests set and read them here directly.
 struct TrackerAppModelProbe {
-    static void setAuthState(TrackerAppModel& model, AuthState state) { model.setAuthState(std::move(state)); }
+    // The published state's writer: tests arrange what the model shows through it.
+    static TrackerStateWriter& writer(TrackerAppModel& model) { return model.m_writer; }
+    // Publishes the offline flag as the model does, waking the reconcile loop on a change.
+    static void setIsOffline(TrackerAppModel& model, bool offline) { model.setIsOffline(offline); }
+    static void setAuthState(TrackerAppModel& model, AuthState state) { model.m_writer.setAuthState(std::move(state)); }
+
+    // What the model was built with or built itself.
+    static AuthManager& auth(const TrackerAppModel& model) { return *model.m_auth; }
+    static OfflineActionQueue& queue(const TrackerAppModel& model) { return *model.m_queue; }
+    static TimeTrackerAPI* api(const TrackerAppModel& model) { return model.m_api; }
+    static TimeTrackerAPI* productionAPI(const TrackerAppModel& model) { return model.m_productionAPI; }
+    static OfflineTrackingAPI* offlineTrackingLayer(const TrackerAppModel& model) { return model.m_offlineLayer; }
+    static HTTPTimeTrackerAPI* httpClient(const TrackerAppModel& model) { return model.m_httpClient; }
+    static bool hasCustomAPI(const TrackerAppModel& model) { return model.m_hasCustomAPI; }
+    static EventStreamClient* eventStreamClient(const TrackerAppModel& model)
+    {
+        return model.m_eventStreamClient.get();
+    }
+    static const std::shared_ptr<DiagnosticHistory>& diagnosticHistory(const TrackerAppModel& model)
+    {
+        return model.m_diagnosticHistory;
+    }
     static void setOfflineOwnerReady(TrackerAppModel& model, bool ready) { model.m_offlineOwnerReady = ready; }
     static void setSyncingTrackingPreferences(TrackerAppModel& model, bool syncing)
     {
@@ -33,7 +54,6 @@ struct TrackerAppModelProbe {
     }
     static void setSessionExpiryTask(TrackerAppModel& model, TaskHandle task) { model.m_sessionExpiryTask = task; }
     static bool hasNetworkMonitor(const TrackerAppModel& model) { return model.m_networkMonitor != nullptr; }
-    static bool canAccessRemoteAPI(const TrackerAppModel& model) { return model.canAccessRemoteAPI(); }
 
     // Response contexts.
     static ResponseContext responseContext(const TrackerAppModel& model) { return model.responseContext(); }

@@ -101,7 +101,7 @@ protected:
     }
 
     // The queue as the signed-in user sees it.
-    OfflineQueueState ownersView() const { return model->queue().snapshot(kOwner, false); }
+    OfflineQueueState ownersView() const { return TrackerAppModelProbe::queue(*model).snapshot(kOwner, false); }
 
     HeldSyncTransport remote;
     FakeUuidSource layerIds;
@@ -210,28 +210,28 @@ TEST_F(TrackerAppModelQueueTest, AFailedActionIsKeptRecordedAsAConflictOrOnlyRep
         // The placeholder of another owner's start goes only while that owner's context is current.
         if (row.saved.ownerUserID == kOtherOwner)
             TrackerAppModelProbe::setPendingStart(*model, row.saved, kSavedStart);
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         ResponseContext context = TrackerAppModelProbe::responseContext(*model);
         if (row.stale)
             TrackerAppModelProbe::invalidateAsyncResponses(*model);
 
         EXPECT_EQ(runTask(TrackerAppModelProbe::queueOrReport(*model, row.saved, row.failure, context)), row.result);
-        EXPECT_EQ(model->lastError(), row.message);
-        EXPECT_EQ(model->queue().state().pending.size(), row.pending);
-        EXPECT_EQ(model->queue().state().conflicts.size(), row.conflicts);
+        EXPECT_EQ(model->state().lastError, row.message);
+        EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().pending.size(), row.pending);
+        EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().conflicts.size(), row.conflicts);
         if (row.pending == 1) {
-            EXPECT_EQ(model->queue().state().pending[0], row.saved);
+            EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().pending[0], row.saved);
         }
         if (row.conflicts == 1) {
-            EXPECT_EQ(model->queue().state().conflicts[0].action, row.saved);
+            EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().conflicts[0].action, row.saved);
         }
-        EXPECT_EQ(model->queueState(), row.stale ? OfflineQueueState {} : ownersView());
-        EXPECT_EQ(model->pendingStartActionID().has_value(), row.placeholder);
-        EXPECT_EQ(model->currentEntry().has_value(), row.placeholder);
+        EXPECT_EQ(model->state().queueState, row.stale ? OfflineQueueState {} : ownersView());
+        EXPECT_EQ(model->state().pendingStartActionID.has_value(), row.placeholder);
+        EXPECT_EQ(model->state().currentEntry.has_value(), row.placeholder);
         if (row.placeholder) {
-            EXPECT_EQ(model->pendingStartActionID(), row.saved.id);
-            EXPECT_EQ(model->currentEntry()->id, placeholderID(row.saved));
-            EXPECT_EQ(model->currentEntry()->note, QStringLiteral("Saved"));
+            EXPECT_EQ(model->state().pendingStartActionID, row.saved.id);
+            EXPECT_EQ(model->state().currentEntry->id, placeholderID(row.saved));
+            EXPECT_EQ(model->state().currentEntry->note, QStringLiteral("Saved"));
         }
         // The session stays.
         EXPECT_TRUE(auth->state().is<AuthState::SignedIn>());
@@ -243,7 +243,7 @@ TEST_F(TrackerAppModelQueueTest, AnExpiredSessionSignsOutOnlyWhileItsContextIsCu
     for (const bool stale : { true, false }) {
         SCOPED_TRACE(stale ? "stale" : "current");
         rebuild();
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         ResponseContext context = TrackerAppModelProbe::responseContext(*model);
         if (stale)
             TrackerAppModelProbe::invalidateAsyncResponses(*model);
@@ -251,10 +251,10 @@ TEST_F(TrackerAppModelQueueTest, AnExpiredSessionSignsOutOnlyWhileItsContextIsCu
         EXPECT_FALSE(runTask(TrackerAppModelProbe::queueOrReport(
             *model, action(1), std::make_exception_ptr(APIError::unauthorized()), context)));
         EXPECT_EQ(auth->state().is<AuthState::SignedOut>(), !stale);
-        EXPECT_EQ(
-            model->lastError(), stale ? kEarlierError : QStringLiteral("Your session has expired. Sign in again."));
-        EXPECT_TRUE(model->queue().state().pending.empty());
-        EXPECT_TRUE(model->queue().state().conflicts.empty());
+        EXPECT_EQ(model->state().lastError,
+            stale ? kEarlierError : QStringLiteral("Your session has expired. Sign in again."));
+        EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
+        EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().conflicts.empty());
     }
 }
 
@@ -293,22 +293,23 @@ TEST_F(TrackerAppModelQueueTest, TheFirstSavedStartOfTheOwnerComesBackAsThePlace
             savedSession.reset();
         build();
         for (const QueuedAction& saved : row.saved)
-            model->queue().enqueue(saved);
-        model->setCurrentEntry(row.current);
-        model->setPendingStartActionID(row.pendingStart);
+            TrackerAppModelProbe::queue(*model).enqueue(saved);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(row.current);
+        TrackerAppModelProbe::writer(*model).setPendingStartActionID(row.pendingStart);
 
         runTask(TrackerAppModelProbe::updateQueueState(*model, std::nullopt));
-        EXPECT_EQ(model->queueState(),
-            model->queue().snapshot(row.signedIn ? std::optional<QString>(kOwner) : std::nullopt, !row.signedIn));
+        EXPECT_EQ(model->state().queueState,
+            TrackerAppModelProbe::queue(*model).snapshot(
+                row.signedIn ? std::optional<QString>(kOwner) : std::nullopt, !row.signedIn));
         if (row.restored) {
-            EXPECT_EQ(model->pendingStartActionID(), row.restored->id);
-            ASSERT_TRUE(model->currentEntry());
-            EXPECT_EQ(model->currentEntry()->id, placeholderID(*row.restored));
-            EXPECT_EQ(model->currentEntry()->projectID, kSavedStart.projectID);
-            EXPECT_EQ(model->currentEntry()->note, kSavedStart.note);
+            EXPECT_EQ(model->state().pendingStartActionID, row.restored->id);
+            ASSERT_TRUE(model->state().currentEntry);
+            EXPECT_EQ(model->state().currentEntry->id, placeholderID(*row.restored));
+            EXPECT_EQ(model->state().currentEntry->projectID, kSavedStart.projectID);
+            EXPECT_EQ(model->state().currentEntry->note, kSavedStart.note);
         } else {
-            EXPECT_EQ(model->pendingStartActionID(), row.pendingStart);
-            EXPECT_EQ(model->currentEntry(), row.current);
+            EXPECT_EQ(model->state().pendingStartActionID, row.pendingStart);
+            EXPECT_EQ(model->state().currentEntry, row.current);
         }
         savedSession = trackerTestSession(clock.now().addSeconds(qint64(3600)));
     }
@@ -317,31 +318,31 @@ TEST_F(TrackerAppModelQueueTest, TheFirstSavedStartOfTheOwnerComesBackAsThePlace
 TEST_F(TrackerAppModelQueueTest, TheQueueIsShownOnlyForAContextThatIsStillCurrent)
 {
     rebuild();
-    model->queue().enqueue(action(1));
+    TrackerAppModelProbe::queue(*model).enqueue(action(1));
     const ResponseContext stale = TrackerAppModelProbe::responseContext(*model);
     TrackerAppModelProbe::invalidateAsyncResponses(*model);
     runTask(TrackerAppModelProbe::updateQueueState(*model, stale));
-    EXPECT_TRUE(model->queueState().pending.empty());
-    EXPECT_FALSE(model->pendingStartActionID());
+    EXPECT_TRUE(model->state().queueState.pending.empty());
+    EXPECT_FALSE(model->state().pendingStartActionID);
 
     // Without a context, the moment's own: not current while the model lags behind the manager.
     TrackerAppModelProbe::setAuthState(*model, AuthState::signedOut());
     runTask(TrackerAppModelProbe::updateQueueState(*model, std::nullopt));
-    EXPECT_TRUE(model->queueState().pending.empty());
-    EXPECT_FALSE(model->currentEntry());
+    EXPECT_TRUE(model->state().queueState.pending.empty());
+    EXPECT_FALSE(model->state().currentEntry);
 
     TrackerAppModelProbe::setAuthState(*model, auth->state());
     runTask(TrackerAppModelProbe::updateQueueState(*model, TrackerAppModelProbe::responseContext(*model)));
-    EXPECT_EQ(model->queueState(), ownersView());
-    EXPECT_EQ(model->pendingStartActionID(), action(1).id);
+    EXPECT_EQ(model->state().queueState, ownersView());
+    EXPECT_EQ(model->state().pendingStartActionID, action(1).id);
 }
 
 TEST_F(TrackerAppModelQueueTest, AQueueThatCouldNotBeOpenedSaysSo)
 {
     rebuild(QueueFile::unreadable);
     runTask(TrackerAppModelProbe::updateQueueState(*model, std::nullopt));
-    EXPECT_EQ(model->lastError(), OfflineActionQueue::loadFailureText);
-    EXPECT_TRUE(model->queueState().pending.empty());
+    EXPECT_EQ(model->state().lastError, OfflineActionQueue::loadFailureText);
+    EXPECT_TRUE(model->state().queueState.pending.empty());
     // The file is kept as it was.
     QFile file(queuePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -364,17 +365,17 @@ TEST_F(TrackerAppModelQueueTest, TheUsersRefreshOpensTheSavedListsOnceTheKeyring
     build();
     settle();
     runTask(TrackerAppModelProbe::updateQueueState(*model, std::nullopt));
-    EXPECT_EQ(model->lastError(), OfflineActionQueue::loadFailureText);
+    EXPECT_EQ(model->state().lastError, OfflineActionQueue::loadFailureText);
 
     keychain.unlock();
     // A pass of the loop does not ask the keyring again, which could prompt on every pass.
     runTask(TrackerAppModelProbe::updateQueueState(*model, std::nullopt));
-    EXPECT_EQ(model->lastError(), OfflineActionQueue::loadFailureText);
+    EXPECT_EQ(model->state().lastError, OfflineActionQueue::loadFailureText);
     // The user's refresh does, and the lists open.
     runTask(model->refresh());
-    EXPECT_NE(model->lastError(), OfflineActionQueue::loadFailureText);
+    EXPECT_NE(model->state().lastError, OfflineActionQueue::loadFailureText);
     EXPECT_NO_THROW(keyCache->key());
-    EXPECT_EQ(model->queueState().pending, std::vector { action(1) });
+    EXPECT_EQ(model->state().queueState.pending, std::vector { action(1) });
 }
 
 } // namespace
@@ -403,8 +404,8 @@ TEST_F(TrackerAppModelQueueTest, OnlyAConflictTheUserSeesCanBeAcknowledged)
             savedSession.reset();
         rebuild();
         savedSession = trackerTestSession(clock.now().addSeconds(qint64(3600)));
-        model->queue().recordConflict(action(1, row.owner), QStringLiteral("Refused."));
-        const QueueConflict conflict = model->queue().state().conflicts.at(0);
+        TrackerAppModelProbe::queue(*model).recordConflict(action(1, row.owner), QStringLiteral("Refused."));
+        const QueueConflict conflict = TrackerAppModelProbe::queue(*model).state().conflicts.at(0);
         if (row.situation == Situation::modelBehindManager)
             TrackerAppModelProbe::setAuthState(*model, AuthState::signedOut());
         if (row.situation == Situation::queueCannotWrite) {
@@ -412,13 +413,13 @@ TEST_F(TrackerAppModelQueueTest, OnlyAConflictTheUserSeesCanBeAcknowledged)
             ASSERT_TRUE(QDir().mkpath(queuePath()));
         }
         const OfflineQueueState shown { .conflicts = { conflict } };
-        model->setQueueState(shown);
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setQueueState(shown);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
         runTask(model->resolveConflict(conflict));
-        EXPECT_EQ(model->queue().state().conflicts.empty(), row.removed);
-        EXPECT_EQ(model->queueState(), row.removed ? OfflineQueueState {} : shown);
-        EXPECT_EQ(model->lastError(), kEarlierError);
+        EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().conflicts.empty(), row.removed);
+        EXPECT_EQ(model->state().queueState, row.removed ? OfflineQueueState {} : shown);
+        EXPECT_EQ(model->state().lastError, kEarlierError);
         QDir(queuePath()).removeRecursively();
     }
 }
@@ -460,12 +461,12 @@ TEST_F(TrackerAppModelQueueTest, SavedTimeUnderReviewIsArchivedOnlyByTheOfflineL
             OfflineTrackingAPITestAccess::persist(layer, reviewed);
         }
         if (row.situation == Situation::busy)
-            model->setIsActionBusy(true);
+            TrackerAppModelProbe::writer(*model).setIsActionBusy(true);
         if (row.situation == Situation::storeCannotWrite) {
             QDir(layerFolder).removeRecursively();
             writeFile(layerFolder, "in the way");
         }
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         const int snapshotsBefore = remote.count("snapshot");
 
         StartedTask<void> archive(model->archiveOfflineReview());
@@ -480,8 +481,8 @@ TEST_F(TrackerAppModelQueueTest, SavedTimeUnderReviewIsArchivedOnlyByTheOfflineL
         if (offline) {
             EXPECT_EQ(layer.status().review.has_value(), !row.archived);
         }
-        EXPECT_EQ(model->lastError(), row.message);
-        model->setIsActionBusy(false);
+        EXPECT_EQ(model->state().lastError, row.message);
+        TrackerAppModelProbe::writer(*model).setIsActionBusy(false);
         QFile::remove(layerFolder);
     }
 }

@@ -57,7 +57,7 @@ protected:
         TrackerSnapshot shown;
         shown.serverDate = clock.now();
         remote.answer("snapshot", shown);
-        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
     }
 
     // Returns once everything queued before it (the desktop's notices included) has been handled.
@@ -162,13 +162,13 @@ TEST_F(TrackerAppModelReconcileTest, OverlappingPausesEndOnlyWithTheLastResume)
     EXPECT_EQ(Probe::nextReconcileDelay(*model), 3600);
     EXPECT_FALSE(Probe::immediateReconcileRequested(*model));
     // The first pause ended the live stream.
-    EXPECT_FALSE(model->eventStreamClient()->isRunning());
+    EXPECT_FALSE(TrackerAppModelProbe::eventStreamClient(*model)->isRunning());
 
     emit systemEvents.systemDidWake();
     runImmediatePass();
     EXPECT_EQ(remote.count("snapshot"), 1);
     // The last resume starts it again.
-    EXPECT_TRUE(model->eventStreamClient()->isRunning());
+    EXPECT_TRUE(TrackerAppModelProbe::eventStreamClient(*model)->isRunning());
     EXPECT_TRUE(processEventsUntil([&] { return source.opens == 2; }));
     // The source goes with this test: the model's openings of it end first.
     model.reset();
@@ -179,11 +179,11 @@ TEST_F(TrackerAppModelReconcileTest, ALostNetworkMarksTheModelOfflineAndItsRetur
 {
     buildOffline();
     ASSERT_TRUE(networkMonitors->latest);
-    model->setShowReconnectionNotice(true);
+    TrackerAppModelProbe::writer(*model).setShowReconnectionNotice(true);
 
     networkMonitors->latest->report(false);
-    ASSERT_TRUE(processEventsUntil([&] { return model->isOffline(); }));
-    EXPECT_FALSE(model->showReconnectionNotice());
+    ASSERT_TRUE(processEventsUntil([&] { return model->state().isOffline; }));
+    EXPECT_FALSE(model->state().showReconnectionNotice);
     EXPECT_TRUE(Probe::awaitingOfflineRecovery(*model));
     // The loop only chooses its offline delay.
     ASSERT_TRUE(processEventsUntil([&] { return requested(5s) == 1; }));
@@ -191,20 +191,21 @@ TEST_F(TrackerAppModelReconcileTest, ALostNetworkMarksTheModelOfflineAndItsRetur
 
     networkMonitors->latest->report(true);
     ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
-    EXPECT_FALSE(model->isOffline());
+    EXPECT_FALSE(model->state().isOffline);
     EXPECT_TRUE(Probe::immediateReconcileRequested(*model));
     // The loop's pass joins the refresh that is running.
     clock.advance(0ns);
     ASSERT_TRUE(processEventsUntil([&] { return Probe::refreshWaiterCount(*model) == 1; }));
     remote.answer("snapshot", offlinetest::serverState(clock.now()));
-    ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing() && Probe::refreshWaiterCount(*model) == 0; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !model->state().isSyncing && Probe::refreshWaiterCount(*model) == 0; }));
     EXPECT_EQ(remote.count("snapshot"), 1);
     EXPECT_FALSE(Probe::immediateReconcileRequested(*model));
     // Back online after a loss: the notice shows for a few seconds.
-    EXPECT_TRUE(model->showReconnectionNotice());
+    EXPECT_TRUE(model->state().showReconnectionNotice);
     ASSERT_TRUE(processEventsUntil([&] { return requested(6s) == 1; }));
     clock.advance(6s);
-    EXPECT_TRUE(processEventsUntil([&] { return !model->showReconnectionNotice(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !model->state().showReconnectionNotice; }));
 }
 
 // A clock that cannot arm a timer (out of file descriptors, say) fails a sleep at once.
@@ -277,7 +278,7 @@ TEST_F(TrackerAppModelReconcileTest, WithoutTheOfflineLayerTheNetworkIsNotWatche
     buildPlain();
     EXPECT_EQ(networkMonitors->made, 0);
     runTask(Probe::networkChanged(*model, false));
-    EXPECT_FALSE(model->isOffline());
+    EXPECT_FALSE(model->state().isOffline);
     EXPECT_FALSE(Probe::awaitingOfflineRecovery(*model));
 }
 

@@ -68,7 +68,7 @@ protected:
     void TearDown() override
     {
         if (model) {
-            EXPECT_FALSE(model->isSyncing());
+            EXPECT_FALSE(model->state().isSyncing);
         }
         TrackerAppModelTestBed::TearDown();
     }
@@ -102,13 +102,13 @@ protected:
         TrackerSnapshot empty = offlinetest::serverState(clock.now());
         empty.assignments.clear();
         remote.answer("snapshot", empty);
-        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
         remote.forgetCalls();
     }
 
     void watchSyncing()
     {
-        QObject::connect(model.get(), &TrackerAppModel::changed, [this] { everSyncing |= model->isSyncing(); });
+        QObject::connect(model.get(), &TrackerAppModel::changed, [this] { everSyncing |= model->state().isSyncing; });
     }
 
     // Starts a refresh of the present context and waits until it asks the server.
@@ -117,7 +117,7 @@ protected:
         const int before = remote.count("snapshot");
         StartedTask<void> refresh(model->refresh());
         EXPECT_TRUE(processEventsUntil([&] { return remote.count("snapshot") == before + 1; }));
-        EXPECT_TRUE(model->isSyncing());
+        EXPECT_TRUE(model->state().isSyncing);
         return refresh;
     }
 
@@ -155,7 +155,7 @@ protected:
 TEST_F(TrackerAppModelRefreshTest, ASnapshotFetchedWhileACommandRanIsDroppedAndExactlyOneFollowUpRuns)
 {
     buildPlain();
-    model->select(offlinetest::assignment("p1", "t1"));
+    model->setSelectedAssignment(offlinetest::assignment("p1", "t1"));
     StartedTask<void> refresh = heldRefresh();
 
     // A timer start runs to its end while the snapshot is on its way.
@@ -169,16 +169,16 @@ TEST_F(TrackerAppModelRefreshTest, ASnapshotFetchedWhileACommandRanIsDroppedAndE
     // The older answer knows nothing of the timer: showing it would drop the running entry.
     remote.answer("snapshot", stateNaming("stale", clock.now()));
     finish(refresh);
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_EQ(model->currentEntry()->id, started.id);
-    EXPECT_TRUE(projectsOf(model->assignments()).empty());
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_EQ(model->state().currentEntry->id, started.id);
+    EXPECT_TRUE(projectsOf(model->state().assignments).empty());
 
     ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
-    EXPECT_TRUE(model->isSyncing());
+    EXPECT_TRUE(model->state().isSyncing);
     remote.answer("snapshot", stateNaming("fresh", clock.now(), started));
-    ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
-    EXPECT_EQ(projectsOf(model->assignments()), std::vector<QString> { "fresh" });
-    EXPECT_EQ(model->currentEntry(), started);
+    ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
+    EXPECT_EQ(projectsOf(model->state().assignments), std::vector<QString> { "fresh" });
+    EXPECT_EQ(model->state().currentEntry, started);
 
     processEventsFor(5ms);
     EXPECT_EQ(remote.count("snapshot"), 2);
@@ -197,7 +197,7 @@ TEST_F(TrackerAppModelRefreshTest, CallsOfOneContextShareOneFetchAndResumeInOrde
     std::vector<Resumed> resumed;
     auto caller = [&](int id) -> QCoro::Task<void> {
         co_await model->refresh();
-        resumed.push_back({ id, model->isSyncing(), Probe::refreshQueued(*model), remote.count("snapshot") });
+        resumed.push_back({ id, model->state().isSyncing, Probe::refreshQueued(*model), remote.count("snapshot") });
     };
 
     StartedTask<void> first(caller(1));
@@ -229,16 +229,16 @@ TEST_F(TrackerAppModelRefreshTest, CallsOfOneContextShareOneFetchAndResumeInOrde
     // The follow-up, and no third fetch.
     ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
     remote.answer("snapshot", stateNaming("p2", clock.now()));
-    ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
     processEventsFor(5ms);
     EXPECT_EQ(remote.count("snapshot"), 2);
-    EXPECT_EQ(projectsOf(model->assignments()), std::vector<QString> { "p2" });
+    EXPECT_EQ(projectsOf(model->state().assignments), std::vector<QString> { "p2" });
 }
 
 TEST_F(TrackerAppModelRefreshTest, ACallOfAnotherContextLeadsToOneMoreRefreshWithTheContextOfThatMoment)
 {
     buildPlain();
-    model->setAssignments({ offlinetest::assignment("shown", "t1") });
+    TrackerAppModelProbe::writer(*model).setAssignments({ offlinetest::assignment("shown", "t1") });
     StartedTask<void> running = heldRefresh();
 
     // Two calls of newer contexts; the first is stale again before the running refresh ends.
@@ -253,16 +253,16 @@ TEST_F(TrackerAppModelRefreshTest, ACallOfAnotherContextLeadsToOneMoreRefreshWit
     // The running refresh's answer belongs to a context that is gone.
     remote.answer("snapshot", stateNaming("old", clock.now()));
     finish(running);
-    EXPECT_EQ(projectsOf(model->assignments()), std::vector<QString> { "shown" });
+    EXPECT_EQ(projectsOf(model->state().assignments), std::vector<QString> { "shown" });
 
     // One follow-up, under the present context: its answer is shown.
     ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
     EXPECT_EQ(Probe::activeRefreshContext(*model), Probe::responseContext(*model));
     remote.answer("snapshot", stateNaming("new", clock.now()));
-    ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
     processEventsFor(5ms);
     EXPECT_EQ(remote.count("snapshot"), 2);
-    EXPECT_EQ(projectsOf(model->assignments()), std::vector<QString> { "new" });
+    EXPECT_EQ(projectsOf(model->state().assignments), std::vector<QString> { "new" });
 }
 
 TEST_F(TrackerAppModelRefreshTest, ARefreshThatMayNotRunReturnsAtOnceAndTouchesNothing)
@@ -306,7 +306,7 @@ TEST_F(TrackerAppModelRefreshTest, ARefreshThatMayNotRunReturnsAtOnceAndTouchesN
         SCOPED_TRACE(row.situation);
         Probe::setRetryNotBefore(*model, std::nullopt);
         Probe::setOfflineOwnerReady(*model, true);
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         everSyncing = false;
         const int fetches = remote.count("snapshot");
         const ResponseContext context = row.arrange();
@@ -317,7 +317,7 @@ TEST_F(TrackerAppModelRefreshTest, ARefreshThatMayNotRunReturnsAtOnceAndTouchesN
             remote.answer("snapshot", stateNaming("p1", now));
             finish(refresh);
             EXPECT_TRUE(everSyncing);
-            EXPECT_FALSE(model->lastError());
+            EXPECT_FALSE(model->state().lastError);
             EXPECT_FALSE(Probe::retryNotBefore(*model));
             continue;
         }
@@ -326,7 +326,7 @@ TEST_F(TrackerAppModelRefreshTest, ARefreshThatMayNotRunReturnsAtOnceAndTouchesN
         EXPECT_EQ(remote.count("snapshot"), fetches);
         EXPECT_FALSE(everSyncing);
         EXPECT_FALSE(Probe::refreshQueued(*model));
-        EXPECT_EQ(model->lastError(), kEarlierError);
+        EXPECT_EQ(model->state().lastError, kEarlierError);
     }
 }
 
@@ -352,28 +352,28 @@ TEST_F(TrackerAppModelRefreshTest, EachFailureShowsItsTextCountsAndKeepsWhatWasS
         StartedTask<void> refresh = heldRefresh();
         remote.fail("snapshot", row.error);
         finish(refresh);
-        EXPECT_EQ(model->lastError(), row.text);
+        EXPECT_EQ(model->state().lastError, row.text);
         EXPECT_EQ(Probe::consecutiveSyncFailures(*model), ++failures);
-        EXPECT_EQ(projectsOf(model->assignments()), std::vector<QString> { "shown" });
-        EXPECT_TRUE(model->authState().session());
+        EXPECT_EQ(projectsOf(model->state().assignments), std::vector<QString> { "shown" });
+        EXPECT_TRUE(model->state().authState.session());
     }
 
     // A success clears the message, the count and the waiting mark.
     Probe::setRetryNotBefore(*model, std::nullopt);
     refreshAnswering(stateNaming("next", clock.now()));
-    EXPECT_FALSE(model->lastError());
+    EXPECT_FALSE(model->state().lastError);
     EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 0);
 }
 
 TEST_F(TrackerAppModelRefreshTest, AFailureForAContextThatIsGoneIsNeitherShownNorCounted)
 {
     buildPlain();
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     StartedTask<void> refresh = heldRefresh();
     Probe::invalidateAsyncResponses(*model);
     remote.fail("snapshot", APIError::rateLimited());
     finish(refresh);
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
     EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 0);
     EXPECT_FALSE(Probe::retryNotBefore(*model));
 }
@@ -389,11 +389,12 @@ TEST_F(TrackerAppModelRefreshTest, AFailureThatIsNotTheServersShowsAPlainTextAnd
     settle();
 
     // The refresh after start meets it.
-    ASSERT_TRUE(processEventsUntil([&] { return Probe::consecutiveSyncFailures(*model) == 1 && !model->isSyncing(); }));
-    EXPECT_EQ(model->lastError(), QStringLiteral("Something went wrong. Please try again."));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return Probe::consecutiveSyncFailures(*model) == 1 && !model->state().isSyncing; }));
+    EXPECT_EQ(model->state().lastError, QStringLiteral("Something went wrong. Please try again."));
     EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 1);
     EXPECT_FALSE(Probe::retryNotBefore(*model));
-    EXPECT_FALSE(model->isSyncing());
+    EXPECT_FALSE(model->state().isSyncing);
 }
 
 TEST_F(TrackerAppModelRefreshTest, ARateLimitWithoutAHintWaitsTenSecondsAndTheLaterMarkWins)
@@ -441,22 +442,23 @@ TEST_F(TrackerAppModelRefreshTest, AnUnauthorizedAnswerSignsOutAndShowsTheExpiry
             ASSERT_TRUE(processEventsUntil([&] { return authorizationClient.callCount() > 0; }));
             FakeAuthorizationClient::answer(authorizationClient.lastCall(), otherUser(savedSession->expiresAt));
             // Both states show the new session before the sign-out's wait may look again.
-            ASSERT_TRUE(processEventsUntil([&] { return model->authState().session().has_value(); }));
+            ASSERT_TRUE(processEventsUntil([&] { return model->state().authState.session().has_value(); }));
             finishMovingTheClock(signIn);
             signIn.result();
         }
         finishMovingTheClock(refresh);
         refresh.result();
-        EXPECT_EQ(model->authState().session().has_value(), signInMeanwhile);
-        EXPECT_EQ(model->lastError(), signInMeanwhile ? std::optional(kLocalOnlyText) : std::optional(kExpiredText));
+        EXPECT_EQ(model->state().authState.session().has_value(), signInMeanwhile);
+        EXPECT_EQ(
+            model->state().lastError, signInMeanwhile ? std::optional(kLocalOnlyText) : std::optional(kExpiredText));
         // The new session's own refresh, asked for while this one ran.
         if (signInMeanwhile) {
             ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
             remote.answer("snapshot", stateNaming("p1", clock.now()));
-            ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+            ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
         }
 
-        EXPECT_FALSE(model->isSyncing());
+        EXPECT_FALSE(model->state().isSyncing);
     }
 }
 
@@ -466,10 +468,11 @@ TEST_F(TrackerAppModelRefreshTest, TheHistoryRecordsFailuresAndOneRecoveryAfterT
     observesSystemEvents = true;
     build();
     settle();
-    ASSERT_TRUE(model->diagnosticHistory());
-    const std::optional<QString> owner = DiagnosticHistory::ownerKey(model->authState().session()->storageOwnerID());
+    ASSERT_TRUE(TrackerAppModelProbe::diagnosticHistory(*model));
+    const std::optional<QString> owner
+        = DiagnosticHistory::ownerKey(model->state().authState.session()->storageOwnerID());
     auto syncEvents = [&] {
-        std::vector<DiagnosticEvent> events = model->diagnosticHistory()->events();
+        std::vector<DiagnosticEvent> events = TrackerAppModelProbe::diagnosticHistory(*model)->events();
         std::erase_if(events, [](const DiagnosticEvent& event) {
             return event.kind != DiagnosticKind::syncFailure && event.kind != DiagnosticKind::syncRecovered;
         });
@@ -478,7 +481,8 @@ TEST_F(TrackerAppModelRefreshTest, TheHistoryRecordsFailuresAndOneRecoveryAfterT
 
     // The refresh after start fails (the way out is closed) and is recorded; a success after it
     // records the recovery.
-    ASSERT_TRUE(processEventsUntil([&] { return Probe::consecutiveSyncFailures(*model) == 1 && !model->isSyncing(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return Probe::consecutiveSyncFailures(*model) == 1 && !model->state().isSyncing; }));
     Probe::recordSyncSuccess(*model);
     const std::size_t before = syncEvents().size();
     ASSERT_EQ(before, 2u);
@@ -510,13 +514,13 @@ TEST_F(TrackerAppModelRefreshTest, OnTheOfflineLayerTheStatusIsCopiedAndAnOfflin
 {
     buildOffline();
     refreshAnswering(stateNaming("p1", clock.now()));
-    EXPECT_FALSE(model->isOffline());
-    EXPECT_EQ(projectsOf(model->assignments()), std::vector<QString> { "p1" });
+    EXPECT_FALSE(model->state().isOffline);
+    EXPECT_EQ(projectsOf(model->state().assignments), std::vector<QString> { "p1" });
 
     // Out of reach: the layer answers from its saved state.
     layer.networkChanged(false);
     runTask(layer.start(StartTimerRequest({ .projectID = "p1", .taskID = QString("t1") }), QStringLiteral("K")));
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     Probe::recordSyncFailure(*model, APIError::offline());
     StartedTask<void> refresh(model->refresh());
     // The upload of the saved start finds the server out of reach.
@@ -527,14 +531,14 @@ TEST_F(TrackerAppModelRefreshTest, OnTheOfflineLayerTheStatusIsCopiedAndAnOfflin
 
     const OfflineTrackingStatus status = layer.status();
     ASSERT_TRUE(status.offline);
-    EXPECT_TRUE(model->isOffline());
-    EXPECT_EQ(model->offlinePendingCount(), 1);
-    EXPECT_EQ(model->offlineEvents(), status.events);
-    EXPECT_EQ(model->offlineSyncMessage(), status.syncMessage);
-    EXPECT_EQ(model->offlineNeedsSignIn(), status.needsSignIn);
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_TRUE(model->currentEntry()->isRunning());
-    EXPECT_FALSE(model->lastError());
+    EXPECT_TRUE(model->state().isOffline);
+    EXPECT_EQ(model->state().offlinePendingCount, 1);
+    EXPECT_EQ(model->state().offlineEvents, status.events);
+    EXPECT_EQ(model->state().offlineSyncMessage, status.syncMessage);
+    EXPECT_EQ(model->state().offlineNeedsSignIn, status.needsSignIn);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_TRUE(model->state().currentEntry->isRunning());
+    EXPECT_FALSE(model->state().lastError);
     EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 0);
 }
 
@@ -551,18 +555,18 @@ TEST_F(TrackerAppModelRefreshTest, ASavedIdlePromptThatAppliesIsShownButNeverRep
         model.reset();
         buildOffline();
         refreshAnswering(stateNaming("p1", clock.now(), running));
-        ASSERT_TRUE(model->currentEntry());
-        ASSERT_EQ(model->currentEntry()->id, QStringLiteral("e1"));
+        ASSERT_TRUE(model->state().currentEntry);
+        ASSERT_EQ(model->state().currentEntry->id, QStringLiteral("e1"));
         layer.rememberIdle(elsewhere);
         layer.rememberIdle(saved);
-        ASSERT_FALSE(elsewhere.applies(model->currentEntry()));
-        ASSERT_TRUE(saved.applies(model->currentEntry()));
+        ASSERT_FALSE(elsewhere.applies(model->state().currentEntry));
+        ASSERT_TRUE(saved.applies(model->state().currentEntry));
         if (alreadyShown)
-            model->setIdlePrompt(shown);
+            TrackerAppModelProbe::writer(*model).setIdlePrompt(shown);
 
         refreshAnswering(stateNaming("p1", clock.now(), running));
-        EXPECT_EQ(model->savedIdlePrompts().size(), 2u);
-        EXPECT_EQ(model->idlePrompt(), alreadyShown ? shown : saved);
+        EXPECT_EQ(model->state().savedIdlePrompts.size(), 2u);
+        EXPECT_EQ(model->state().idlePrompt, alreadyShown ? shown : saved);
     }
 }
 

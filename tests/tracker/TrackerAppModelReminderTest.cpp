@@ -114,8 +114,8 @@ protected:
         settle();
         // Joins the refresh after the start, or runs one: either way none runs afterwards.
         runTask(model->refresh());
-        ASSERT_TRUE(model->authState().session());
-        ASSERT_FALSE(model->isOffline());
+        ASSERT_TRUE(model->state().authState.session());
+        ASSERT_FALSE(model->state().isOffline);
     }
 
     void check() { TrackerAppModelProbe::checkLongTimerReminder(*model); }
@@ -134,9 +134,9 @@ protected:
 
     void setLongTimerMinutes(qint64 minutes)
     {
-        AppPreferences preferences = model->preferences();
+        AppPreferences preferences = model->state().preferences;
         preferences.longTimerMinutes = minutes;
-        model->setPreferences(preferences);
+        TrackerAppModelProbe::writer(*model).setPreferences(preferences);
     }
 
     QString owner() const { return savedSession->storageOwnerID(); }
@@ -172,8 +172,8 @@ TEST_F(TrackerAppModelReminderTest, GrantedClaimPostsTheReminderOnceAndRecordsTh
     service.on("POST", kClaimPath).reply(200, R"({"granted": true})");
     buildOverLoopback();
     const TimeEntry entry = runningEntry(dueStart);
-    model->setCurrentEntry(entry);
-    const std::optional<QString> errorBefore = model->lastError();
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(entry);
+    const std::optional<QString> errorBefore = model->state().lastError;
     // Fresh ids from here on have letters, which a claim id writes in lower case.
     while ((uuids.count() + 1) % 16 < 10)
         uuids.next();
@@ -197,7 +197,7 @@ TEST_F(TrackerAppModelReminderTest, GrantedClaimPostsTheReminderOnceAndRecordsTh
     EXPECT_EQ(momentOf(body["stretchStartedAt"]), dueStart);
     EXPECT_EQ(center.added, std::vector<NotificationRequest> { kReminder });
     EXPECT_EQ(stored(stretchKey()), QVariant(stretch));
-    EXPECT_EQ(model->lastError(), errorBefore);
+    EXPECT_EQ(model->state().lastError, errorBefore);
     // Both records read back from the file as they were written.
     EXPECT_EQ(reopenedStore()->value(claimKey()), QVariant(claimRecord(stretch, claimID)));
     EXPECT_EQ(reopenedStore()->value(stretchKey()), QVariant(stretch));
@@ -216,7 +216,7 @@ TEST_F(TrackerAppModelReminderTest, RefusedClaimRecordsTheStretchAndPostsNothing
     service.on("POST", "/api/v1/timers/entry%2F1/reminder-claim").reply(200, R"({"granted": false})");
     buildOverLoopback();
     const TimeEntry entry = runningEntry(dueStart, QStringLiteral("entry/1"), std::nullopt);
-    model->setCurrentEntry(entry);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(entry);
 
     remind();
 
@@ -242,7 +242,7 @@ TEST_F(TrackerAppModelReminderTest, FailedClaimRecordsNothingAndTheNextCheckClai
     service.on("POST", kClaimPath).reply(200, R"({"granted": true})");
     buildOverLoopback();
     const TimeEntry entry = runningEntry(dueStart);
-    model->setCurrentEntry(entry);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(entry);
     const QString claimID = nextClaimID();
 
     for (const FakeService::Answer& failure : failures) {
@@ -271,29 +271,37 @@ TEST_F(TrackerAppModelReminderTest, ChangeWhileTheClaimIsInFlightPostsAndRecords
     const Case cases[] = {
         { "signed in again",
             [](TrackerAppModel& m, const TimeEntry&) { TrackerAppModelProbe::invalidateAsyncResponses(m); } },
-        { "timer stopped", [now](TrackerAppModel& m, const TimeEntry& e) { m.setCurrentEntry(stopped(e, now)); } },
-        { "no current entry", [](TrackerAppModel& m, const TimeEntry&) { m.setCurrentEntry(std::nullopt); } },
+        { "timer stopped",
+            [now](TrackerAppModel& m, const TimeEntry& e) {
+                TrackerAppModelProbe::writer(m).setCurrentEntry(stopped(e, now));
+            } },
+        { "no current entry",
+            [](TrackerAppModel& m, const TimeEntry&) {
+                TrackerAppModelProbe::writer(m).setCurrentEntry(std::nullopt);
+            } },
         { "reminders off", [this](TrackerAppModel&, const TimeEntry&) { setLongTimerMinutes(0); } },
         { "idle prompt",
             [now](TrackerAppModel& m, const TimeEntry& e) {
-                m.setIdlePrompt(IdlePrompt(FakeUuidSource::nth(900), e.id, 600, now));
+                TrackerAppModelProbe::writer(m).setIdlePrompt(IdlePrompt(FakeUuidSource::nth(900), e.id, 600, now));
             } },
         { "saved time to review",
-            [](TrackerAppModel& m, const TimeEntry&) { m.setOfflineReview(QStringLiteral("review")); } },
+            [](TrackerAppModel& m, const TimeEntry&) {
+                TrackerAppModelProbe::writer(m).setOfflineReview(QStringLiteral("review"));
+            } },
     };
     buildOverLoopback();
-    const AppPreferences preferences = model->preferences();
+    const AppPreferences preferences = model->state().preferences;
 
     // Each claim takes the next answer, held until the change is made.
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         FakeService::Gate gate = service.gate();
         service.on("POST", kClaimPath).reply(FakeService::Answer::json(200, R"({"granted": true})").withGate(gate));
-        model->setPreferences(preferences);
-        model->setIdlePrompt(std::nullopt);
-        model->setOfflineReview(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setPreferences(preferences);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setOfflineReview(std::nullopt);
         const TimeEntry entry = runningEntry(dueStart);
-        model->setCurrentEntry(entry);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(entry);
         const size_t before = claims().size();
 
         check();
@@ -317,12 +325,16 @@ TEST_F(TrackerAppModelReminderTest, ChangeWhileThePermissionIsAskedForEndsBefore
     const Case cases[] = {
         { "signed in again", [](TrackerAppModel& m) { TrackerAppModelProbe::invalidateAsyncResponses(m); } },
         { "another entry",
-            [this](TrackerAppModel& m) { m.setCurrentEntry(runningEntry(dueStart, QStringLiteral("entry-2"))); } },
+            [this](TrackerAppModel& m) {
+                TrackerAppModelProbe::writer(m).setCurrentEntry(runningEntry(dueStart, QStringLiteral("entry-2")));
+            } },
         { "idle prompt",
             [this](TrackerAppModel& m) {
-                m.setIdlePrompt(IdlePrompt(FakeUuidSource::nth(900), QStringLiteral("entry-1"), 600, clock.now()));
+                TrackerAppModelProbe::writer(m).setIdlePrompt(
+                    IdlePrompt(FakeUuidSource::nth(900), QStringLiteral("entry-1"), 600, clock.now()));
             } },
-        { "saved time to review", [](TrackerAppModel& m) { m.setOfflineReview(QStringLiteral("review")); } },
+        { "saved time to review",
+            [](TrackerAppModel& m) { TrackerAppModelProbe::writer(m).setOfflineReview(QStringLiteral("review")); } },
     };
     service.on("POST", kClaimPath).reply(200, R"({"granted": true})");
     buildOverLoopback();
@@ -330,9 +342,9 @@ TEST_F(TrackerAppModelReminderTest, ChangeWhileThePermissionIsAskedForEndsBefore
 
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        model->setIdlePrompt(std::nullopt);
-        model->setOfflineReview(std::nullopt);
-        model->setCurrentEntry(runningEntry(dueStart));
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setOfflineReview(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(dueStart));
         check();
         ASSERT_TRUE(processEventsUntil([&] { return center.heldSettings() == 1; }));
         item.change(*model);
@@ -365,14 +377,14 @@ TEST_F(TrackerAppModelReminderTest, ReminderIsDueOnceTheStretchHasRunTheWholeLim
         { largest / 60, Instant::fromUnix(0), false },
     };
     buildOverLoopback();
-    model->setIsOffline(true);
+    TrackerAppModelProbe::setIsOffline(*model, true);
 
     for (const Case& item : cases) {
         SCOPED_TRACE(item.minutes);
         store->remove(stretchKey());
         store->remove(claimKey());
         setLongTimerMinutes(item.minutes);
-        model->setCurrentEntry(runningEntry(item.stretchStart));
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(item.stretchStart));
         check();
         EXPECT_EQ(inFlight(), item.due);
         EXPECT_EQ(stored(claimKey()).isValid(), item.due);
@@ -394,15 +406,19 @@ TEST_F(TrackerAppModelReminderTest, CheckDoesNothingUnlessEveryConditionHolds)
             [now](TrackerAppModel& m) {
                 TrackerAppModelProbe::setAuthState(m, AuthState::signedIn(trackerTestSession(now)));
             } },
-        { "offline store needs a sign-in", [](TrackerAppModel& m) { m.setOfflineNeedsSignIn(true); } },
-        { "no current entry", [](TrackerAppModel& m) { m.setCurrentEntry(std::nullopt); } },
+        { "offline store needs a sign-in",
+            [](TrackerAppModel& m) { TrackerAppModelProbe::writer(m).setOfflineNeedsSignIn(true); } },
+        { "no current entry",
+            [](TrackerAppModel& m) { TrackerAppModelProbe::writer(m).setCurrentEntry(std::nullopt); } },
         { "entry stopped",
-            [this, now](TrackerAppModel& m) { m.setCurrentEntry(stopped(runningEntry(dueStart), now)); } },
+            [this, now](TrackerAppModel& m) {
+                TrackerAppModelProbe::writer(m).setCurrentEntry(stopped(runningEntry(dueStart), now));
+            } },
         { "no open segment",
             [this, now](TrackerAppModel& m) {
                 TimeEntry entry = runningEntry(dueStart);
                 entry.segments.back().endedAt = now;
-                m.setCurrentEntry(entry);
+                TrackerAppModelProbe::writer(m).setCurrentEntry(entry);
             } },
         { "another reminder in flight",
             [](TrackerAppModel& m) { TrackerAppModelProbe::setLongReminderInFlight(m, true); } },
@@ -412,27 +428,30 @@ TEST_F(TrackerAppModelReminderTest, CheckDoesNothingUnlessEveryConditionHolds)
             [this](TrackerAppModel&) { store->setValue(stretchKey(), identity(runningEntry(dueStart), dueStart)); } },
         { "idle prompt",
             [now](TrackerAppModel& m) {
-                m.setIdlePrompt(IdlePrompt(FakeUuidSource::nth(900), QStringLiteral("entry-1"), 600, now));
+                TrackerAppModelProbe::writer(m).setIdlePrompt(
+                    IdlePrompt(FakeUuidSource::nth(900), QStringLiteral("entry-1"), 600, now));
             } },
-        { "saved time to review", [](TrackerAppModel& m) { m.setOfflineReview(QStringLiteral("review")); } },
+        { "saved time to review",
+            [](TrackerAppModel& m) { TrackerAppModelProbe::writer(m).setOfflineReview(QStringLiteral("review")); } },
         { "saved idle reviews",
             [now](TrackerAppModel& m) {
-                m.setSavedIdlePrompts({ IdlePrompt(FakeUuidSource::nth(901), QStringLiteral("entry-0"), 600, now) });
+                TrackerAppModelProbe::writer(m).setSavedIdlePrompts(
+                    { IdlePrompt(FakeUuidSource::nth(901), QStringLiteral("entry-0"), 600, now) });
             } },
     };
     buildOverLoopback();
-    const AuthState signedIn = model->authState();
-    const AppPreferences preferences = model->preferences();
+    const AuthState signedIn = model->state().authState;
+    const AppPreferences preferences = model->state().preferences;
 
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         TrackerAppModelProbe::setAuthState(*model, signedIn);
-        model->setOfflineNeedsSignIn(false);
-        model->setPreferences(preferences);
-        model->setIdlePrompt(std::nullopt);
-        model->setOfflineReview(std::nullopt);
-        model->setSavedIdlePrompts({});
-        model->setCurrentEntry(runningEntry(dueStart));
+        TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(false);
+        TrackerAppModelProbe::writer(*model).setPreferences(preferences);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setOfflineReview(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setSavedIdlePrompts({});
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(dueStart));
         store->remove(stretchKey());
         TrackerAppModelProbe::setLongReminderInFlight(*model, false);
 
@@ -455,30 +474,31 @@ TEST_F(TrackerAppModelReminderTest, QuietConditionHoldsTheReminderBackUntilItCle
     const Case cases[] = {
         { "idle prompt",
             [now](TrackerAppModel& m, bool on) {
-                m.setIdlePrompt(on
+                TrackerAppModelProbe::writer(m).setIdlePrompt(on
                         ? std::optional(IdlePrompt(FakeUuidSource::nth(900), QStringLiteral("entry-1"), 600, now))
                         : std::nullopt);
             } },
         { "saved time to review",
             [](TrackerAppModel& m, bool on) {
-                m.setOfflineReview(on ? std::optional(QStringLiteral("review")) : std::nullopt);
+                TrackerAppModelProbe::writer(m).setOfflineReview(
+                    on ? std::optional(QStringLiteral("review")) : std::nullopt);
             } },
         { "saved idle reviews",
             [now](TrackerAppModel& m, bool on) {
-                m.setSavedIdlePrompts(on
+                TrackerAppModelProbe::writer(m).setSavedIdlePrompts(on
                         ? std::vector { IdlePrompt(FakeUuidSource::nth(901), QStringLiteral("e-0"), 600, now) }
                         : std::vector<IdlePrompt> {});
             } },
     };
     buildOverLoopback();
-    model->setIsOffline(true);
+    TrackerAppModelProbe::setIsOffline(*model, true);
 
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         store->remove(stretchKey());
         store->remove(claimKey());
         center.added.clear();
-        model->setCurrentEntry(runningEntry(dueStart));
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(dueStart));
         item.set(*model, true);
         check();
         EXPECT_FALSE(inFlight());
@@ -493,11 +513,11 @@ TEST_F(TrackerAppModelReminderTest, QuietConditionHoldsTheReminderBackUntilItCle
 TEST_F(TrackerAppModelReminderTest, UserAwayForTheIdleThresholdHoldsTheReminderBack)
 {
     buildOverLoopback();
-    model->setIsOffline(true);
-    AppPreferences preferences = model->preferences();
+    TrackerAppModelProbe::setIsOffline(*model, true);
+    AppPreferences preferences = model->state().preferences;
     preferences.idleThresholdSeconds = 120;
-    model->setPreferences(preferences);
-    model->setCurrentEntry(runningEntry(dueStart));
+    TrackerAppModelProbe::writer(*model).setPreferences(preferences);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(dueStart));
 
     // Every poll checks on its own; the monitor's threshold is not reached.
     idleSource->reading = std::chrono::seconds(120);
@@ -518,11 +538,11 @@ TEST_F(TrackerAppModelReminderTest, UserAwayForTheIdleThresholdHoldsTheReminderB
 TEST_F(TrackerAppModelReminderTest, AThresholdOfNoMinutesCountsTheUserAwayOnlyFromTheMonitorsMinute)
 {
     buildOverLoopback();
-    model->setIsOffline(true);
-    AppPreferences preferences = model->preferences();
+    TrackerAppModelProbe::setIsOffline(*model, true);
+    AppPreferences preferences = model->state().preferences;
     preferences.idleThresholdSeconds = 0;
-    model->setPreferences(preferences);
-    model->setCurrentEntry(runningEntry(dueStart));
+    TrackerAppModelProbe::writer(*model).setPreferences(preferences);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(dueStart));
 
     idleSource->reading = std::chrono::seconds(IdleMonitor::kMinimumThresholdSeconds);
     idleMonitor.start();
@@ -541,9 +561,9 @@ TEST_F(TrackerAppModelReminderTest, OfflineRemindsWithoutAServerCallOncePerStret
 {
     service.on("POST", kClaimPath).reply(200, R"({"granted": false})");
     buildOverLoopback();
-    model->setIsOffline(true);
+    TrackerAppModelProbe::setIsOffline(*model, true);
     const TimeEntry entry = runningEntry(dueStart);
-    model->setCurrentEntry(entry);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(entry);
 
     remind();
     EXPECT_EQ(center.added, std::vector<NotificationRequest> { kReminder });
@@ -559,7 +579,7 @@ TEST_F(TrackerAppModelReminderTest, ResumedTimerIsRemindedAgainForItsNewStretch)
     service.on("POST", kClaimPath).reply(200, R"({"granted": true})");
     buildOverLoopback();
     const TimeEntry first = runningEntry(dueStart.subtractSeconds(3600));
-    model->setCurrentEntry(first);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(first);
     remind();
     const QString firstClaim = jsonObject(claims().back().body)["claimId"].toString();
 
@@ -567,7 +587,7 @@ TEST_F(TrackerAppModelReminderTest, ResumedTimerIsRemindedAgainForItsNewStretch)
     TimeEntry resumed = first;
     resumed.segments.back().endedAt = dueStart.subtractSeconds(60);
     resumed.segments.emplace_back(QStringLiteral("s3"), dueStart);
-    model->setCurrentEntry(resumed);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(resumed);
     remind();
 
     ASSERT_EQ(claims().size(), 2u);
@@ -583,7 +603,7 @@ TEST_F(TrackerAppModelReminderTest, MissingPermissionLeavesTheStretchToBeReminde
     service.on("POST", kClaimPath).reply(200, R"({"granted": true})");
     buildOverLoopback();
     const TimeEntry entry = runningEntry(dueStart);
-    model->setCurrentEntry(entry);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(entry);
     const QString claimID = nextClaimID();
 
     for (const NotificationAuthorization status :
@@ -622,7 +642,7 @@ TEST_F(TrackerAppModelReminderTest, ClaimRecordIsReusedOnlyWhenItNamesThisStretc
         { "list", QVariantList { stretch, QStringLiteral("kept-id") }, false },
     };
     buildOverLoopback();
-    model->setCurrentEntry(runningEntry(dueStart));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(dueStart));
     // Ends at the permission: nothing else is needed to see which id was chosen.
     center.settings = { NotificationAuthorization::denied, false };
 
@@ -640,7 +660,7 @@ TEST_F(TrackerAppModelReminderTest, BuildOtherThanThePublicEditionNeverReminds)
     publicEdition = false;
     service.on("POST", kClaimPath).reply(200, R"({"granted": true})");
     buildOverLoopback();
-    model->setCurrentEntry(runningEntry(dueStart));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(dueStart));
 
     check();
     EXPECT_FALSE(inFlight());
@@ -659,7 +679,7 @@ TEST_F(TrackerAppModelReminderTest, ModelThatDoesNotObserveSystemEventsNeverRemi
 {
     observesSystemEvents = false;
     buildOverLoopback();
-    model->setCurrentEntry(runningEntry(dueStart));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(dueStart));
 
     check();
     EXPECT_FALSE(inFlight());

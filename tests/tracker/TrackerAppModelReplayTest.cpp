@@ -74,7 +74,7 @@ protected:
 
     QByteArray body(const auto& request) const
     {
-        return JsonEncoder::timeTracker(model->organizationTimeSettings()).encode(request);
+        return JsonEncoder::timeTracker(model->state().organizationTimeSettings).encode(request);
     }
 
     QueuedAction savedStart(quint64 n, qint64 seconds = 0) const
@@ -107,7 +107,7 @@ protected:
         return saved(n, ActionKind::manualEdit, body(request), seconds, std::move(entryID));
     }
 
-    Instant today() const { return model->organizationTimeSettings().calendar().startOfDay(clock.now()); }
+    Instant today() const { return model->state().organizationTimeSettings.calendar().startOfDay(clock.now()); }
 
     // An entry of today as the server answers it; running unless `ended`.
     TimeEntry entry(const char* id, bool ended) const
@@ -126,7 +126,7 @@ protected:
     std::vector<QString> todayIDs() const
     {
         std::vector<QString> ids;
-        for (const TimeEntry& shown : model->todayEntries())
+        for (const TimeEntry& shown : model->state().todayEntries)
             ids.push_back(shown.id);
         return ids;
     }
@@ -176,7 +176,7 @@ protected:
 
     void unblockQueueWrites() const { ASSERT_TRUE(QDir(queuePath()).removeRecursively()); }
 
-    OfflineQueueState ownersView() const { return model->queue().snapshot(kOwner, false); }
+    OfflineQueueState ownersView() const { return TrackerAppModelProbe::queue(*model).snapshot(kOwner, false); }
 };
 
 TEST_F(TrackerAppModelReplayTest, EveryKindIsSentOldestFirstWithItsOwnKeyAndItsAnswerShown)
@@ -193,9 +193,9 @@ TEST_F(TrackerAppModelReplayTest, EveryKindIsSentOldestFirstWithItsOwnKeyAndItsA
         body(IdleResolutionRequest(QStringLiteral("entry-idle"), 300, IdleResolution::remove)), 60);
     const QueuedAction theirs = saved(8, ActionKind::manual, manual.requestData, 0, std::nullopt, kOtherOwner);
     for (const QueuedAction& action : { manual, start, stop, restart, edit, deletion, idle, theirs })
-        model->queue().enqueue(action);
+        TrackerAppModelProbe::queue(*model).enqueue(action);
     Probe::setPendingStart(*model, start, kSavedStart);
-    model->setTodayEntries({ entry("entry-gone", true) });
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ entry("entry-gone", true) });
     Probe::setConsecutiveSyncFailures(*model, 2);
     const size_t before = remote.calls().size();
 
@@ -218,11 +218,11 @@ TEST_F(TrackerAppModelReplayTest, EveryKindIsSentOldestFirstWithItsOwnKeyAndItsA
         waitHeld(step.operation);
         EXPECT_EQ(remote.calls().back().idempotencyKey, step.action.idempotencyKey());
         // Each action leaves the queue once its answer is in, before the next is sent.
-        EXPECT_EQ(model->queue().state().pending.size(), size_t(std::end(steps) - &step) + 1);
+        EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().pending.size(), size_t(std::end(steps) - &step) + 1);
         remote.answer(step.operation, step.answer);
         if (step.operation == QStringLiteral("start")) {
-            ASSERT_TRUE(processEventsUntil([&] { return model->currentEntry()->id == "entry-run"; }));
-            EXPECT_FALSE(model->pendingStartActionID());
+            ASSERT_TRUE(processEventsUntil([&] { return model->state().currentEntry->id == "entry-run"; }));
+            EXPECT_FALSE(model->state().pendingStartActionID);
             EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 0);
         }
     }
@@ -233,12 +233,12 @@ TEST_F(TrackerAppModelReplayTest, EveryKindIsSentOldestFirstWithItsOwnKeyAndItsA
             "updateManual entry-edit", "deleteEntry entry-gone", "resolveIdle entry-idle", "snapshot " }));
     EXPECT_EQ(remote.calls()[before].start, kSavedStart);
     // Only the other owner's action is left, and the queue shown is the owner's, empty.
-    EXPECT_EQ(model->queue().state().pending, std::vector<QueuedAction> { theirs });
-    EXPECT_EQ(model->queueState(), ownersView());
+    EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().pending, std::vector<QueuedAction> { theirs });
+    EXPECT_EQ(model->state().queueState, ownersView());
     // The restarted entry runs; the manual entry waits for the refresh; the deleted one is gone.
-    EXPECT_EQ(model->currentEntry()->id, QStringLiteral("entry-old"));
+    EXPECT_EQ(model->state().currentEntry->id, QStringLiteral("entry-old"));
     EXPECT_EQ(todayIDs(), (std::vector<QString> { "entry-idle", "entry-edit", "entry-run" }));
-    EXPECT_EQ(model->lastError(), std::nullopt);
+    EXPECT_EQ(model->state().lastError, std::nullopt);
     finishPass(running);
 }
 
@@ -295,11 +295,11 @@ TEST_F(TrackerAppModelReplayTest, EachFailureIsKeptRefusedOrReportedAndOnlyATran
         buildPlainAndSync();
         const QueuedAction first = row.first();
         const QueuedAction next = savedManual(2, 10);
-        model->queue().enqueue(first);
-        model->queue().enqueue(next);
+        TrackerAppModelProbe::queue(*model).enqueue(first);
+        TrackerAppModelProbe::queue(*model).enqueue(next);
         if (first.kind == ActionKind::start)
             Probe::setPendingStart(*model, first, kSavedStart);
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         const size_t before = remote.calls().size();
         const qint64 failuresBefore = Probe::consecutiveSyncFailures(*model);
 
@@ -316,10 +316,10 @@ TEST_F(TrackerAppModelReplayTest, EachFailureIsKeptRefusedOrReportedAndOnlyATran
 
         const bool transient = row.failure && row.failure->isTransient();
         EXPECT_EQ(callsSince(before).size(), size_t(row.operation != nullptr) + row.nextTried + refreshes);
-        EXPECT_EQ(model->lastError(), row.message);
+        EXPECT_EQ(model->state().lastError, row.message);
         EXPECT_EQ(Probe::consecutiveSyncFailures(*model), failuresBefore + transient);
-        EXPECT_EQ(model->queueState(), ownersView());
-        const OfflineQueueState& queue = model->queue().state();
+        EXPECT_EQ(model->state().queueState, ownersView());
+        const OfflineQueueState& queue = TrackerAppModelProbe::queue(*model).state();
         if (row.outcome == Outcome::conflict) {
             ASSERT_EQ(queue.conflicts.size(), 1u);
             // As it stood before this pass counted its attempt.
@@ -336,7 +336,7 @@ TEST_F(TrackerAppModelReplayTest, EachFailureIsKeptRefusedOrReportedAndOnlyATran
         if (!row.nextTried) {
             EXPECT_EQ(queue.pending.back(), next);
         }
-        EXPECT_EQ(model->pendingStartActionID().has_value(), row.placeholderRemains);
+        EXPECT_EQ(model->state().pendingStartActionID.has_value(), row.placeholderRemains);
         // A rate limit holds back the closing refresh until its retry-after has passed.
         const bool rateLimited = row.failure && row.failure->kind() == APIError::Kind::rateLimited;
         EXPECT_EQ(refreshes, !rateLimited);
@@ -345,7 +345,7 @@ TEST_F(TrackerAppModelReplayTest, EachFailureIsKeptRefusedOrReportedAndOnlyATran
         }
         finishPass(running);
         // An expired session is signed out by a refresh, not by the replay.
-        EXPECT_TRUE(model->authState().session());
+        EXPECT_TRUE(model->state().authState.session());
     }
 }
 
@@ -353,9 +353,9 @@ TEST_F(TrackerAppModelReplayTest, AnAnswerForASessionThatIsGoneOnlyLeavesTheQueu
 {
     buildPlainAndSync();
     const QueuedAction start = savedStart(1);
-    model->queue().enqueue(start);
-    model->queue().enqueue(savedManual(2, 10));
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::queue(*model).enqueue(start);
+    TrackerAppModelProbe::queue(*model).enqueue(savedManual(2, 10));
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     const size_t before = remote.calls().size();
 
     StartedTask<void> running = pass();
@@ -365,28 +365,28 @@ TEST_F(TrackerAppModelReplayTest, AnAnswerForASessionThatIsGoneOnlyLeavesTheQueu
     ASSERT_TRUE(processEventsUntil([&] { return running.done(); }));
 
     // Removed (the server has it), not shown, and nothing further: no next action, no refresh.
-    EXPECT_EQ(model->queue().state().pending, std::vector<QueuedAction> { savedManual(2, 10) });
-    EXPECT_FALSE(model->currentEntry());
+    EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().pending, std::vector<QueuedAction> { savedManual(2, 10) });
+    EXPECT_FALSE(model->state().currentEntry);
     EXPECT_EQ(callsSince(before), std::vector<QString> { "start " });
-    EXPECT_EQ(model->queueState(), OfflineQueueState {});
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().queueState, OfflineQueueState {});
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 }
 
 TEST_F(TrackerAppModelReplayTest, AnActionWhoseRemovalCannotBeSavedIsSentAgainWithTheSameKey)
 {
     buildPlainAndSync();
     const QueuedAction manual = savedManual(1);
-    model->queue().enqueue(manual);
+    TrackerAppModelProbe::queue(*model).enqueue(manual);
     const QString writeFailure = OfflineStoreError(OfflineStoreError::Kind::write).errorDescription();
 
     // Its attempt cannot be counted: it is not sent.
     blockQueueWrites();
     StartedTask<void> uncounted = pass();
     ASSERT_TRUE(reachesClosingRefresh(uncounted));
-    EXPECT_EQ(model->lastError(), writeFailure);
+    EXPECT_EQ(model->state().lastError, writeFailure);
     EXPECT_EQ(remote.count("createManual"), 0);
     finishPass(uncounted);
-    EXPECT_EQ(model->queue().state().pending, std::vector<QueuedAction> { manual });
+    EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().pending, std::vector<QueuedAction> { manual });
 
     // Sent and answered, but its removal is not saved: it stays pending.
     unblockQueueWrites();
@@ -395,10 +395,10 @@ TEST_F(TrackerAppModelReplayTest, AnActionWhoseRemovalCannotBeSavedIsSentAgainWi
     blockQueueWrites();
     remote.answer("createManual", entry("entry-manual", true));
     ASSERT_TRUE(reachesClosingRefresh(unsaved));
-    EXPECT_EQ(model->lastError(), writeFailure);
+    EXPECT_EQ(model->state().lastError, writeFailure);
     finishPass(unsaved);
-    ASSERT_EQ(model->queue().state().pending.size(), 1u);
-    EXPECT_EQ(model->queue().state().pending[0].attempts, 1);
+    ASSERT_EQ(TrackerAppModelProbe::queue(*model).state().pending.size(), 1u);
+    EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().pending[0].attempts, 1);
 
     unblockQueueWrites();
     StartedTask<void> again = pass();
@@ -406,7 +406,7 @@ TEST_F(TrackerAppModelReplayTest, AnActionWhoseRemovalCannotBeSavedIsSentAgainWi
     remote.answer("createManual", entry("entry-manual", true));
     ASSERT_TRUE(reachesClosingRefresh(again));
     finishPass(again);
-    EXPECT_TRUE(model->queue().state().pending.empty());
+    EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
     const std::vector<HeldSyncTransport::Call>& calls = remote.calls();
     const auto sent = std::count_if(calls.begin(), calls.end(), [&](const HeldSyncTransport::Call& call) {
         return call.operation == "createManual" && call.idempotencyKey == manual.idempotencyKey();
@@ -418,14 +418,14 @@ TEST_F(TrackerAppModelReplayTest, APassThatMayNotRunDoesNothingAtAll)
 {
     buildPlainAndSync();
     const QueuedAction manual = savedManual(1);
-    model->queue().enqueue(manual);
+    TrackerAppModelProbe::queue(*model).enqueue(manual);
     const struct {
         const char* situation;
         std::function<ResponseContext()> arrange;
     } cases[] = {
         { "a command runs",
             [&] {
-                model->setIsActionBusy(true);
+                TrackerAppModelProbe::writer(*model).setIsActionBusy(true);
                 return Probe::responseContext(*model);
             } },
         { "the session changed",
@@ -437,27 +437,27 @@ TEST_F(TrackerAppModelReplayTest, APassThatMayNotRunDoesNothingAtAll)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.situation);
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         const size_t before = remote.calls().size();
         const ResponseContext context = row.arrange();
         runTask(Probe::reconcileNow(*model, context));
         EXPECT_EQ(callsSince(before), std::vector<QString> {});
-        EXPECT_EQ(model->queue().state().pending, std::vector<QueuedAction> { manual });
-        EXPECT_EQ(model->queueState(), OfflineQueueState {});
-        EXPECT_EQ(model->lastError(), kEarlierError);
-        model->setIsActionBusy(false);
+        EXPECT_EQ(TrackerAppModelProbe::queue(*model).state().pending, std::vector<QueuedAction> { manual });
+        EXPECT_EQ(model->state().queueState, OfflineQueueState {});
+        EXPECT_EQ(model->state().lastError, kEarlierError);
+        TrackerAppModelProbe::writer(*model).setIsActionBusy(false);
     }
 }
 
 TEST_F(TrackerAppModelReplayTest, AnEmptyQueueOnlyShowsTheQueueAndRefreshes)
 {
     buildPlainAndSync();
-    model->queue().recordConflict(savedManual(1), QStringLiteral("Refused."));
+    TrackerAppModelProbe::queue(*model).recordConflict(savedManual(1), QStringLiteral("Refused."));
     const size_t before = remote.calls().size();
 
     StartedTask<void> running = pass();
     ASSERT_TRUE(reachesClosingRefresh(running));
-    EXPECT_EQ(model->queueState().conflicts.size(), 1u);
+    EXPECT_EQ(model->state().queueState.conflicts.size(), 1u);
     EXPECT_EQ(callsSince(before), std::vector<QString> { "snapshot " });
     finishPass(running);
 }
@@ -470,9 +470,9 @@ TEST_F(TrackerAppModelReplayTest, TimerActionsBesideTheOfflineLayerBecomeConflic
     const QueuedAction stop = savedOnEntry(2, ActionKind::stop, "e1", 10);
     const QueuedAction restart = savedOnEntry(3, ActionKind::restart, "e1", 20);
     for (const QueuedAction& action : { start, stop, restart })
-        model->queue().enqueue(action);
+        TrackerAppModelProbe::queue(*model).enqueue(action);
     Probe::setPendingStart(*model, start, kSavedStart);
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     const size_t before = remote.calls().size();
 
     StartedTask<void> running = pass();
@@ -480,7 +480,7 @@ TEST_F(TrackerAppModelReplayTest, TimerActionsBesideTheOfflineLayerBecomeConflic
 
     // Nothing is sent; each is refused as it stood before the pass, newest first.
     EXPECT_EQ(callsSince(before), std::vector<QString> { "snapshot " });
-    const OfflineQueueState& queue = model->queue().state();
+    const OfflineQueueState& queue = TrackerAppModelProbe::queue(*model).state();
     EXPECT_TRUE(queue.pending.empty());
     ASSERT_EQ(queue.conflicts.size(), 3u);
     EXPECT_EQ(queue.conflicts[0].action, restart);
@@ -488,11 +488,11 @@ TEST_F(TrackerAppModelReplayTest, TimerActionsBesideTheOfflineLayerBecomeConflic
     EXPECT_EQ(queue.conflicts[2].action, start);
     for (const QueueConflict& conflict : queue.conflicts)
         EXPECT_EQ(conflict.message, kOlderAppText);
-    EXPECT_EQ(model->queueState(), ownersView());
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().queueState, ownersView());
+    EXPECT_EQ(model->state().lastError, kEarlierError);
     // The start will never run: its placeholder must not hold the timer.
-    EXPECT_FALSE(model->pendingStartActionID());
-    EXPECT_FALSE(model->currentEntry());
+    EXPECT_FALSE(model->state().pendingStartActionID);
+    EXPECT_FALSE(model->state().currentEntry);
     finishPass(running);
 }
 

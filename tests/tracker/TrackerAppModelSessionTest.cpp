@@ -145,8 +145,8 @@ TEST_F(TrackerAppModelSessionTest, InvalidationForgetsTheQueueViewAndTheIdleProm
     idleMonitor.start();
     ASSERT_TRUE(processEventsUntil([&] { return idleMonitor.idleSeconds() >= 7200; }));
     ASSERT_TRUE(idleMonitor.shouldPrompt(QStringLiteral("entry-1")));
-    model->setQueueState(OfflineQueueState { .pending = { savedAction() } });
-    model->setIdlePrompt(promptFor(QStringLiteral("entry-1")));
+    TrackerAppModelProbe::writer(*model).setQueueState(OfflineQueueState { .pending = { savedAction() } });
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(promptFor(QStringLiteral("entry-1")));
     const ResponseContext before = now();
 
     const ResponseContext returned = Probe::invalidateAsyncResponses(*model);
@@ -155,8 +155,8 @@ TEST_F(TrackerAppModelSessionTest, InvalidationForgetsTheQueueViewAndTheIdleProm
     EXPECT_EQ(returned, now());
     EXPECT_TRUE(isCurrent(returned));
     EXPECT_FALSE(isCurrent(before));
-    EXPECT_EQ(model->queueState(), OfflineQueueState {});
-    EXPECT_FALSE(model->idlePrompt());
+    EXPECT_EQ(model->state().queueState, OfflineQueueState {});
+    EXPECT_FALSE(model->state().idlePrompt);
     EXPECT_FALSE(idleMonitor.lastPromptEntryID());
     // The same entry may be offered a prompt again.
     EXPECT_TRUE(idleMonitor.shouldPrompt(QStringLiteral("entry-1")));
@@ -182,7 +182,7 @@ TEST_F(TrackerAppModelSessionTest, ANewSessionTheModelHasNotMirroredLeavesNoCont
     };
     std::optional<Seen> seen;
     QObject::connect(auth.get(), &AuthManager::stateChanged, model.get(), [&](const AuthState& state) {
-        if (!state.is<AuthState::SignedIn>() || model->authState().session())
+        if (!state.is<AuthState::SignedIn>() || model->state().authState.session())
             return;
         const ResponseContext fresh = now();
         seen = Seen { isCurrent(first), isCurrent(fresh), fresh.ownerUserID.has_value(),
@@ -199,7 +199,7 @@ TEST_F(TrackerAppModelSessionTest, ANewSessionTheModelHasNotMirroredLeavesNoCont
     EXPECT_FALSE(seen->freshHasOwner);
     EXPECT_FALSE(seen->forged);
 
-    ASSERT_TRUE(processEventsUntil([&] { return model->authState() == auth->state(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return model->state().authState == auth->state(); }));
     EXPECT_TRUE(isCurrent(now()));
     EXPECT_FALSE(isCurrent(first));
     EXPECT_FALSE(isCurrent(second));
@@ -216,7 +216,7 @@ TEST_F(TrackerAppModelSessionTest, ThePropagationWaitGivesUpAfterAHundredSleepsO
     finish(wait);
 
     EXPECT_EQ(propagationSleeps(), 100);
-    EXPECT_NE(model->authState(), auth->state());
+    EXPECT_NE(model->state().authState, auth->state());
 }
 
 TEST_F(TrackerAppModelSessionTest, ThePropagationWaitReturnsAtOnceWhenTheStatesAgreeAcrossOneTurn)
@@ -260,7 +260,7 @@ TEST_F(TrackerAppModelSessionTest, AContextFromBeforeASignInIsStaleWhateverTheOu
         model.reset();
         savedSession = saved;
         buildSettled();
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         clock.clearRequestedDelays();
         const ResponseContext before = now();
         const int calls = authorizationClient.callCount();
@@ -290,9 +290,9 @@ TEST_F(TrackerAppModelSessionTest, AContextFromBeforeASignInIsStaleWhateverTheOu
         EXPECT_EQ(
             auth->state().is<AuthState::SignedIn>(), c.outcome == Outcome::sameUser || c.outcome == Outcome::otherUser);
         // Back once the model shows the new state, well before the bound.
-        EXPECT_EQ(model->authState(), auth->state());
+        EXPECT_EQ(model->state().authState, auth->state());
         EXPECT_LT(propagationSleeps(), 100);
-        EXPECT_EQ(model->lastError(), kEarlierError);
+        EXPECT_EQ(model->state().lastError, kEarlierError);
         // Even though the model shows what the session manager shows.
         EXPECT_FALSE(isCurrent(before));
         EXPECT_TRUE(isCurrent(now()));
@@ -314,18 +314,18 @@ TEST_F(TrackerAppModelSessionTest, AnIncompatibleConfigurationRefusesBothCommand
             QStringLiteral("fernbrook.example"));
         build();
         const OfflineQueueState queue { .pending = { savedAction() } };
-        model->setQueueState(queue);
-        model->setIdlePrompt(promptFor(QStringLiteral("entry-1")));
-        model->setPendingStartActionID(savedAction().id);
+        TrackerAppModelProbe::writer(*model).setQueueState(queue);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(promptFor(QStringLiteral("entry-1")));
+        TrackerAppModelProbe::writer(*model).setPendingStartActionID(savedAction().id);
         const ResponseContext before = now();
 
         runTask(command(*model));
 
-        EXPECT_EQ(model->lastError(), kIncompatibleText);
+        EXPECT_EQ(model->state().lastError, kIncompatibleText);
         EXPECT_EQ(Probe::sessionGeneration(*model), before.generation);
-        EXPECT_EQ(model->queueState(), queue);
-        EXPECT_TRUE(model->idlePrompt());
-        EXPECT_TRUE(model->pendingStartActionID());
+        EXPECT_EQ(model->state().queueState, queue);
+        EXPECT_TRUE(model->state().idlePrompt);
+        EXPECT_TRUE(model->state().pendingStartActionID);
         EXPECT_EQ(authorizationClient.callCount(), 0);
         EXPECT_EQ(tokenStore.clearCount, 0);
         EXPECT_TRUE(auth->state().is<AuthState::SignedIn>());
@@ -360,18 +360,18 @@ TEST_F(TrackerAppModelSessionTest, SignOutReportsItsOutcomeAndAlwaysDropsThePend
         tokenStore.clearFailure = c.eraseFails ? std::make_exception_ptr(std::runtime_error("locked")) : nullptr;
         useCustomAPI = c.injected;
         buildSettled();
-        model->setLastError(kEarlierError);
-        model->setPendingStartActionID(savedAction().id);
-        model->setCurrentEntry(runningEntry(c.currentID));
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setPendingStartActionID(savedAction().id);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(c.currentID));
         const ResponseContext before = now();
 
         StartedTask<void> signOut(model->signOut());
         EXPECT_EQ(Probe::sessionGeneration(*model), before.generation + 1);
         finish(signOut);
 
-        EXPECT_EQ(model->lastError(), c.error);
-        EXPECT_FALSE(model->pendingStartActionID());
-        EXPECT_EQ(model->currentEntry().has_value(), c.currentKept);
+        EXPECT_EQ(model->state().lastError, c.error);
+        EXPECT_FALSE(model->state().pendingStartActionID);
+        EXPECT_EQ(model->state().currentEntry.has_value(), c.currentKept);
         EXPECT_FALSE(isCurrent(before));
         EXPECT_EQ(auth->state().is<AuthState::SignOutFailed>(), c.eraseFails);
     }

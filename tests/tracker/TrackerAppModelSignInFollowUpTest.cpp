@@ -64,11 +64,11 @@ protected:
     void watch()
     {
         QObject::connect(model.get(), &TrackerAppModel::changed, [this] {
-            if (seen.authStates.empty() || !(seen.authStates.back() == model->authState()))
-                seen.authStates.push_back(model->authState());
-            if (model->isSyncing() && !seen.syncing)
+            if (seen.authStates.empty() || !(seen.authStates.back() == model->state().authState))
+                seen.authStates.push_back(model->state().authState);
+            if (model->state().isSyncing && !seen.syncing)
                 ++seen.refreshes;
-            seen.syncing = model->isSyncing();
+            seen.syncing = model->state().isSyncing;
         });
     }
 
@@ -89,28 +89,30 @@ protected:
     void seedUserData(const std::optional<QString>& currentID = QStringLiteral("u7-running"))
     {
         if (currentID)
-            model->setCurrentEntry(runningEntry(currentID->toUtf8().constData(), "timer-7", clock.now()));
-        model->setTodayEntries({ runningEntry("u7-today", "timer-7", clock.now()) });
-        model->setWeekEntries({ runningEntry("u7-week", "timer-7", clock.now()) });
-        model->setAssignments({ assignment("p7", "t7") });
+            TrackerAppModelProbe::writer(*model).setCurrentEntry(
+                runningEntry(currentID->toUtf8().constData(), "timer-7", clock.now()));
+        TrackerAppModelProbe::writer(*model).setTodayEntries({ runningEntry("u7-today", "timer-7", clock.now()) });
+        TrackerAppModelProbe::writer(*model).setWeekEntries({ runningEntry("u7-week", "timer-7", clock.now()) });
+        TrackerAppModelProbe::writer(*model).setAssignments({ assignment("p7", "t7") });
         model->setSelectedAssignment(assignment("p7", "t7"));
         model->setNote(kOldNote);
         model->setIsBillable(false);
-        model->setOrganizationTimeSettings(kChicago);
-        model->setTodayWorkDate(QStringLiteral("2023-11-14"));
-        model->setWeekStartWorkDate(QStringLiteral("2023-11-13"));
-        model->setWeekEndWorkDate(QStringLiteral("2023-11-19"));
-        model->setIsOffline(true);
-        model->setShowReconnectionNotice(true);
+        TrackerAppModelProbe::writer(*model).setOrganizationTimeSettings(kChicago);
+        TrackerAppModelProbe::writer(*model).setTodayWorkDate(QStringLiteral("2023-11-14"));
+        TrackerAppModelProbe::writer(*model).setWeekStartWorkDate(QStringLiteral("2023-11-13"));
+        TrackerAppModelProbe::writer(*model).setWeekEndWorkDate(QStringLiteral("2023-11-19"));
+        TrackerAppModelProbe::setIsOffline(*model, true);
+        TrackerAppModelProbe::writer(*model).setShowReconnectionNotice(true);
         Probe::setAwaitingOfflineRecovery(*model, true);
-        model->setOfflinePendingCount(4);
-        model->setOfflineReview(QStringLiteral("Saved time needs review."));
-        model->setOfflineIdleCount(2);
-        model->setOfflineNeedsSignIn(true);
-        model->setOfflineSyncMessage(QStringLiteral("Will retry."));
-        model->setSavedIdlePrompts({ IdlePrompt(FakeUuidSource::nth(71), "u7-running", 400, clock.now()) });
-        model->setPendingStartActionID(FakeUuidSource::nth(72));
-        model->setPendingStopEntryID(QStringLiteral("u7-running"));
+        TrackerAppModelProbe::writer(*model).setOfflinePendingCount(4);
+        TrackerAppModelProbe::writer(*model).setOfflineReview(QStringLiteral("Saved time needs review."));
+        TrackerAppModelProbe::writer(*model).setOfflineIdleCount(2);
+        TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(true);
+        TrackerAppModelProbe::writer(*model).setOfflineSyncMessage(QStringLiteral("Will retry."));
+        TrackerAppModelProbe::writer(*model).setSavedIdlePrompts(
+            { IdlePrompt(FakeUuidSource::nth(71), "u7-running", 400, clock.now()) });
+        TrackerAppModelProbe::writer(*model).setPendingStartActionID(FakeUuidSource::nth(72));
+        TrackerAppModelProbe::writer(*model).setPendingStopEntryID(QStringLiteral("u7-running"));
         Probe::setPendingStopDate(*model, clock.now());
         reconnectionNotice = spawn([](CancelToken) -> QCoro::Task<void> { co_return; });
         Probe::setReconnectionNoticeTask(*model, reconnectionNotice);
@@ -118,53 +120,53 @@ protected:
 
     void expectUserDataKept()
     {
-        EXPECT_TRUE(model->currentEntry());
-        EXPECT_EQ(model->todayEntries().size(), 1u);
-        EXPECT_EQ(model->weekEntries().size(), 1u);
-        EXPECT_EQ(model->assignments().size(), 1u);
-        EXPECT_TRUE(model->selectedAssignment());
-        EXPECT_EQ(model->note(), kOldNote);
-        EXPECT_FALSE(model->isBillable());
-        EXPECT_EQ(model->organizationTimeSettings(), kChicago);
-        EXPECT_TRUE(model->todayWorkDate());
-        EXPECT_TRUE(model->isOffline());
-        EXPECT_TRUE(model->showReconnectionNotice());
+        EXPECT_TRUE(model->state().currentEntry);
+        EXPECT_EQ(model->state().todayEntries.size(), 1u);
+        EXPECT_EQ(model->state().weekEntries.size(), 1u);
+        EXPECT_EQ(model->state().assignments.size(), 1u);
+        EXPECT_TRUE(model->state().selectedAssignment);
+        EXPECT_EQ(model->state().note, kOldNote);
+        EXPECT_FALSE(model->state().isBillable);
+        EXPECT_EQ(model->state().organizationTimeSettings, kChicago);
+        EXPECT_TRUE(model->state().todayWorkDate);
+        EXPECT_TRUE(model->state().isOffline);
+        EXPECT_TRUE(model->state().showReconnectionNotice);
         EXPECT_TRUE(Probe::awaitingOfflineRecovery(*model));
-        EXPECT_EQ(model->offlinePendingCount(), 4);
-        EXPECT_EQ(model->savedIdlePrompts().size(), 1u);
+        EXPECT_EQ(model->state().offlinePendingCount, 4);
+        EXPECT_EQ(model->state().savedIdlePrompts.size(), 1u);
         EXPECT_FALSE(reconnectionNotice.isCancelled());
     }
 
     void expectMarkersKept()
     {
-        EXPECT_TRUE(model->pendingStartActionID());
-        EXPECT_TRUE(model->pendingStopEntryID());
+        EXPECT_TRUE(model->state().pendingStartActionID);
+        EXPECT_TRUE(model->state().pendingStopEntryID);
         EXPECT_TRUE(Probe::pendingStopDate(*model));
     }
 
     void expectUserDataCleared()
     {
-        EXPECT_FALSE(model->currentEntry());
-        EXPECT_TRUE(model->todayEntries().empty());
-        EXPECT_TRUE(model->weekEntries().empty());
-        EXPECT_TRUE(model->assignments().empty());
-        EXPECT_FALSE(model->selectedAssignment());
-        EXPECT_TRUE(model->note().isEmpty());
-        EXPECT_TRUE(model->isBillable());
-        EXPECT_EQ(model->organizationTimeSettings(), OrganizationTimeSettings::serverDefault());
-        EXPECT_FALSE(model->todayWorkDate());
-        EXPECT_FALSE(model->weekStartWorkDate());
-        EXPECT_FALSE(model->weekEndWorkDate());
-        EXPECT_FALSE(model->isOffline());
-        EXPECT_FALSE(model->showReconnectionNotice());
+        EXPECT_FALSE(model->state().currentEntry);
+        EXPECT_TRUE(model->state().todayEntries.empty());
+        EXPECT_TRUE(model->state().weekEntries.empty());
+        EXPECT_TRUE(model->state().assignments.empty());
+        EXPECT_FALSE(model->state().selectedAssignment);
+        EXPECT_TRUE(model->state().note.isEmpty());
+        EXPECT_TRUE(model->state().isBillable);
+        EXPECT_EQ(model->state().organizationTimeSettings, OrganizationTimeSettings::serverDefault());
+        EXPECT_FALSE(model->state().todayWorkDate);
+        EXPECT_FALSE(model->state().weekStartWorkDate);
+        EXPECT_FALSE(model->state().weekEndWorkDate);
+        EXPECT_FALSE(model->state().isOffline);
+        EXPECT_FALSE(model->state().showReconnectionNotice);
         EXPECT_FALSE(Probe::awaitingOfflineRecovery(*model));
-        EXPECT_EQ(model->offlinePendingCount(), 0);
-        EXPECT_FALSE(model->offlineReview());
-        EXPECT_TRUE(model->offlineEvents().empty());
-        EXPECT_EQ(model->offlineIdleCount(), 0);
-        EXPECT_FALSE(model->offlineNeedsSignIn());
-        EXPECT_FALSE(model->offlineSyncMessage());
-        EXPECT_TRUE(model->savedIdlePrompts().empty());
+        EXPECT_EQ(model->state().offlinePendingCount, 0);
+        EXPECT_FALSE(model->state().offlineReview);
+        EXPECT_TRUE(model->state().offlineEvents.empty());
+        EXPECT_EQ(model->state().offlineIdleCount, 0);
+        EXPECT_FALSE(model->state().offlineNeedsSignIn);
+        EXPECT_FALSE(model->state().offlineSyncMessage);
+        EXPECT_TRUE(model->state().savedIdlePrompts.empty());
         // Cancelled, and still the model's handle.
         EXPECT_TRUE(reconnectionNotice.isCancelled());
         EXPECT_TRUE(Probe::reconnectionNoticeTask(*model));
@@ -172,8 +174,8 @@ protected:
 
     void expectMarkersCleared()
     {
-        EXPECT_FALSE(model->pendingStartActionID());
-        EXPECT_FALSE(model->pendingStopEntryID());
+        EXPECT_FALSE(model->state().pendingStartActionID);
+        EXPECT_FALSE(model->state().pendingStopEntryID);
         EXPECT_FALSE(Probe::pendingStopDate(*model));
     }
 
@@ -185,12 +187,13 @@ protected:
             ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
             remote.fail("snapshot", APIError::offline());
         }
-        ASSERT_TRUE(processEventsUntil([&] { return model->lastError() == kOfflineText && !model->isSyncing(); }));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return model->state().lastError == kOfflineText && !model->state().isSyncing; }));
     }
 
     const std::optional<QString>& layerOwner() const
     {
-        return OfflineTrackingAPITestAccess::owner(*model->offlineTrackingLayer());
+        return OfflineTrackingAPITestAccess::owner(*TrackerAppModelProbe::offlineTrackingLayer(*model));
     }
 
     HeldSyncTransport remote;
@@ -211,7 +214,7 @@ TEST_F(TrackerAppModelSignInFollowUpTest, StartUpWithARestoredSessionResetsNothi
         seedUserData();
         Probe::setConsecutiveSyncFailures(*model, 2);
         const QueuedAction action = savedStop(user7.storageOwnerID());
-        model->queue().enqueue(action);
+        TrackerAppModelProbe::queue(*model).enqueue(action);
         const qint64 generation = Probe::sessionGeneration(*model);
         watch();
 
@@ -221,19 +224,19 @@ TEST_F(TrackerAppModelSignInFollowUpTest, StartUpWithARestoredSessionResetsNothi
         finishStartRefresh(injected);
         deliverQueued();
 
-        EXPECT_EQ(model->authState(), AuthState::signedIn(user7));
+        EXPECT_EQ(model->state().authState, AuthState::signedIn(user7));
         EXPECT_EQ(Probe::sessionGeneration(*model), generation);
         EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 3);
         expectUserDataKept();
         expectMarkersKept();
-        EXPECT_EQ(model->queueState().pending, std::vector<QueuedAction> { action });
+        EXPECT_EQ(model->state().queueState.pending, std::vector<QueuedAction> { action });
         EXPECT_EQ(seen.refreshes, 1);
         EXPECT_EQ(remote.calls().size(), injected ? 1u : 0u);
         if (!injected) {
-            EXPECT_EQ(model->httpClient()->accessToken(), user7.accessToken);
+            EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->accessToken(), user7.accessToken);
             EXPECT_EQ(layerOwner(), user7.offlineStorageOwner(server));
         }
-        model->queue().remove(action.id);
+        TrackerAppModelProbe::queue(*model).remove(action.id);
         seen = {};
     }
 }
@@ -258,25 +261,25 @@ TEST_F(TrackerAppModelSignInFollowUpTest, SignOutClearsTheUsersDataUnlessTheInte
         // The session manager signs out on its own; the model follows.
         ASSERT_EQ(runTask(auth->signOut()), SignOutResult::localOnly);
         ASSERT_TRUE(processEventsUntil(
-            [&] { return model->authState() == AuthState::signedOut() && Probe::offlineOwnerReady(*model); }));
+            [&] { return model->state().authState == AuthState::signedOut() && Probe::offlineOwnerReady(*model); }));
         deliverQueued();
 
         EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 0);
         EXPECT_EQ(Probe::sessionGeneration(*model), generation + 1);
         expectMarkersCleared();
-        EXPECT_FALSE(model->currentEntry());
+        EXPECT_FALSE(model->state().currentEntry);
         EXPECT_EQ(seen.refreshes, 0);
         EXPECT_EQ(remote.count("snapshot"), 0);
         if (injected) {
-            EXPECT_EQ(model->todayEntries().size(), 1u);
-            EXPECT_EQ(model->assignments().size(), 1u);
-            EXPECT_EQ(model->note(), kOldNote);
-            EXPECT_EQ(model->organizationTimeSettings(), kChicago);
-            EXPECT_TRUE(model->isOffline());
+            EXPECT_EQ(model->state().todayEntries.size(), 1u);
+            EXPECT_EQ(model->state().assignments.size(), 1u);
+            EXPECT_EQ(model->state().note, kOldNote);
+            EXPECT_EQ(model->state().organizationTimeSettings, kChicago);
+            EXPECT_TRUE(model->state().isOffline);
             EXPECT_FALSE(reconnectionNotice.isCancelled());
         } else {
             expectUserDataCleared();
-            EXPECT_EQ(model->httpClient()->accessToken(), std::nullopt);
+            EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->accessToken(), std::nullopt);
             EXPECT_EQ(layerOwner(), std::nullopt);
         }
         seen = {};
@@ -317,7 +320,7 @@ TEST_F(TrackerAppModelSignInFollowUpTest, AStateOvertakenBeforeItsDeliveryIsIgno
 
         for (const AuthState& shown : seen.authStates)
             EXPECT_FALSE(shown.is<AuthState::Authorizing>());
-        EXPECT_EQ(model->authState(), auth->state());
+        EXPECT_EQ(model->state().authState, auth->state());
         EXPECT_EQ(Probe::sessionGeneration(*model), generation + c.invalidations);
         if (c.signedIn) {
             expectUserDataKept();
@@ -345,18 +348,19 @@ TEST_F(TrackerAppModelSignInFollowUpTest, ANewSessionOfTheSameOwnerKeepsItsDataA
         Probe::setOfflineOwnerReady(*model, true);
         Probe::setConsecutiveSyncFailures(*model, 2);
         seedUserData();
-        model->setIsActionBusy(commandRuns);
+        TrackerAppModelProbe::writer(*model).setIsActionBusy(commandRuns);
         const QueuedAction action = savedStop(user7.storageOwnerID());
-        model->queue().enqueue(action);
+        TrackerAppModelProbe::queue(*model).enqueue(action);
         QueuedAction stale = savedStop(QStringLiteral("someone-else"));
         stale.id = FakeUuidSource::nth(73);
-        model->setQueueState(OfflineQueueState { .pending = { stale } });
-        model->setIdlePrompt(IdlePrompt(FakeUuidSource::nth(74), "u7-running", 400, clock.now()));
+        TrackerAppModelProbe::writer(*model).setQueueState(OfflineQueueState { .pending = { stale } });
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(
+            IdlePrompt(FakeUuidSource::nth(74), "u7-running", 400, clock.now()));
         const qint64 generation = Probe::sessionGeneration(*model);
         const int snapshotsBefore = remote.count("snapshot");
         bool notReadyUnderNewSession = false;
         QObject::connect(model.get(), &TrackerAppModel::changed, [&] {
-            if (model->authState() != AuthState::signedIn(renewed))
+            if (model->state().authState != AuthState::signedIn(renewed))
                 return;
             notReadyUnderNewSession |= !Probe::offlineOwnerReady(*model);
         });
@@ -365,15 +369,15 @@ TEST_F(TrackerAppModelSignInFollowUpTest, ANewSessionOfTheSameOwnerKeepsItsDataA
         const QString first = commandRuns ? QStringLiteral("snapshot") : QStringLiteral("stop");
         ASSERT_TRUE(processEventsUntil([&] { return remote.held(first) == 1; }));
 
-        EXPECT_EQ(model->authState(), AuthState::signedIn(renewed));
+        EXPECT_EQ(model->state().authState, AuthState::signedIn(renewed));
         EXPECT_EQ(Probe::sessionGeneration(*model), generation + 1);
         EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 2);
         expectUserDataKept();
         expectMarkersKept();
         EXPECT_TRUE(notReadyUnderNewSession);
         EXPECT_TRUE(Probe::offlineOwnerReady(*model));
-        EXPECT_FALSE(model->idlePrompt());
-        EXPECT_EQ(model->queueState().pending, std::vector<QueuedAction> { action });
+        EXPECT_FALSE(model->state().idlePrompt);
+        EXPECT_EQ(model->state().queueState.pending, std::vector<QueuedAction> { action });
 
         if (!commandRuns) {
             EXPECT_EQ(remote.calls().back().idempotencyKey, action.idempotencyKey());
@@ -381,10 +385,10 @@ TEST_F(TrackerAppModelSignInFollowUpTest, ANewSessionOfTheSameOwnerKeepsItsDataA
             ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1; }));
         }
         remote.answer("snapshot", offlinetest::serverState(clock.now()));
-        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
         deliverQueued();
         EXPECT_EQ(remote.count("snapshot"), snapshotsBefore + 1);
-        model->queue().remove(action.id);
+        TrackerAppModelProbe::queue(*model).remove(action.id);
         // The observer above refers to this iteration's values.
         model.reset();
     }
@@ -418,36 +422,39 @@ TEST_F(TrackerAppModelSignInFollowUpTest, ADifferentUserFindsNothingOfThePreviou
     bool handedOver = false;
     std::vector<std::string> leaks;
     QObject::connect(model.get(), &TrackerAppModel::changed, [&] {
-        if (layerOwner() != user8Owner && model->httpClient()->accessToken() != user8.accessToken)
+        if (layerOwner() != user8Owner && TrackerAppModelProbe::httpClient(*model)->accessToken() != user8.accessToken)
             return;
         handedOver = true;
         const auto leak = [&](bool shown, const char* what) {
             if (shown)
                 leaks.push_back(what);
         };
-        leak(model->note() == kOldNote, "note");
-        leak(model->organizationTimeSettings() == kChicago, "organisation settings");
-        leak(!model->assignments().empty() && model->assignments().front().projectID == "p7", "assignments");
-        leak(model->selectedAssignment() && model->selectedAssignment()->projectID == "p7", "selected assignment");
-        leak(model->currentEntry() && model->currentEntry()->id == "u7-running", "current entry");
-        leak(!model->todayEntries().empty() && model->todayEntries().front().id == "u7-today", "today");
-        leak(model->pendingStartActionID() || model->pendingStopEntryID(), "pending markers");
-        leak(!model->savedIdlePrompts().empty() && model->savedIdlePrompts().front().entryID == "u7-running",
+        leak(model->state().note == kOldNote, "note");
+        leak(model->state().organizationTimeSettings == kChicago, "organisation settings");
+        leak(
+            !model->state().assignments.empty() && model->state().assignments.front().projectID == "p7", "assignments");
+        leak(model->state().selectedAssignment && model->state().selectedAssignment->projectID == "p7",
+            "selected assignment");
+        leak(model->state().currentEntry && model->state().currentEntry->id == "u7-running", "current entry");
+        leak(!model->state().todayEntries.empty() && model->state().todayEntries.front().id == "u7-today", "today");
+        leak(model->state().pendingStartActionID || model->state().pendingStopEntryID, "pending markers");
+        leak(
+            !model->state().savedIdlePrompts.empty() && model->state().savedIdlePrompts.front().entryID == "u7-running",
             "saved idle prompts");
         leak(Probe::consecutiveSyncFailures(*model) != 0, "failure counter");
     });
     watch();
 
-    ASSERT_TRUE(processEventsUntil([&] { return seen.refreshes == 1 && !model->isSyncing(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return seen.refreshes == 1 && !model->state().isSyncing; }));
     deliverQueued();
 
     EXPECT_TRUE(handedOver);
     EXPECT_EQ(leaks, std::vector<std::string> {});
     EXPECT_EQ(Probe::sessionGeneration(*model), generation + 1);
-    EXPECT_EQ(model->authState(), AuthState::signedIn(user8));
-    EXPECT_EQ(model->httpClient()->accessToken(), user8.accessToken);
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_EQ(model->currentEntry()->timerID, QStringLiteral("timer-8"));
+    EXPECT_EQ(model->state().authState, AuthState::signedIn(user8));
+    EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->accessToken(), user8.accessToken);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_EQ(model->state().currentEntry->timerID, QStringLiteral("timer-8"));
     EXPECT_EQ(seen.refreshes, 1);
     // The observer above refers to this test's values.
     model.reset();
@@ -474,14 +481,14 @@ TEST_F(TrackerAppModelSignInFollowUpTest, ASessionManagerOfAnotherServerIsNeverF
     ASSERT_TRUE(auth->state().is<AuthState::SignedIn>());
     deliverQueued();
 
-    EXPECT_EQ(model->authState(), AuthState::signedOut());
+    EXPECT_EQ(model->state().authState, AuthState::signedOut());
     EXPECT_TRUE(seen.authStates.empty() || seen.authStates == std::vector { AuthState::signedOut() });
     EXPECT_EQ(Probe::sessionGeneration(*model), 0);
     EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 2);
     EXPECT_FALSE(Probe::offlineOwnerReady(*model));
     expectUserDataKept();
     expectMarkersKept();
-    EXPECT_EQ(model->httpClient()->accessToken(), std::nullopt);
+    EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->accessToken(), std::nullopt);
     EXPECT_EQ(layerOwner(), std::nullopt);
     EXPECT_EQ(seen.refreshes, 0);
 }

@@ -77,15 +77,15 @@ TEST_F(TrackerAppModelSnapshotTest, ReplacesTheListsCurrentEntryWorkDatesAndSort
     };
     EXPECT_TRUE(apply(snapshot));
 
-    EXPECT_EQ(model->currentEntry(), snapshot.current);
-    EXPECT_EQ(model->todayEntries(), snapshot.todayEntries);
-    EXPECT_EQ(model->weekEntries(), snapshot.weekEntries);
-    EXPECT_EQ(model->organizationTimeSettings(), *snapshot.organizationTimeSettings);
-    EXPECT_EQ(model->todayWorkDate(), snapshot.todayWorkDate);
-    EXPECT_EQ(model->weekStartWorkDate(), snapshot.weekStartWorkDate);
-    EXPECT_EQ(model->weekEndWorkDate(), snapshot.weekEndWorkDate);
+    EXPECT_EQ(model->state().currentEntry, snapshot.current);
+    EXPECT_EQ(model->state().todayEntries, snapshot.todayEntries);
+    EXPECT_EQ(model->state().weekEntries, snapshot.weekEntries);
+    EXPECT_EQ(model->state().organizationTimeSettings, *snapshot.organizationTimeSettings);
+    EXPECT_EQ(model->state().todayWorkDate, snapshot.todayWorkDate);
+    EXPECT_EQ(model->state().weekStartWorkDate, snapshot.weekStartWorkDate);
+    EXPECT_EQ(model->state().weekEndWorkDate, snapshot.weekEndWorkDate);
     std::vector<QString> order;
-    for (const Assignment& a : model->assignments())
+    for (const Assignment& a : model->state().assignments)
         order.push_back(a.id);
     // Favourites first, then by name ignoring case.
     EXPECT_EQ(order, (std::vector<QString> { QStringLiteral("m"), QStringLiteral("a"), QStringLiteral("z") }));
@@ -101,10 +101,10 @@ TEST_F(TrackerAppModelSnapshotTest, AbsentSettingsAreKeptAndAbsentWorkDatesClear
         .organizationTimeSettings = berlin }));
 
     ASSERT_TRUE(apply(TrackerSnapshot {}));
-    EXPECT_EQ(model->organizationTimeSettings(), berlin);
-    EXPECT_FALSE(model->todayWorkDate());
-    EXPECT_FALSE(model->weekStartWorkDate());
-    EXPECT_FALSE(model->weekEndWorkDate());
+    EXPECT_EQ(model->state().organizationTimeSettings, berlin);
+    EXPECT_FALSE(model->state().todayWorkDate);
+    EXPECT_FALSE(model->state().weekStartWorkDate);
+    EXPECT_FALSE(model->state().weekEndWorkDate);
 }
 
 struct SelectionCase {
@@ -128,7 +128,7 @@ TEST_P(TrackerAppModelSnapshotSelectionTest, CarriesTheSelectionOver)
     build();
     model->setSelectedAssignment(row.selected);
     ASSERT_TRUE(apply(TrackerSnapshot { .assignments = row.offered }));
-    EXPECT_EQ(model->selectedAssignment(), row.expected);
+    EXPECT_EQ(model->state().selectedAssignment, row.expected);
 }
 
 Assignment renamed(Assignment a)
@@ -155,30 +155,30 @@ TEST_F(TrackerAppModelSnapshotTest, APendingStartKeepsItsPlaceholderWhileTheServ
     build();
     const QueuedAction start = queuedAction("{6f1c2d3e-0000-4000-8000-000000000001}");
     TrackerAppModelProbe::setPendingStart(*model, start, StartTimerRequest({ .projectID = QStringLiteral("p") }));
-    const std::optional<TimeEntry> placeholder = model->currentEntry();
+    const std::optional<TimeEntry> placeholder = model->state().currentEntry;
     ASSERT_TRUE(placeholder);
 
     const std::vector<TimeEntry> today { entry(QStringLiteral("a")) };
     ASSERT_TRUE(apply(TrackerSnapshot { .todayEntries = today, .weekEntries = today }));
-    EXPECT_EQ(model->currentEntry(), placeholder);
-    EXPECT_EQ(model->pendingStartActionID(), start.id);
-    EXPECT_EQ(model->todayEntries(), today);
-    EXPECT_EQ(model->weekEntries(), today);
+    EXPECT_EQ(model->state().currentEntry, placeholder);
+    EXPECT_EQ(model->state().pendingStartActionID, start.id);
+    EXPECT_EQ(model->state().todayEntries, today);
+    EXPECT_EQ(model->state().weekEntries, today);
 }
 
 TEST_F(TrackerAppModelSnapshotTest, WithoutAPendingStartTheCurrentEntryIsClearedAfterTheListsAreReplaced)
 {
     build();
-    model->setCurrentEntry(entry(QStringLiteral("running"), true));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(entry(QStringLiteral("running"), true));
     const std::vector<TimeEntry> today { entry(QStringLiteral("running")) };
     std::optional<std::vector<TimeEntry>> todayWhenCleared;
     QObject::connect(model.get(), &TrackerAppModel::changed, [&] {
-        if (!model->currentEntry() && !todayWhenCleared)
-            todayWhenCleared = model->todayEntries();
+        if (!model->state().currentEntry && !todayWhenCleared)
+            todayWhenCleared = model->state().todayEntries;
     });
 
     ASSERT_TRUE(apply(TrackerSnapshot { .todayEntries = today, .weekEntries = today }));
-    EXPECT_FALSE(model->currentEntry());
+    EXPECT_FALSE(model->state().currentEntry);
     EXPECT_EQ(todayWhenCleared, today);
 }
 
@@ -201,8 +201,8 @@ TEST_P(TrackerAppModelSnapshotPendingStopTest, TheMarkerStaysOnlyWhileTheServerS
     const PendingStopCase& row = GetParam();
     build();
     const Instant stoppedAt = clock.now();
-    model->setCurrentEntry(entry(QStringLiteral("E"), true));
-    model->setPendingStopEntryID(QStringLiteral("E"));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(entry(QStringLiteral("E"), true));
+    TrackerAppModelProbe::writer(*model).setPendingStopEntryID(QStringLiteral("E"));
     TrackerAppModelProbe::setPendingStopDate(*model, stoppedAt);
 
     TrackerSnapshot snapshot;
@@ -210,7 +210,7 @@ TEST_P(TrackerAppModelSnapshotPendingStopTest, TheMarkerStaysOnlyWhileTheServerS
         snapshot.current = entry(*row.serverCurrentID, true);
     ASSERT_TRUE(apply(snapshot));
 
-    EXPECT_EQ(model->pendingStopEntryID(), row.kept ? std::optional<QString>(QStringLiteral("E")) : std::nullopt);
+    EXPECT_EQ(model->state().pendingStopEntryID, row.kept ? std::optional<QString>(QStringLiteral("E")) : std::nullopt);
     EXPECT_EQ(TrackerAppModelProbe::pendingStopDate(*model), row.kept ? std::optional(stoppedAt) : std::nullopt);
 }
 
@@ -249,12 +249,12 @@ TEST_P(TrackerAppModelSnapshotStaleTest, AStaleContextChangesNothing)
         .organizationTimeSettings = OrganizationTimeSettings(QStringLiteral("Europe/Berlin"), 0) };
     EXPECT_FALSE(TrackerAppModelProbe::apply(*model, snapshot, context));
     EXPECT_EQ(changes, before);
-    EXPECT_FALSE(model->currentEntry());
-    EXPECT_TRUE(model->todayEntries().empty());
-    EXPECT_TRUE(model->assignments().empty());
-    EXPECT_FALSE(model->selectedAssignment());
-    EXPECT_FALSE(model->todayWorkDate());
-    EXPECT_EQ(model->organizationTimeSettings(), OrganizationTimeSettings::serverDefault());
+    EXPECT_FALSE(model->state().currentEntry);
+    EXPECT_TRUE(model->state().todayEntries.empty());
+    EXPECT_TRUE(model->state().assignments.empty());
+    EXPECT_FALSE(model->state().selectedAssignment);
+    EXPECT_FALSE(model->state().todayWorkDate);
+    EXPECT_EQ(model->state().organizationTimeSettings, OrganizationTimeSettings::serverDefault());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrackerAppModelSnapshotStaleTest,
@@ -308,7 +308,7 @@ TEST_F(TrackerAppModelReconnectionTest, ShownOnceAndHiddenSixSecondsLater)
     build();
     settle();
     recover();
-    EXPECT_TRUE(model->showReconnectionNotice());
+    EXPECT_TRUE(model->state().showReconnectionNotice);
     EXPECT_FALSE(TrackerAppModelProbe::awaitingOfflineRecovery(*model));
     waitForHideSleep();
 
@@ -321,9 +321,9 @@ TEST_F(TrackerAppModelReconnectionTest, ShownOnceAndHiddenSixSecondsLater)
 
     clock.advance(6s - 1ns);
     processEventsFor(1ms);
-    EXPECT_TRUE(model->showReconnectionNotice());
+    EXPECT_TRUE(model->state().showReconnectionNotice);
     clock.advance(1ns);
-    EXPECT_TRUE(processEventsUntil([&] { return !model->showReconnectionNotice(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !model->state().showReconnectionNotice; }));
     EXPECT_EQ(hideSleepsStarted(), 1);
 }
 
@@ -336,14 +336,14 @@ TEST_F(TrackerAppModelReconnectionTest, ASecondRecoveryWithinSixSecondsKeepsTheN
     clock.advance(4s);
     // A lost network path arms the notice again without hiding it.
     recover();
-    EXPECT_TRUE(model->showReconnectionNotice());
+    EXPECT_TRUE(model->state().showReconnectionNotice);
     waitForHideSleep(2);
 
     clock.advance(5s);
     processEventsFor(1ms);
-    EXPECT_TRUE(model->showReconnectionNotice());
+    EXPECT_TRUE(model->state().showReconnectionNotice);
     clock.advance(1s);
-    EXPECT_TRUE(processEventsUntil([&] { return !model->showReconnectionNotice(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !model->state().showReconnectionNotice; }));
 }
 
 TEST_F(TrackerAppModelReconnectionTest, GoingOfflineHidesTheNoticeAtOnceAndArmsTheNextOne)
@@ -354,15 +354,15 @@ TEST_F(TrackerAppModelReconnectionTest, GoingOfflineHidesTheNoticeAtOnceAndArmsT
     waitForHideSleep();
 
     TrackerAppModelProbe::updateReconnectionNotice(*model, offlineStatus());
-    EXPECT_FALSE(model->showReconnectionNotice());
+    EXPECT_FALSE(model->state().showReconnectionNotice);
     EXPECT_TRUE(TrackerAppModelProbe::awaitingOfflineRecovery(*model));
     // The hide task that still runs finds nothing to do.
     clock.advance(6s);
     processEventsFor(1ms);
-    EXPECT_FALSE(model->showReconnectionNotice());
+    EXPECT_FALSE(model->state().showReconnectionNotice);
 
     TrackerAppModelProbe::updateReconnectionNotice(*model, onlineStatus());
-    EXPECT_TRUE(model->showReconnectionNotice());
+    EXPECT_TRUE(model->state().showReconnectionNotice);
     waitForHideSleep(2);
     clock.advance(6s);
 }
@@ -404,14 +404,14 @@ TEST_P(TrackerAppModelReconnectionConditionTest, TheNoticeWaitsUntilEveryConditi
     const bool wasAwaiting = TrackerAppModelProbe::awaitingOfflineRecovery(*model);
 
     TrackerAppModelProbe::updateReconnectionNotice(*model, status);
-    EXPECT_FALSE(model->showReconnectionNotice());
+    EXPECT_FALSE(model->state().showReconnectionNotice);
     EXPECT_EQ(TrackerAppModelProbe::awaitingOfflineRecovery(*model), wasAwaiting);
     EXPECT_FALSE(TrackerAppModelProbe::reconnectionNoticeTask(*model));
 
     // The next refresh that finds everything synchronised shows it, when it was armed.
-    model->setQueueState(OfflineQueueState {});
+    TrackerAppModelProbe::writer(*model).setQueueState(OfflineQueueState {});
     TrackerAppModelProbe::updateReconnectionNotice(*model, onlineStatus());
-    EXPECT_EQ(model->showReconnectionNotice(), wasAwaiting);
+    EXPECT_EQ(model->state().showReconnectionNotice, wasAwaiting);
     if (wasAwaiting) {
         waitForHideSleep();
         EXPECT_EQ(center.added.size(), 1u);
@@ -434,12 +434,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrackerAppModelReconnectionConditionTest,
             [](TrackerAppModel&, OfflineTrackingStatus& s) { s.syncMessage = QStringLiteral("Upload failed."); } },
         ConditionCase { "queuedActionPending",
             [](TrackerAppModel& m, OfflineTrackingStatus&) {
-                m.setQueueState(
+                TrackerAppModelProbe::writer(m).setQueueState(
                     OfflineQueueState { .pending = { queuedAction("{6f1c2d3e-0000-4000-8000-000000000002}") } });
             } },
         ConditionCase { "queueConflictKept",
             [](TrackerAppModel& m, OfflineTrackingStatus&) {
-                m.setQueueState(OfflineQueueState { .conflicts
+                TrackerAppModelProbe::writer(m).setQueueState(OfflineQueueState { .conflicts
                     = { QueueConflict { .id = QUuid(QStringLiteral("{6f1c2d3e-0000-4000-8000-000000000003}")),
                         .action = queuedAction("{6f1c2d3e-0000-4000-8000-000000000004}"),
                         .message = QStringLiteral("Refused."),
@@ -476,7 +476,7 @@ TEST_P(TrackerAppModelReconnectionNotificationTest, PostedOnlyInThePublicEdition
     settle();
 
     recover();
-    EXPECT_TRUE(model->showReconnectionNotice());
+    EXPECT_TRUE(model->state().showReconnectionNotice);
     waitForHideSleep();
     EXPECT_EQ(center.settingsRequests, row.asked ? 1 : 0);
     // It never asks for permission itself.

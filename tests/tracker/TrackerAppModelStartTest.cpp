@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(processEventsUntil([&] { return authorizationClient.callCount() > calls; }));
         FakeAuthorizationClient::answer(authorizationClient.lastCall(), otherUser(savedSession->expiresAt));
         finishSessionCommand(signIn);
-        ASSERT_EQ(model->authState().session()->userID, QStringLiteral("user-8"));
+        ASSERT_EQ(model->state().authState.session()->userID, QStringLiteral("user-8"));
     }
 
     StartedTask<bool> startHeld(QCoro::Task<bool> task)
@@ -82,7 +82,7 @@ protected:
             .taskID = taskID,
             .taskName = QStringLiteral("Server task"),
             .startedAt = now,
-            .workDate = model->organizationTimeSettings().calendar().startOfDay(now),
+            .workDate = model->state().organizationTimeSettings.calendar().startOfDay(now),
             .segments = { TimeEntrySegment(QStringLiteral("segment-1"), now) } });
     }
 };
@@ -100,53 +100,55 @@ TEST_F(TrackerAppModelStartTest, RefusalsOnThePlainPathLeaveAMessageAndStartNoth
         { "expired session", [&] { clock.setNow(savedSession->expiresAt); }, kSignInText },
         { "no selection", [&] { model->setSelectedAssignment(std::nullopt); },
             QStringLiteral("Choose a project and task first.") },
-        { "queued start", [&] { model->setPendingStartActionID(FakeUuidSource::nth(99)); },
+        { "queued start",
+            [&] { TrackerAppModelProbe::writer(*model).setPendingStartActionID(FakeUuidSource::nth(99)); },
             QStringLiteral("Start is already queued and will sync when you reconnect.") },
-        { "queued stop", [&] { model->setPendingStopEntryID(QStringLiteral("entry-0")); },
+        { "queued stop", [&] { TrackerAppModelProbe::writer(*model).setPendingStopEntryID(QStringLiteral("entry-0")); },
             QStringLiteral("The new timer will be available after the current timer finishes stopping.") },
         // Another command runs: no message of its own.
-        { "busy", [&] { model->setIsActionBusy(true); }, kEarlierError },
+        { "busy", [&] { TrackerAppModelProbe::writer(*model).setIsActionBusy(true); }, kEarlierError },
     };
     for (const auto& refusal : cases) {
         SCOPED_TRACE(refusal.situation);
         clock.setNow(now);
         model->setSelectedAssignment(selected);
-        model->setPendingStartActionID(std::nullopt);
-        model->setPendingStopEntryID(std::nullopt);
-        model->setIsActionBusy(false);
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setPendingStartActionID(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setPendingStopEntryID(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setIsActionBusy(false);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         refusal.arrange();
 
         EXPECT_FALSE(runTask(model->startTimer()));
-        EXPECT_EQ(model->lastError(), refusal.expected);
-        EXPECT_FALSE(model->currentEntry());
+        EXPECT_EQ(model->state().lastError, refusal.expected);
+        EXPECT_FALSE(model->state().currentEntry);
         EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);
     }
     // The worker that starting today uses asks the same sign-in question.
     clock.setNow(savedSession->expiresAt);
-    model->setIsActionBusy(false);
-    model->setPendingStartActionID(std::nullopt);
-    model->setPendingStopEntryID(std::nullopt);
+    TrackerAppModelProbe::writer(*model).setIsActionBusy(false);
+    TrackerAppModelProbe::writer(*model).setPendingStartActionID(std::nullopt);
+    TrackerAppModelProbe::writer(*model).setPendingStopEntryID(std::nullopt);
     EXPECT_FALSE(runTask(
         TrackerAppModelProbe::startTimer(*model, StartTimerRequest({ .projectID = QStringLiteral("p1") }), selected)));
-    EXPECT_EQ(model->lastError(), kSignInText);
+    EXPECT_EQ(model->state().lastError, kSignInText);
     EXPECT_TRUE(remote.calls().empty());
 }
 
 TEST_F(TrackerAppModelStartTest, APlaceholderShowsWhileTheServerAnswersAndTheStartedEntryReplacesIt)
 {
     buildPlain();
-    model->setAssignments({ assignment("p2", "t2", "Other"), assignment("p1", "t1", "Listed") });
-    model->select(assignment("p1", "t1", "Chosen"));
+    TrackerAppModelProbe::writer(*model).setAssignments(
+        { assignment("p2", "t2", "Other"), assignment("p1", "t1", "Listed") });
+    model->setSelectedAssignment(assignment("p1", "t1", "Chosen"));
     model->setNote(QStringLiteral("Planning"));
     model->setIsBillable(false);
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     const Instant now = clock.now();
 
     StartedTask<bool> start = startHeld(model->startTimer());
-    ASSERT_TRUE(model->pendingStartActionID());
-    const QString key = canonicalUuidText(*model->pendingStartActionID());
-    EXPECT_TRUE(model->isActionBusy());
+    ASSERT_TRUE(model->state().pendingStartActionID);
+    const QString key = canonicalUuidText(*model->state().pendingStartActionID);
+    EXPECT_TRUE(model->state().isActionBusy);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 1);
 
     // What was sent: the selection, the note and the flag, under the saved start's key.
@@ -156,8 +158,8 @@ TEST_F(TrackerAppModelStartTest, APlaceholderShowsWhileTheServerAnswersAndTheSta
         StartTimerRequest({ .projectID = "p1", .taskID = QString("t1"), .note = "Planning", .isBillable = false }));
 
     // The placeholder takes its names from the listed assignment of that project and task.
-    ASSERT_TRUE(model->currentEntry());
-    const TimeEntry& placeholder = *model->currentEntry();
+    ASSERT_TRUE(model->state().currentEntry);
+    const TimeEntry& placeholder = *model->state().currentEntry;
     EXPECT_EQ(placeholder.id, QStringLiteral("pending-start-") + key);
     EXPECT_FALSE(placeholder.timerID);
     EXPECT_EQ(placeholder.projectName, QStringLiteral("Listed project"));
@@ -168,7 +170,7 @@ TEST_F(TrackerAppModelStartTest, APlaceholderShowsWhileTheServerAnswersAndTheSta
     EXPECT_TRUE(placeholder.isRunning());
     EXPECT_EQ(placeholder.startedAt, now);
     EXPECT_EQ(placeholder.durationSeconds, 0);
-    EXPECT_EQ(placeholder.workDate, model->organizationTimeSettings().calendar().startOfDay(now));
+    EXPECT_EQ(placeholder.workDate, model->state().organizationTimeSettings.calendar().startOfDay(now));
     ASSERT_EQ(placeholder.segments.size(), 1u);
     EXPECT_TRUE(isCanonicalUuidText(placeholder.segments[0].id));
     EXPECT_EQ(placeholder.segments[0].startedAt, now);
@@ -181,17 +183,17 @@ TEST_F(TrackerAppModelStartTest, APlaceholderShowsWhileTheServerAnswersAndTheSta
     expected.projectName = QStringLiteral("Chosen project");
     expected.clientName = QStringLiteral("Chosen client");
     expected.taskName = QStringLiteral("Chosen task");
-    EXPECT_EQ(model->currentEntry(), expected);
-    EXPECT_FALSE(model->pendingStartActionID());
-    EXPECT_FALSE(model->lastError());
-    EXPECT_FALSE(model->isActionBusy());
-    EXPECT_TRUE(model->queue().state().pending.empty());
+    EXPECT_EQ(model->state().currentEntry, expected);
+    EXPECT_FALSE(model->state().pendingStartActionID);
+    EXPECT_FALSE(model->state().lastError);
+    EXPECT_FALSE(model->state().isActionBusy);
+    EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
 }
 
 TEST_F(TrackerAppModelStartTest, ThePlaceholderFollowsTheRequest)
 {
     buildPlain();
-    const OrganizationCalendar calendar = model->organizationTimeSettings().calendar();
+    const OrganizationCalendar calendar = model->state().organizationTimeSettings.calendar();
     const Instant now = clock.now();
     const Instant threeDaysAgo = now.subtractSeconds(qint64(3 * 86'400));
     const Assignment unlisted = assignment("p3", "", "Unlisted");
@@ -221,7 +223,7 @@ TEST_F(TrackerAppModelStartTest, ThePlaceholderFollowsTheRequest)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.situation);
-        model->setCurrentEntry(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt);
         model->setSelectedAssignment(row.selection);
         StartedTask<bool> start
             = startHeld(row.request ? TrackerAppModelProbe::startTimer(*model, *row.request, Assignment {})
@@ -229,9 +231,9 @@ TEST_F(TrackerAppModelStartTest, ThePlaceholderFollowsTheRequest)
         ASSERT_EQ(remote.held("start"), 1);
         EXPECT_EQ(remote.calls().back().start, row.sent);
 
-        ASSERT_TRUE(model->currentEntry());
-        const TimeEntry placeholder = *model->currentEntry();
-        const QString id = QStringLiteral("pending-start-") + canonicalUuidText(*model->pendingStartActionID());
+        ASSERT_TRUE(model->state().currentEntry);
+        const TimeEntry placeholder = *model->state().currentEntry;
+        const QString id = QStringLiteral("pending-start-") + canonicalUuidText(*model->state().pendingStartActionID);
         const qint64 duration = row.sent.durationSeconds.value_or(0);
         EXPECT_EQ(placeholder.id, id);
         EXPECT_EQ(placeholder.projectID, row.sent.projectID);
@@ -275,15 +277,15 @@ TEST_F(TrackerAppModelStartTest, AFailedStartIsKeptOnlyWhenItMayBeReplayed)
         model.reset();
         QDir(dataFolder).removeRecursively();
         buildPlain();
-        model->select(assignment("p1", "t1", "Chosen"));
+        model->setSelectedAssignment(assignment("p1", "t1", "Chosen"));
 
         StartedTask<bool> start = startHeld(model->startTimer());
-        const QUuid actionID = *model->pendingStartActionID();
+        const QUuid actionID = *model->state().pendingStartActionID;
         remote.fail("start", row.error);
         EXPECT_EQ(finish(start), row.kept);
-        EXPECT_EQ(model->lastError(), row.message);
-        EXPECT_FALSE(model->isActionBusy());
-        const std::vector<QueuedAction>& pending = model->queue().state().pending;
+        EXPECT_EQ(model->state().lastError, row.message);
+        EXPECT_FALSE(model->state().isActionBusy);
+        const std::vector<QueuedAction>& pending = TrackerAppModelProbe::queue(*model).state().pending;
         if (row.kept) {
             // Saved for this user with its request, and shown as the placeholder until it replays.
             ASSERT_EQ(pending.size(), 1u);
@@ -293,14 +295,14 @@ TEST_F(TrackerAppModelStartTest, AFailedStartIsKeptOnlyWhenItMayBeReplayed)
             EXPECT_EQ(pending[0].attempts, 0);
             EXPECT_EQ(JsonDecoder::timeTracker().decode<StartTimerRequest>(pending[0].requestData),
                 *remote.calls().back().start);
-            EXPECT_EQ(model->queueState().pending, pending);
-            EXPECT_EQ(model->pendingStartActionID(), actionID);
-            ASSERT_TRUE(model->currentEntry());
-            EXPECT_EQ(model->currentEntry()->id, QStringLiteral("pending-start-") + canonicalUuidText(actionID));
+            EXPECT_EQ(model->state().queueState.pending, pending);
+            EXPECT_EQ(model->state().pendingStartActionID, actionID);
+            ASSERT_TRUE(model->state().currentEntry);
+            EXPECT_EQ(model->state().currentEntry->id, QStringLiteral("pending-start-") + canonicalUuidText(actionID));
         } else {
             EXPECT_TRUE(pending.empty());
-            EXPECT_FALSE(model->pendingStartActionID());
-            EXPECT_FALSE(model->currentEntry());
+            EXPECT_FALSE(model->state().pendingStartActionID);
+            EXPECT_FALSE(model->state().currentEntry);
         }
     }
 }
@@ -311,21 +313,21 @@ TEST_F(TrackerAppModelStartTest, AStartedEntryArrivingAfterASignOutIsDropped)
         SCOPED_TRACE(signOutFirst ? "sign-out first" : "answer first");
         model.reset();
         buildPlain();
-        model->select(assignment("p1", "t1", "Chosen"));
+        model->setSelectedAssignment(assignment("p1", "t1", "Chosen"));
         StartedTask<bool> start = startHeld(model->startTimer());
         if (signOutFirst) {
             signOut();
             // Sign-out withdrew the placeholder.
-            EXPECT_FALSE(model->currentEntry());
+            EXPECT_FALSE(model->state().currentEntry);
         }
         remote.answer("start", serverEntry("p1", "t1"));
         EXPECT_EQ(finish(start), !signOutFirst);
-        EXPECT_EQ(model->currentEntry().has_value(), !signOutFirst);
-        EXPECT_FALSE(model->isActionBusy());
+        EXPECT_EQ(model->state().currentEntry.has_value(), !signOutFirst);
+        EXPECT_FALSE(model->state().isActionBusy);
         if (!signOutFirst)
             signOut();
         // The success never clears what sign-out reported.
-        EXPECT_EQ(model->lastError(),
+        EXPECT_EQ(model->state().lastError,
             QStringLiteral("Signed out on this computer. The server could not be reached, so its session will "
                            "expire normally."));
     }
@@ -338,14 +340,14 @@ TEST_F(TrackerAppModelStartTest, AResultForTheUserBeforeASignInOfAnotherIsNotSho
         model.reset();
         QDir(dataFolder).removeRecursively();
         buildPlain();
-        model->select(assignment("p1", "t1", "Chosen"));
+        model->setSelectedAssignment(assignment("p1", "t1", "Chosen"));
         StartedTask<bool> start = startHeld(model->startTimer());
-        const QUuid actionID = *model->pendingStartActionID();
-        ASSERT_TRUE(model->currentEntry());
+        const QUuid actionID = *model->state().pendingStartActionID;
+        ASSERT_TRUE(model->state().currentEntry);
         signInAsOtherUser();
         // The previous user's placeholder is not theirs to see.
-        EXPECT_FALSE(model->currentEntry());
-        model->setLastError(std::nullopt);
+        EXPECT_FALSE(model->state().currentEntry);
+        TrackerAppModelProbe::writer(*model).setLastError(std::nullopt);
 
         if (fails)
             remote.fail("start", APIError::offline());
@@ -353,72 +355,72 @@ TEST_F(TrackerAppModelStartTest, AResultForTheUserBeforeASignInOfAnotherIsNotSho
             remote.answer("start", serverEntry("p1", "t1"));
         // Neither result is shown; a failed start is still saved, for the user who made it.
         EXPECT_EQ(finish(start), fails);
-        EXPECT_FALSE(model->currentEntry());
-        EXPECT_FALSE(model->lastError());
-        EXPECT_TRUE(model->queueState().pending.empty());
-        EXPECT_FALSE(model->isActionBusy());
-        const std::vector<QueuedAction>& pending = model->queue().state().pending;
+        EXPECT_FALSE(model->state().currentEntry);
+        EXPECT_FALSE(model->state().lastError);
+        EXPECT_TRUE(model->state().queueState.pending.empty());
+        EXPECT_FALSE(model->state().isActionBusy);
+        const std::vector<QueuedAction>& pending = TrackerAppModelProbe::queue(*model).state().pending;
         ASSERT_EQ(pending.size(), fails ? 1u : 0u);
         if (fails) {
             EXPECT_EQ(pending[0].id, actionID);
             EXPECT_EQ(pending[0].ownerUserID, QStringLiteral("user-7"));
         }
         // The new user's own refresh ends as well.
-        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") > 0 || !model->isSyncing(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") > 0 || !model->state().isSyncing; }));
         while (remote.held("snapshot") > 0)
             remote.fail("snapshot", APIError::offline());
-        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
     }
 }
 
 TEST_F(TrackerAppModelStartTest, OnTheOfflineLayerTheLayersEntryAndStatusAreShown)
 {
     buildOffline();
-    model->select(offlinetest::assignment("p1", "t1"));
-    model->setLastError(kEarlierError);
+    model->setSelectedAssignment(offlinetest::assignment("p1", "t1"));
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     EXPECT_TRUE(runTask(model->startTimer()));
     // Recorded by the layer alone: nothing reached the server or the saved-action queue.
     EXPECT_EQ(remote.count("start"), 0);
-    EXPECT_TRUE(model->queue().state().pending.empty());
-    EXPECT_FALSE(model->pendingStartActionID());
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_TRUE(model->currentEntry()->isRunning());
-    EXPECT_EQ(model->currentEntry()->projectName, QStringLiteral("Project p1"));
-    EXPECT_EQ(model->offlinePendingCount(), 1);
-    ASSERT_EQ(model->offlineEvents().size(), 1u);
-    EXPECT_EQ(model->offlineEvents()[0].entryId, model->currentEntry()->id);
-    EXPECT_FALSE(model->lastError());
-    EXPECT_FALSE(model->isActionBusy());
+    EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
+    EXPECT_FALSE(model->state().pendingStartActionID);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_TRUE(model->state().currentEntry->isRunning());
+    EXPECT_EQ(model->state().currentEntry->projectName, QStringLiteral("Project p1"));
+    EXPECT_EQ(model->state().offlinePendingCount, 1);
+    ASSERT_EQ(model->state().offlineEvents.size(), 1u);
+    EXPECT_EQ(model->state().offlineEvents[0].entryId, model->state().currentEntry->id);
+    EXPECT_FALSE(model->state().lastError);
+    EXPECT_FALSE(model->state().isActionBusy);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 1);
 }
 
 TEST_F(TrackerAppModelStartTest, OnTheOfflineLayerRefusalsAndFailuresAreOnlyReported)
 {
     buildOffline();
-    model->select(offlinetest::assignment("p1", "t1"));
+    model->setSelectedAssignment(offlinetest::assignment("p1", "t1"));
 
     TrackerAppModelProbe::setOfflineOwnerReady(*model, false);
     EXPECT_FALSE(runTask(model->startTimer()));
-    EXPECT_EQ(model->lastError(), kSignInText);
+    EXPECT_EQ(model->state().lastError, kSignInText);
     EXPECT_FALSE(runTask(TrackerAppModelProbe::startTimer(
         *model, StartTimerRequest({ .projectID = QStringLiteral("p1") }), Assignment {})));
     TrackerAppModelProbe::setOfflineOwnerReady(*model, true);
 
-    model->setLastError(kEarlierError);
-    model->setIsActionBusy(true);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setIsActionBusy(true);
     EXPECT_FALSE(runTask(model->startTimer()));
-    EXPECT_EQ(model->lastError(), kEarlierError);
-    model->setIsActionBusy(false);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
+    TrackerAppModelProbe::writer(*model).setIsActionBusy(false);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);
 
     // The layer refuses an assignment it has not cached; nothing is saved for a retry.
-    model->select(offlinetest::assignment("p9", "t9"));
+    model->setSelectedAssignment(offlinetest::assignment("p9", "t9"));
     EXPECT_FALSE(runTask(model->startTimer()));
-    EXPECT_EQ(model->lastError(), OfflineTrackingAPI::unknownAssignmentText);
-    EXPECT_FALSE(model->isActionBusy());
-    EXPECT_FALSE(model->currentEntry());
-    EXPECT_TRUE(model->queue().state().pending.empty());
+    EXPECT_EQ(model->state().lastError, OfflineTrackingAPI::unknownAssignmentText);
+    EXPECT_FALSE(model->state().isActionBusy);
+    EXPECT_FALSE(model->state().currentEntry);
+    EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
 }
 
 TEST_F(TrackerAppModelStartTest, OnTheOfflineLayerAResultAfterASignInOfAnotherUserIsDropped)
@@ -428,7 +430,7 @@ TEST_F(TrackerAppModelStartTest, OnTheOfflineLayerAResultAfterASignInOfAnotherUs
         SCOPED_TRACE(int(order));
         model.reset();
         buildOffline();
-        model->select(offlinetest::assignment("p1", "t1"));
+        model->setSelectedAssignment(offlinetest::assignment("p1", "t1"));
 
         // A typed duration goes to the server at once.
         StartedTask<bool> start = startHeld(model->startTimer(std::nullopt, 600));
@@ -451,14 +453,14 @@ TEST_F(TrackerAppModelStartTest, OnTheOfflineLayerAResultAfterASignInOfAnotherUs
         }
         const bool applied = order == Order::answerFirst;
         EXPECT_EQ(finish(start), applied);
-        EXPECT_EQ(model->todayEntries(), applied ? std::vector<TimeEntry> { block } : std::vector<TimeEntry> {});
+        EXPECT_EQ(model->state().todayEntries, applied ? std::vector<TimeEntry> { block } : std::vector<TimeEntry> {});
         // The new user never sees the dropped start's failure; the new session's refresh owns
         // the message line.
         if (applied)
-            EXPECT_EQ(model->lastError(), std::nullopt);
+            EXPECT_EQ(model->state().lastError, std::nullopt);
         else
-            EXPECT_NE(model->lastError(), std::optional<QString>(APIError::offline().errorDescription()));
-        EXPECT_FALSE(model->isActionBusy());
+            EXPECT_NE(model->state().lastError, std::optional<QString>(APIError::offline().errorDescription()));
+        EXPECT_FALSE(model->state().isActionBusy);
     }
 }
 
@@ -472,22 +474,24 @@ TEST_F(TrackerAppModelStartTest, TheOfflineStatusIsCopiedInOrderAndClearsTheMess
     ASSERT_EQ(status.pending, 1);
 
     // Values that differ from the status in every field.
-    model->setOfflinePendingCount(7);
-    model->setOfflineReview(QStringLiteral("Review"));
-    model->setOfflineIdleCount(3);
-    model->setOfflineNeedsSignIn(true);
-    model->setOfflineSyncMessage(QStringLiteral("Retrying"));
-    model->setSavedIdlePrompts({ IdlePrompt(FakeUuidSource::nth(50), QStringLiteral("entry-0"), 60, clock.now()) });
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setOfflinePendingCount(7);
+    TrackerAppModelProbe::writer(*model).setOfflineReview(QStringLiteral("Review"));
+    TrackerAppModelProbe::writer(*model).setOfflineIdleCount(3);
+    TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(true);
+    TrackerAppModelProbe::writer(*model).setOfflineSyncMessage(QStringLiteral("Retrying"));
+    TrackerAppModelProbe::writer(*model).setSavedIdlePrompts(
+        { IdlePrompt(FakeUuidSource::nth(50), QStringLiteral("entry-0"), 60, clock.now()) });
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     // How many fields, in the order they are copied, already show the status at each change.
     std::vector<int> copied;
     QObject::connect(model.get(), &TrackerAppModel::changed, [&] {
         const TrackerAppModel& m = *model;
-        const bool done[] = { m.isOffline() == status.offline, m.offlinePendingCount() == status.pending,
-            m.offlineReview() == status.review, m.offlineEvents() == status.events,
-            m.offlineIdleCount() == status.idleCount, m.offlineNeedsSignIn() == status.needsSignIn,
-            m.offlineSyncMessage() == status.syncMessage, m.savedIdlePrompts() == status.idlePrompts, !m.lastError() };
+        const bool done[] = { m.state().isOffline == status.offline, m.state().offlinePendingCount == status.pending,
+            m.state().offlineReview == status.review, m.state().offlineEvents == status.events,
+            m.state().offlineIdleCount == status.idleCount, m.state().offlineNeedsSignIn == status.needsSignIn,
+            m.state().offlineSyncMessage == status.syncMessage, m.state().savedIdlePrompts == status.idlePrompts,
+            !m.state().lastError };
         copied.push_back(int(std::ranges::find(done, false) - std::begin(done)));
     });
 
@@ -496,7 +500,7 @@ TEST_F(TrackerAppModelStartTest, TheOfflineStatusIsCopiedInOrderAndClearsTheMess
     copied.clear();
     runTask(TrackerAppModelProbe::showSavedOfflineStatus(*model, stale));
     EXPECT_TRUE(copied.empty());
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 
     runTask(TrackerAppModelProbe::showSavedOfflineStatus(*model, TrackerAppModelProbe::responseContext(*model)));
     EXPECT_EQ(copied, (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
@@ -505,11 +509,11 @@ TEST_F(TrackerAppModelStartTest, TheOfflineStatusIsCopiedInOrderAndClearsTheMess
 TEST_F(TrackerAppModelStartTest, OnThePlainPathThereIsNoOfflineStatusToShow)
 {
     buildPlain();
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     const int before = changes;
     runTask(TrackerAppModelProbe::showSavedOfflineStatus(*model, TrackerAppModelProbe::responseContext(*model)));
     EXPECT_EQ(changes, before);
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 }
 
 } // namespace

@@ -38,10 +38,10 @@ protected:
     void buildReady()
     {
         buildPlain();
-        model->setAssignments({ assignment("p2", ""), assignment("p1", "t1") });
+        TrackerAppModelProbe::writer(*model).setAssignments({ assignment("p2", ""), assignment("p1", "t1") });
     }
 
-    OrganizationCalendar calendar() const { return model->organizationTimeSettings().calendar(); }
+    OrganizationCalendar calendar() const { return model->state().organizationTimeSettings.calendar(); }
 
     // An entry of the work day that holds `startedAt`, on `projectID`/`taskID` with the note
     // "Planning", billable; running unless `seconds` is given.
@@ -100,32 +100,40 @@ TEST_F(TrackerAppModelStartTodayTest, StartTodayIsRefusedUnlessTheEntryMayBeCont
         TimeEntry entry;
     } cases[] = {
         { "expired session", [&] { clock.setNow(savedSession->expiresAt); }, continued },
-        { "offline store needs a sign-in", [&] { model->setOfflineNeedsSignIn(true); }, continued },
-        { "saved-time review", [&] { model->setOfflineReview(QStringLiteral("Check the saved time.")); }, continued },
-        { "a command runs", [&] { model->setIsActionBusy(true); }, continued },
-        { "a start waits for the server", [&] { model->setPendingStartActionID(FakeUuidSource::nth(99)); }, continued },
-        { "a stop waits for the server", [&] { model->setPendingStopEntryID(QStringLiteral("entry-0")); }, continued },
+        { "offline store needs a sign-in", [&] { TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(true); },
+            continued },
+        { "saved-time review",
+            [&] { TrackerAppModelProbe::writer(*model).setOfflineReview(QStringLiteral("Check the saved time.")); },
+            continued },
+        { "a command runs", [&] { TrackerAppModelProbe::writer(*model).setIsActionBusy(true); }, continued },
+        { "a start waits for the server",
+            [&] { TrackerAppModelProbe::writer(*model).setPendingStartActionID(FakeUuidSource::nth(99)); }, continued },
+        { "a stop waits for the server",
+            [&] { TrackerAppModelProbe::writer(*model).setPendingStopEntryID(QStringLiteral("entry-0")); }, continued },
         { "the entry runs", [] {}, running },
-        { "the entry is the current one", [&] { model->setCurrentEntry(continued); }, continued },
-        { "its project and task are gone", [&] { model->setAssignments({ assignment("p2", "") }); }, continued },
-        { "only its project is left", [&] { model->setAssignments({ assignment("p1", "t2") }); }, continued },
+        { "the entry is the current one", [&] { TrackerAppModelProbe::writer(*model).setCurrentEntry(continued); },
+            continued },
+        { "its project and task are gone",
+            [&] { TrackerAppModelProbe::writer(*model).setAssignments({ assignment("p2", "") }); }, continued },
+        { "only its project is left",
+            [&] { TrackerAppModelProbe::writer(*model).setAssignments({ assignment("p1", "t2") }); }, continued },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.situation);
         clock.setNow(now);
-        model->setOfflineNeedsSignIn(false);
-        model->setOfflineReview(std::nullopt);
-        model->setIsActionBusy(false);
-        model->setPendingStartActionID(std::nullopt);
-        model->setPendingStopEntryID(std::nullopt);
-        model->setCurrentEntry(std::nullopt);
-        model->setAssignments({ assignment("p2", ""), assignment("p1", "t1") });
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(false);
+        TrackerAppModelProbe::writer(*model).setOfflineReview(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setIsActionBusy(false);
+        TrackerAppModelProbe::writer(*model).setPendingStartActionID(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setPendingStopEntryID(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setAssignments({ assignment("p2", ""), assignment("p1", "t1") });
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         row.arrange();
 
         EXPECT_FALSE(model->canStartToday(row.entry));
         EXPECT_FALSE(runTask(model->startToday(row.entry, now)));
-        EXPECT_EQ(model->lastError(), kStartTodayText);
+        EXPECT_EQ(model->state().lastError, kStartTodayText);
     }
     EXPECT_TRUE(remote.calls().empty());
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);
@@ -140,7 +148,7 @@ TEST_F(TrackerAppModelStartTodayTest, TodaysEntryOfTheSameWorkIsResumedInsteadOf
     const TimeEntry latest = entry("entry-2", morning.addSeconds(qint64(1800)), 600);
     TimeEntry otherNote = entry("entry-3", morning.addSeconds(qint64(3600)), 600);
     otherNote.note = QStringLiteral("Other");
-    model->setTodayEntries({ first, otherNote, latest });
+    TrackerAppModelProbe::writer(*model).setTodayEntries({ first, otherNote, latest });
 
     StartedTask<bool> start = held(model->startToday(yesterdays(), now), "restart");
     // The latest started entry of the same work.
@@ -149,7 +157,7 @@ TEST_F(TrackerAppModelStartTodayTest, TodaysEntryOfTheSameWorkIsResumedInsteadOf
     remote.answer("restart", resumed);
     finish(start);
     EXPECT_TRUE(start.result());
-    EXPECT_EQ(model->currentEntry(), resumed);
+    EXPECT_EQ(model->state().currentEntry, resumed);
     EXPECT_EQ(remote.count("start"), 0);
 }
 
@@ -170,12 +178,12 @@ TEST_F(TrackerAppModelStartTodayTest, NothingIsSentWhenThatWorkRunsOrIsShownAlre
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.situation);
-        model->setCurrentEntry(row.current);
-        model->setTodayEntries(row.today);
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(row.current);
+        TrackerAppModelProbe::writer(*model).setTodayEntries(row.today);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         EXPECT_TRUE(runTask(model->startToday(yesterdays(), now)));
-        EXPECT_EQ(model->lastError(), kEarlierError);
-        EXPECT_EQ(model->currentEntry(), row.current);
+        EXPECT_EQ(model->state().lastError, kEarlierError);
+        EXPECT_EQ(model->state().currentEntry, row.current);
     }
     EXPECT_TRUE(remote.calls().empty());
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);
@@ -230,15 +238,15 @@ TEST_F(TrackerAppModelStartTodayTest, OtherWorkStartsANewTimerOnTheEntrysAssignm
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.situation);
-        model->setCurrentEntry(std::nullopt);
-        model->setTodayEntries(row.today);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setTodayEntries(row.today);
         StartedTask<bool> start = held(model->startToday(row.continued, now), "start");
         EXPECT_EQ(remote.calls().back().start, row.sent);
         remote.answer("start", entry("entry-new", now));
         finish(start);
         EXPECT_TRUE(start.result());
-        ASSERT_TRUE(model->currentEntry());
-        EXPECT_EQ(model->currentEntry()->id, QStringLiteral("entry-new"));
+        ASSERT_TRUE(model->state().currentEntry);
+        EXPECT_EQ(model->state().currentEntry->id, QStringLiteral("entry-new"));
     }
     EXPECT_EQ(remote.count("restart"), 0);
 }
@@ -252,7 +260,7 @@ TEST_F(TrackerAppModelStartTodayTest, OnTheOfflineLayerTheLayerDatesTheNewStart)
     TrackerAppModelProbe::setOfflineOwnerReady(*model, false);
     EXPECT_FALSE(model->canStartToday(continued));
     EXPECT_FALSE(runTask(model->startToday(continued, now)));
-    EXPECT_EQ(model->lastError(), kStartTodayText);
+    EXPECT_EQ(model->state().lastError, kStartTodayText);
     TrackerAppModelProbe::setOfflineOwnerReady(*model, true);
 
     // Chosen a moment before midnight and carried out after it: a work date of that evening would
@@ -260,15 +268,15 @@ TEST_F(TrackerAppModelStartTodayTest, OnTheOfflineLayerTheLayerDatesTheNewStart)
     const Instant lastEvening = calendar().startOfDay(now).subtractSeconds(qint64(1));
     EXPECT_TRUE(runTask(model->startToday(continued, lastEvening)));
     EXPECT_EQ(remote.count("start"), 0);
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_TRUE(model->currentEntry()->isRunning());
-    EXPECT_EQ(model->currentEntry()->projectID, QStringLiteral("p1"));
-    EXPECT_EQ(model->currentEntry()->note, QStringLiteral("Planning"));
-    EXPECT_EQ(model->currentEntry()->workDate, calendar().startOfDay(now));
-    ASSERT_EQ(model->offlineEvents().size(), 1u);
-    EXPECT_EQ(model->offlineEvents()[0].kind, QStringLiteral("start"));
-    EXPECT_EQ(model->offlineEvents()[0].note, QStringLiteral("Planning"));
-    EXPECT_EQ(model->offlineEvents()[0].billable, true);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_TRUE(model->state().currentEntry->isRunning());
+    EXPECT_EQ(model->state().currentEntry->projectID, QStringLiteral("p1"));
+    EXPECT_EQ(model->state().currentEntry->note, QStringLiteral("Planning"));
+    EXPECT_EQ(model->state().currentEntry->workDate, calendar().startOfDay(now));
+    ASSERT_EQ(model->state().offlineEvents.size(), 1u);
+    EXPECT_EQ(model->state().offlineEvents[0].kind, QStringLiteral("start"));
+    EXPECT_EQ(model->state().offlineEvents[0].note, QStringLiteral("Planning"));
+    EXPECT_EQ(model->state().offlineEvents[0].billable, true);
 }
 
 TEST_F(TrackerAppModelStartTodayTest, AShortcutPressStopsTheRunningTimer)
@@ -276,8 +284,8 @@ TEST_F(TrackerAppModelStartTodayTest, AShortcutPressStopsTheRunningTimer)
     buildReady();
     const Instant now = clock.now();
     const TimeEntry running = entry("entry-1", now.subtractSeconds(qint64(600)));
-    model->setCurrentEntry(running);
-    model->select(assignment("p1", "t1"));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(running);
+    model->setSelectedAssignment(assignment("p1", "t1"));
 
     // The handler the model gave the shortcut manager.
     ASSERT_TRUE(shortcuts.onShortcut());
@@ -286,9 +294,9 @@ TEST_F(TrackerAppModelStartTodayTest, AShortcutPressStopsTheRunningTimer)
     EXPECT_EQ(remote.calls().back().subject, running.id);
     const TimeEntry stopped = entry("entry-1", running.startedAt, 600);
     remote.answer("stop", stopped);
-    ASSERT_TRUE(processEventsUntil([&] { return !model->isActionBusy(); }));
-    EXPECT_FALSE(model->currentEntry());
-    EXPECT_EQ(model->todayEntries(), std::vector<TimeEntry> { stopped });
+    ASSERT_TRUE(processEventsUntil([&] { return !model->state().isActionBusy; }));
+    EXPECT_FALSE(model->state().currentEntry);
+    EXPECT_EQ(model->state().todayEntries, std::vector<TimeEntry> { stopped });
     EXPECT_EQ(remote.count("start"), 0);
 }
 
@@ -296,10 +304,10 @@ TEST_F(TrackerAppModelStartTodayTest, TheShortcutStartsTheSelectionWhenNoTimerRu
 {
     buildReady();
     const Instant now = clock.now();
-    model->select(assignment("p1", "t1"));
+    model->setSelectedAssignment(assignment("p1", "t1"));
     model->setNote(QStringLiteral("Review"));
     // A prompt left over from an entry that no longer runs does not hold the start back.
-    model->setIdlePrompt(promptFor(entry("entry-0", now.subtractSeconds(qint64(3600)))));
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(promptFor(entry("entry-0", now.subtractSeconds(qint64(3600)))));
 
     StartedTask<void> toggle = held(TrackerAppModelProbe::toggleTimerFromShortcut(*model), "start");
     EXPECT_EQ(remote.calls().back().start,
@@ -307,8 +315,8 @@ TEST_F(TrackerAppModelStartTodayTest, TheShortcutStartsTheSelectionWhenNoTimerRu
     const TimeEntry started = entry("entry-1", now);
     remote.answer("start", started);
     finish(toggle);
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_EQ(model->currentEntry()->id, started.id);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_EQ(model->state().currentEntry->id, started.id);
 }
 
 TEST_F(TrackerAppModelStartTodayTest, TheShortcutDoesNothingWhileAnIdleDecisionWaitsAndElseShowsRefusals)
@@ -324,15 +332,15 @@ TEST_F(TrackerAppModelStartTodayTest, TheShortcutDoesNothingWhileAnIdleDecisionW
         // Neither a stop of the running timer nor a start.
         { "an idle decision waits",
             [&] {
-                model->setCurrentEntry(running);
-                model->setIdlePrompt(promptFor(running));
+                TrackerAppModelProbe::writer(*model).setCurrentEntry(running);
+                TrackerAppModelProbe::writer(*model).setIdlePrompt(promptFor(running));
             },
             kEarlierError },
         // The entry shows as stopped, so the shortcut starts, which the plain path refuses.
         { "a stop waits for the server",
             [&] {
-                model->setCurrentEntry(running);
-                model->setPendingStopEntryID(running.id);
+                TrackerAppModelProbe::writer(*model).setCurrentEntry(running);
+                TrackerAppModelProbe::writer(*model).setPendingStopEntryID(running.id);
                 TrackerAppModelProbe::setPendingStopDate(*model, now.subtractSeconds(qint64(60)));
             },
             QStringLiteral("The new timer will be available after the current timer finishes stopping.") },
@@ -341,19 +349,19 @@ TEST_F(TrackerAppModelStartTodayTest, TheShortcutDoesNothingWhileAnIdleDecisionW
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.situation);
-        model->setCurrentEntry(std::nullopt);
-        model->setIdlePrompt(std::nullopt);
-        model->setPendingStopEntryID(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setPendingStopEntryID(std::nullopt);
         TrackerAppModelProbe::setPendingStopDate(*model, std::nullopt);
-        model->select(assignment("p1", "t1"));
-        model->setLastError(kEarlierError);
+        model->setSelectedAssignment(assignment("p1", "t1"));
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         row.arrange();
-        const std::optional<TimeEntry> current = model->currentEntry();
+        const std::optional<TimeEntry> current = model->state().currentEntry;
 
         runTask(TrackerAppModelProbe::toggleTimerFromShortcut(*model));
-        EXPECT_EQ(model->lastError(), row.expected);
-        EXPECT_EQ(model->currentEntry(), current);
-        EXPECT_FALSE(model->isActionBusy());
+        EXPECT_EQ(model->state().lastError, row.expected);
+        EXPECT_EQ(model->state().currentEntry, current);
+        EXPECT_FALSE(model->state().isActionBusy);
     }
     EXPECT_TRUE(remote.calls().empty());
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);

@@ -69,7 +69,7 @@ protected:
             .startedAt = startedAt,
             .endedAt = endedAt,
             .durationSeconds = endedAt ? endedAt->wholeSecondsSince(startedAt) : 0,
-            .workDate = model->organizationTimeSettings().calendar().startOfDay(startedAt),
+            .workDate = model->state().organizationTimeSettings.calendar().startOfDay(startedAt),
             .segments = { TimeEntrySegment(QString(id) + "-s", startedAt, endedAt) } });
     }
 
@@ -85,13 +85,13 @@ protected:
     // Clears what one case of a table left behind.
     void resetCommandState()
     {
-        model->setPendingStartActionID(std::nullopt);
-        model->setPendingStopEntryID(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setPendingStartActionID(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setPendingStopEntryID(std::nullopt);
         TrackerAppModelProbe::setPendingStopDate(*model, std::nullopt);
-        model->setIsActionBusy(false);
-        model->setOfflineReview(std::nullopt);
-        model->setOfflineNeedsSignIn(false);
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setIsActionBusy(false);
+        TrackerAppModelProbe::writer(*model).setOfflineReview(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(false);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     }
 };
 
@@ -122,8 +122,8 @@ TEST_F(TrackerAppModelStopTest, ThePresentedEntryEndsAtThePendingStopMoment)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.situation);
-        model->setCurrentEntry(row.current);
-        model->setPendingStopEntryID(row.current.id);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(row.current);
+        TrackerAppModelProbe::writer(*model).setPendingStopEntryID(row.current.id);
         TrackerAppModelProbe::setPendingStopDate(*model, row.stoppedAt);
 
         TimeEntry expected = row.current;
@@ -135,17 +135,17 @@ TEST_F(TrackerAppModelStopTest, ThePresentedEntryEndsAtThePendingStopMoment)
         }
         EXPECT_EQ(model->presentedCurrentEntry(), expected);
         // The stored entry keeps running.
-        EXPECT_EQ(model->currentEntry(), row.current);
+        EXPECT_EQ(model->state().currentEntry, row.current);
     }
 
     // Only a marker of the current entry, with its moment, changes what is shown.
-    model->setCurrentEntry(entry);
-    model->setPendingStopEntryID(QStringLiteral("entry-2"));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(entry);
+    TrackerAppModelProbe::writer(*model).setPendingStopEntryID(QStringLiteral("entry-2"));
     EXPECT_EQ(model->presentedCurrentEntry(), entry);
-    model->setPendingStopEntryID(entry.id);
+    TrackerAppModelProbe::writer(*model).setPendingStopEntryID(entry.id);
     TrackerAppModelProbe::setPendingStopDate(*model, std::nullopt);
     EXPECT_EQ(model->presentedCurrentEntry(), entry);
-    model->setCurrentEntry(std::nullopt);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt);
     EXPECT_EQ(model->presentedCurrentEntry(), std::nullopt);
 }
 
@@ -154,13 +154,13 @@ TEST_F(TrackerAppModelStopTest, OnThePlainPathTheEntryShowsStoppedUntilTheServer
     buildPlain();
     const Instant stoppedAt = clock.now();
     const TimeEntry running = shownEntry("entry-1", stoppedAt.subtractSeconds(qint64(600)));
-    model->setCurrentEntry(running);
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(running);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     StartedTask<void> stop = held(model->stopTimer(), "stop");
-    EXPECT_TRUE(model->isActionBusy());
+    EXPECT_TRUE(model->state().isActionBusy);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 1);
-    EXPECT_EQ(model->pendingStopEntryID(), running.id);
+    EXPECT_EQ(model->state().pendingStopEntryID, running.id);
     EXPECT_EQ(TrackerAppModelProbe::pendingStopDate(*model), stoppedAt);
     const HeldSyncTransport::Call& call = remote.calls().back();
     EXPECT_EQ(call.subject, running.id);
@@ -178,13 +178,13 @@ TEST_F(TrackerAppModelStopTest, OnThePlainPathTheEntryShowsStoppedUntilTheServer
     remote.answer("stop", answered(stopped));
     finish(stop);
     // The stopped entry joins the day under the names shown when it was stopped.
-    EXPECT_FALSE(model->currentEntry());
-    EXPECT_EQ(model->todayEntries(), std::vector<TimeEntry> { stopped });
-    EXPECT_FALSE(model->pendingStopEntryID());
+    EXPECT_FALSE(model->state().currentEntry);
+    EXPECT_EQ(model->state().todayEntries, std::vector<TimeEntry> { stopped });
+    EXPECT_FALSE(model->state().pendingStopEntryID);
     EXPECT_FALSE(TrackerAppModelProbe::pendingStopDate(*model));
-    EXPECT_FALSE(model->lastError());
-    EXPECT_FALSE(model->isActionBusy());
-    EXPECT_TRUE(model->queue().state().pending.empty());
+    EXPECT_FALSE(model->state().lastError);
+    EXPECT_FALSE(model->state().isActionBusy);
+    EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
 }
 
 TEST_F(TrackerAppModelStopTest, AFailedStopKeepsItsMarkerOnlyWhenItIsKeptForReplay)
@@ -210,17 +210,17 @@ TEST_F(TrackerAppModelStopTest, AFailedStopKeepsItsMarkerOnlyWhenItIsKeptForRepl
         buildPlain();
         const Instant stoppedAt = clock.now();
         const TimeEntry running = shownEntry("entry-1", stoppedAt.subtractSeconds(qint64(600)));
-        model->setCurrentEntry(running);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(running);
 
         StartedTask<void> stop = held(model->stopTimer(), "stop");
         const QString key = *remote.calls().back().idempotencyKey;
         clock.advance(30s);
         remote.fail("stop", row.error);
         finish(stop);
-        EXPECT_EQ(model->lastError(), row.message);
-        EXPECT_FALSE(model->isActionBusy());
-        EXPECT_EQ(model->currentEntry(), running);
-        const std::vector<QueuedAction>& pending = model->queue().state().pending;
+        EXPECT_EQ(model->state().lastError, row.message);
+        EXPECT_FALSE(model->state().isActionBusy);
+        EXPECT_EQ(model->state().currentEntry, running);
+        const std::vector<QueuedAction>& pending = TrackerAppModelProbe::queue(*model).state().pending;
         if (row.kept) {
             // Saved for this user under the key it was sent with; the entry stays shown as
             // stopped at the moment of the request.
@@ -232,14 +232,14 @@ TEST_F(TrackerAppModelStopTest, AFailedStopKeepsItsMarkerOnlyWhenItIsKeptForRepl
             EXPECT_EQ(pending[0].expectedEntryID, running.id);
             EXPECT_EQ(pending[0].ownerUserID, QStringLiteral("user-7"));
             EXPECT_EQ(pending[0].attempts, 0);
-            EXPECT_EQ(model->queueState().pending, pending);
-            EXPECT_EQ(model->pendingStopEntryID(), running.id);
+            EXPECT_EQ(model->state().queueState.pending, pending);
+            EXPECT_EQ(model->state().pendingStopEntryID, running.id);
             ASSERT_TRUE(model->presentedCurrentEntry());
             EXPECT_EQ(model->presentedCurrentEntry()->endedAt, stoppedAt);
         } else {
             // The entry shows as running again.
             EXPECT_TRUE(pending.empty());
-            EXPECT_FALSE(model->pendingStopEntryID());
+            EXPECT_FALSE(model->state().pendingStopEntryID);
             EXPECT_FALSE(TrackerAppModelProbe::pendingStopDate(*model));
             EXPECT_EQ(model->presentedCurrentEntry(), running);
         }
@@ -261,34 +261,37 @@ TEST_F(TrackerAppModelStopTest, RefusalsOnThePlainPathLeaveTheirMessageAndSendNo
     } cases[] = {
         { "expired session", [&] { clock.setNow(savedSession->expiresAt); }, kStopSignInText, kResumeSignInText,
             kResumeSignInReason },
-        { "offline store needs a sign-in", [&] { model->setOfflineNeedsSignIn(true); }, kStopSignInText,
-            kResumeSignInText, kResumeSignInReason },
-        { "saved-time review", [&] { model->setOfflineReview(QStringLiteral("Check the saved time.")); }, std::nullopt,
-            QStringLiteral("Review saved time before resuming this entry."),
+        { "offline store needs a sign-in", [&] { TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(true); },
+            kStopSignInText, kResumeSignInText, kResumeSignInReason },
+        { "saved-time review",
+            [&] { TrackerAppModelProbe::writer(*model).setOfflineReview(QStringLiteral("Check the saved time.")); },
+            std::nullopt, QStringLiteral("Review saved time before resuming this entry."),
             QStringLiteral("Resolve the saved-time review to resume.") },
-        { "queued start", [&] { model->setPendingStartActionID(FakeUuidSource::nth(99)); },
+        { "queued start",
+            [&] { TrackerAppModelProbe::writer(*model).setPendingStartActionID(FakeUuidSource::nth(99)); },
             QStringLiteral("The offline start is waiting to sync. Stop it after the start reaches the server."),
             QStringLiteral("The offline start is waiting to sync. Resume is unavailable until it reaches the server."),
             std::nullopt },
         // Another command runs: no message of its own.
-        { "busy", [&] { model->setIsActionBusy(true); }, kEarlierError, kEarlierError, std::nullopt },
+        { "busy", [&] { TrackerAppModelProbe::writer(*model).setIsActionBusy(true); }, kEarlierError, kEarlierError,
+            std::nullopt },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.situation);
         clock.setNow(now);
         resetCommandState();
-        model->setCurrentEntry(shownEntry("entry-1", now.subtractSeconds(qint64(60))));
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(shownEntry("entry-1", now.subtractSeconds(qint64(60))));
         row.arrange();
 
         EXPECT_EQ(model->canResumeTimer(), !row.reason);
         EXPECT_EQ(model->resumeUnavailableReason(), row.reason);
         EXPECT_FALSE(runTask(model->resumeTimer(stopped)));
-        EXPECT_EQ(model->lastError(), row.resumeMessage);
+        EXPECT_EQ(model->state().lastError, row.resumeMessage);
         if (row.stopMessage) {
-            model->setLastError(kEarlierError);
+            TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
             runTask(model->stopTimer());
-            EXPECT_EQ(model->lastError(), row.stopMessage);
-            EXPECT_FALSE(model->pendingStopEntryID());
+            EXPECT_EQ(model->state().lastError, row.stopMessage);
+            EXPECT_FALSE(model->state().pendingStopEntryID);
         }
         EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);
     }
@@ -296,11 +299,11 @@ TEST_F(TrackerAppModelStopTest, RefusalsOnThePlainPathLeaveTheirMessageAndSendNo
     // With no current entry a stop does nothing and says nothing.
     clock.setNow(now);
     resetCommandState();
-    model->setCurrentEntry(std::nullopt);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt);
     const int before = changes;
     runTask(model->stopTimer());
     EXPECT_EQ(changes, before);
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
     EXPECT_TRUE(remote.calls().empty());
 }
 
@@ -308,24 +311,24 @@ TEST_F(TrackerAppModelStopTest, AResumeIsSentWhileAStopWaitsForReplayAndShowsThe
 {
     buildPlain();
     const Instant now = clock.now();
-    model->setCurrentEntry(shownEntry("entry-1", now.subtractSeconds(qint64(60))));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(shownEntry("entry-1", now.subtractSeconds(qint64(60))));
     StartedTask<void> stop = held(model->stopTimer(), "stop");
     remote.fail("stop", APIError::offline());
     finish(stop);
-    ASSERT_EQ(model->pendingStopEntryID(), QStringLiteral("entry-1"));
+    ASSERT_EQ(model->state().pendingStopEntryID, QStringLiteral("entry-1"));
 
     TimeEntry earlier = shownEntry("entry-0", now.subtractSeconds(qint64(900)), now.subtractSeconds(qint64(300)));
     earlier.projectName = QStringLiteral("Earlier project");
     EXPECT_TRUE(model->canResumeTimer());
     StartedTask<bool> resume = held(model->resumeTimer(earlier), "restart");
-    EXPECT_TRUE(model->isActionBusy());
+    EXPECT_TRUE(model->state().isActionBusy);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 2);
     const HeldSyncTransport::Call& call = remote.calls().back();
     EXPECT_EQ(call.subject, earlier.id);
     ASSERT_TRUE(call.idempotencyKey);
     EXPECT_TRUE(isCanonicalUuidText(*call.idempotencyKey));
     // A resume shows no marker of its own.
-    EXPECT_EQ(model->pendingStopEntryID(), QStringLiteral("entry-1"));
+    EXPECT_EQ(model->state().pendingStopEntryID, QStringLiteral("entry-1"));
 
     const TimeEntry resumed = shownEntry("entry-0", earlier.startedAt);
     remote.answer("restart", answered(resumed));
@@ -333,10 +336,10 @@ TEST_F(TrackerAppModelStopTest, AResumeIsSentWhileAStopWaitsForReplayAndShowsThe
     EXPECT_TRUE(resume.result());
     TimeEntry expected = resumed;
     expected.projectName = earlier.projectName;
-    EXPECT_EQ(model->currentEntry(), expected);
+    EXPECT_EQ(model->state().currentEntry, expected);
     EXPECT_EQ(model->presentedCurrentEntry(), expected);
-    EXPECT_FALSE(model->lastError());
-    EXPECT_FALSE(model->isActionBusy());
+    EXPECT_FALSE(model->state().lastError);
+    EXPECT_FALSE(model->state().isActionBusy);
 }
 
 TEST_F(TrackerAppModelStopTest, AFailedResumeAnswersWhetherItWasKept)
@@ -363,10 +366,10 @@ TEST_F(TrackerAppModelStopTest, AFailedResumeAnswersWhetherItWasKept)
         remote.fail("restart", row.error);
         finish(resume);
         EXPECT_EQ(resume.result(), row.kept);
-        EXPECT_EQ(model->lastError(), row.message);
-        EXPECT_FALSE(model->isActionBusy());
-        EXPECT_FALSE(model->currentEntry());
-        const std::vector<QueuedAction>& pending = model->queue().state().pending;
+        EXPECT_EQ(model->state().lastError, row.message);
+        EXPECT_FALSE(model->state().isActionBusy);
+        EXPECT_FALSE(model->state().currentEntry);
+        const std::vector<QueuedAction>& pending = TrackerAppModelProbe::queue(*model).state().pending;
         ASSERT_EQ(pending.size(), row.kept ? 1u : 0u);
         if (row.kept) {
             EXPECT_EQ(pending[0].idempotencyKey(), key);
@@ -392,7 +395,7 @@ TEST_F(TrackerAppModelStopTest, ResultsArrivingAfterASignOutAreNotShown)
             const Instant now = clock.now();
             const TimeEntry running = shownEntry("entry-1", now.subtractSeconds(qint64(60)));
             const TimeEntry earlier = shownEntry("entry-0", now.subtractSeconds(qint64(900)), now);
-            model->setCurrentEntry(running);
+            TrackerAppModelProbe::writer(*model).setCurrentEntry(running);
 
             const char* operation = command == Command::stop ? "stop" : "restart";
             std::optional<StartedTask<void>> stop;
@@ -404,8 +407,8 @@ TEST_F(TrackerAppModelStopTest, ResultsArrivingAfterASignOutAreNotShown)
             ASSERT_TRUE(processEventsUntil([&] { return remote.held(operation) == 1; }));
             signOut();
             // Sign-out withdrew the marker; an injected interface's entries stay.
-            EXPECT_FALSE(model->pendingStopEntryID());
-            const std::optional<QString> signOutMessage = model->lastError();
+            EXPECT_FALSE(model->state().pendingStopEntryID);
+            const std::optional<QString> signOutMessage = model->state().lastError;
 
             if (fails)
                 remote.fail(operation, APIError::offline());
@@ -413,7 +416,7 @@ TEST_F(TrackerAppModelStopTest, ResultsArrivingAfterASignOutAreNotShown)
                 remote.answer(operation,
                     command == Command::stop ? shownEntry("entry-1", running.startedAt, now)
                                              : shownEntry("entry-0", earlier.startedAt));
-            ASSERT_TRUE(processEventsUntil([&] { return !model->isActionBusy(); }));
+            ASSERT_TRUE(processEventsUntil([&] { return !model->state().isActionBusy; }));
             if (resume) {
                 finish(*resume);
                 // A failure is still kept, for the user who made it.
@@ -421,12 +424,12 @@ TEST_F(TrackerAppModelStopTest, ResultsArrivingAfterASignOutAreNotShown)
             } else {
                 finish(*stop);
             }
-            EXPECT_EQ(model->currentEntry(), running);
-            EXPECT_TRUE(model->todayEntries().empty());
-            EXPECT_FALSE(model->pendingStopEntryID());
-            EXPECT_EQ(model->lastError(), signOutMessage);
-            EXPECT_TRUE(model->queueState().pending.empty());
-            const std::vector<QueuedAction>& pending = model->queue().state().pending;
+            EXPECT_EQ(model->state().currentEntry, running);
+            EXPECT_TRUE(model->state().todayEntries.empty());
+            EXPECT_FALSE(model->state().pendingStopEntryID);
+            EXPECT_EQ(model->state().lastError, signOutMessage);
+            EXPECT_TRUE(model->state().queueState.pending.empty());
+            const std::vector<QueuedAction>& pending = TrackerAppModelProbe::queue(*model).state().pending;
             ASSERT_EQ(pending.size(), fails ? 1u : 0u);
             if (fails) {
                 EXPECT_EQ(pending[0].ownerUserID, QStringLiteral("user-7"));
@@ -439,35 +442,35 @@ TEST_F(TrackerAppModelStopTest, OnTheOfflineLayerStopAndResumeAreRecordedByTheLa
 {
     const TimeEntry running = offlinetest::runningEntry("entry-1", "timer-1", clock.now().subtractSeconds(qint64(600)));
     buildOffline(running);
-    ASSERT_TRUE(model->currentEntry());
-    ASSERT_EQ(model->currentEntry()->id, running.id);
-    model->setLastError(kEarlierError);
+    ASSERT_TRUE(model->state().currentEntry);
+    ASSERT_EQ(model->state().currentEntry->id, running.id);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     runTask(model->stopTimer());
     // Nothing reached the server or the saved-action queue, and no marker is shown.
     EXPECT_EQ(remote.count("stop"), 0);
-    EXPECT_TRUE(model->queue().state().pending.empty());
-    EXPECT_FALSE(model->pendingStopEntryID());
-    EXPECT_FALSE(model->currentEntry());
-    ASSERT_EQ(model->todayEntries().size(), 1u);
-    const TimeEntry stopped = model->todayEntries()[0];
+    EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
+    EXPECT_FALSE(model->state().pendingStopEntryID);
+    EXPECT_FALSE(model->state().currentEntry);
+    ASSERT_EQ(model->state().todayEntries.size(), 1u);
+    const TimeEntry stopped = model->state().todayEntries[0];
     EXPECT_EQ(stopped.id, running.id);
     EXPECT_EQ(stopped.endedAt, clock.now());
-    EXPECT_EQ(model->offlinePendingCount(), 1);
-    EXPECT_FALSE(model->lastError());
-    EXPECT_FALSE(model->isActionBusy());
+    EXPECT_EQ(model->state().offlinePendingCount, 1);
+    EXPECT_FALSE(model->state().lastError);
+    EXPECT_FALSE(model->state().isActionBusy);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 1);
 
     clock.advance(30s);
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     EXPECT_TRUE(runTask(model->resumeTimer(stopped)));
     EXPECT_EQ(remote.count("restart"), 0);
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_TRUE(model->currentEntry()->isRunning());
-    EXPECT_EQ(model->currentEntry()->presentationID(), stopped.presentationID());
-    EXPECT_EQ(model->offlinePendingCount(), 2);
-    EXPECT_FALSE(model->lastError());
-    EXPECT_FALSE(model->isActionBusy());
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_TRUE(model->state().currentEntry->isRunning());
+    EXPECT_EQ(model->state().currentEntry->presentationID(), stopped.presentationID());
+    EXPECT_EQ(model->state().offlinePendingCount, 2);
+    EXPECT_FALSE(model->state().lastError);
+    EXPECT_FALSE(model->state().isActionBusy);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 2);
 }
 
@@ -482,36 +485,37 @@ TEST_F(TrackerAppModelStopTest, OnTheOfflineLayerRefusalsAndFailuresAreOnlyRepor
     // The offline owner is not ready yet: a new sign-in is needed.
     TrackerAppModelProbe::setOfflineOwnerReady(*model, false);
     runTask(model->stopTimer());
-    EXPECT_EQ(model->lastError(), kStopSignInText);
+    EXPECT_EQ(model->state().lastError, kStopSignInText);
     EXPECT_FALSE(runTask(model->resumeTimer(unknown)));
-    EXPECT_EQ(model->lastError(), kResumeSignInText);
+    EXPECT_EQ(model->state().lastError, kResumeSignInText);
     EXPECT_EQ(model->resumeUnavailableReason(), kResumeSignInReason);
     TrackerAppModelProbe::setOfflineOwnerReady(*model, true);
 
-    model->setOfflineReview(QStringLiteral("Check the saved time."));
+    TrackerAppModelProbe::writer(*model).setOfflineReview(QStringLiteral("Check the saved time."));
     EXPECT_FALSE(runTask(model->resumeTimer(unknown)));
-    EXPECT_EQ(model->lastError(), QStringLiteral("Review saved time before resuming this entry."));
-    model->setOfflineReview(std::nullopt);
+    EXPECT_EQ(model->state().lastError, QStringLiteral("Review saved time before resuming this entry."));
+    TrackerAppModelProbe::writer(*model).setOfflineReview(std::nullopt);
 
-    model->setLastError(kEarlierError);
-    model->setIsActionBusy(true);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setIsActionBusy(true);
     runTask(model->stopTimer());
     EXPECT_FALSE(runTask(model->resumeTimer(unknown)));
-    EXPECT_EQ(model->lastError(), kEarlierError);
-    model->setIsActionBusy(false);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
+    TrackerAppModelProbe::writer(*model).setIsActionBusy(false);
     EXPECT_EQ(TrackerAppModelProbe::actionGeneration(*model), 0);
 
     // The layer refuses what it does not hold; nothing is saved for a retry.
     EXPECT_FALSE(runTask(model->resumeTimer(unknown)));
-    EXPECT_EQ(model->lastError(), APIError::validation(OfflineTrackingAPI::unknownEntryText).errorDescription());
-    model->setCurrentEntry(unknown);
+    EXPECT_EQ(model->state().lastError, APIError::validation(OfflineTrackingAPI::unknownEntryText).errorDescription());
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(unknown);
     runTask(model->stopTimer());
-    EXPECT_EQ(model->lastError(), APIError::conflict(OfflineTrackingAPI::runningTimerChangedText).errorDescription());
-    EXPECT_EQ(model->currentEntry(), unknown);
-    EXPECT_FALSE(model->isActionBusy());
-    EXPECT_FALSE(model->pendingStopEntryID());
-    EXPECT_TRUE(model->queue().state().pending.empty());
-    EXPECT_EQ(model->offlinePendingCount(), 0);
+    EXPECT_EQ(
+        model->state().lastError, APIError::conflict(OfflineTrackingAPI::runningTimerChangedText).errorDescription());
+    EXPECT_EQ(model->state().currentEntry, unknown);
+    EXPECT_FALSE(model->state().isActionBusy);
+    EXPECT_FALSE(model->state().pendingStopEntryID);
+    EXPECT_TRUE(TrackerAppModelProbe::queue(*model).state().pending.empty());
+    EXPECT_EQ(model->state().offlinePendingCount, 0);
 }
 
 } // namespace

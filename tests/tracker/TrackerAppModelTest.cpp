@@ -21,31 +21,31 @@ TEST_F(TrackerAppModelTest, AFreshModelShowsNothingYet)
 {
     build();
     const TrackerAppModel& m = *model;
-    EXPECT_FALSE(m.currentEntry());
-    EXPECT_TRUE(m.todayEntries().empty());
-    EXPECT_TRUE(m.weekEntries().empty());
-    EXPECT_TRUE(m.assignments().empty());
-    EXPECT_EQ(m.authState(), AuthState::signedOut());
-    EXPECT_FALSE(m.idlePrompt());
-    EXPECT_FALSE(m.isResolvingIdle());
-    EXPECT_FALSE(m.lastError());
-    EXPECT_FALSE(m.selectedAssignment());
-    EXPECT_TRUE(m.note().isEmpty());
-    EXPECT_TRUE(m.isBillable());
-    EXPECT_EQ(m.preferences(), AppPreferences::defaults(server.baseURL()));
-    EXPECT_EQ(m.organizationTimeSettings(), OrganizationTimeSettings::serverDefault());
-    EXPECT_FALSE(m.todayWorkDate() || m.weekStartWorkDate() || m.weekEndWorkDate());
-    EXPECT_FALSE(m.isSyncing() || m.isOffline() || m.showReconnectionNotice());
-    EXPECT_EQ(m.offlinePendingCount(), 0);
-    EXPECT_EQ(m.offlineIdleCount(), 0);
-    EXPECT_FALSE(m.offlineReview() || m.offlineSyncMessage());
-    EXPECT_TRUE(m.offlineEvents().empty());
-    EXPECT_TRUE(m.savedIdlePrompts().empty());
-    EXPECT_FALSE(m.offlineNeedsSignIn());
-    EXPECT_FALSE(m.isActionBusy());
-    EXPECT_FALSE(m.pendingStartActionID() || m.pendingStopEntryID());
-    EXPECT_FALSE(m.isStreamConnected());
-    EXPECT_TRUE(m.queueState().pending.empty() && m.queueState().conflicts.empty());
+    EXPECT_FALSE(m.state().currentEntry);
+    EXPECT_TRUE(m.state().todayEntries.empty());
+    EXPECT_TRUE(m.state().weekEntries.empty());
+    EXPECT_TRUE(m.state().assignments.empty());
+    EXPECT_EQ(m.state().authState, AuthState::signedOut());
+    EXPECT_FALSE(m.state().idlePrompt);
+    EXPECT_FALSE(m.state().isResolvingIdle);
+    EXPECT_FALSE(m.state().lastError);
+    EXPECT_FALSE(m.state().selectedAssignment);
+    EXPECT_TRUE(m.state().note.isEmpty());
+    EXPECT_TRUE(m.state().isBillable);
+    EXPECT_EQ(m.state().preferences, AppPreferences::defaults(server.baseURL()));
+    EXPECT_EQ(m.state().organizationTimeSettings, OrganizationTimeSettings::serverDefault());
+    EXPECT_FALSE(m.state().todayWorkDate || m.state().weekStartWorkDate || m.state().weekEndWorkDate);
+    EXPECT_FALSE(m.state().isSyncing || m.state().isOffline || m.state().showReconnectionNotice);
+    EXPECT_EQ(m.state().offlinePendingCount, 0);
+    EXPECT_EQ(m.state().offlineIdleCount, 0);
+    EXPECT_FALSE(m.state().offlineReview || m.state().offlineSyncMessage);
+    EXPECT_TRUE(m.state().offlineEvents.empty());
+    EXPECT_TRUE(m.state().savedIdlePrompts.empty());
+    EXPECT_FALSE(m.state().offlineNeedsSignIn);
+    EXPECT_FALSE(m.state().isActionBusy);
+    EXPECT_FALSE(m.state().pendingStartActionID || m.state().pendingStopEntryID);
+    EXPECT_FALSE(m.state().isStreamConnected);
+    EXPECT_TRUE(m.state().queueState.pending.empty() && m.state().queueState.conflicts.empty());
     EXPECT_EQ(changes, 0);
 }
 
@@ -53,7 +53,7 @@ TEST_F(TrackerAppModelTest, StartsWithTheSessionManagersStateOnlyWhenItBelongsTo
 {
     savedSession = trackerTestSession(clock.now().addSeconds(qint64(3600)));
     build();
-    EXPECT_EQ(model->authState(), AuthState::signedIn(*savedSession));
+    EXPECT_EQ(model->state().authState, AuthState::signedIn(*savedSession));
 
     model.reset();
     authConfiguration = OAuthConfiguration(
@@ -61,7 +61,7 @@ TEST_F(TrackerAppModelTest, StartsWithTheSessionManagersStateOnlyWhenItBelongsTo
         QStringLiteral("fernbrook.example"));
     build();
     ASSERT_TRUE(auth->state().is<AuthState::SignedIn>());
-    EXPECT_EQ(model->authState(), AuthState::signedOut());
+    EXPECT_EQ(model->state().authState, AuthState::signedOut());
     EXPECT_FALSE(model->canUseTracker());
 }
 
@@ -75,7 +75,7 @@ TEST_F(TrackerAppModelTest, PreferencesAreTheStoredOnesWithTheServersWebAddress)
 
     AppPreferences expected = stored;
     expected.webBaseURL = server.baseURL();
-    EXPECT_EQ(model->preferences(), expected);
+    EXPECT_EQ(model->state().preferences, expected);
 }
 
 TEST_F(TrackerAppModelTest, EveryWriteOfPublishedStateEmitsAlsoWhenTheValueIsEqual)
@@ -84,16 +84,16 @@ TEST_F(TrackerAppModelTest, EveryWriteOfPublishedStateEmitsAlsoWhenTheValueIsEqu
     model->setNote(QStringLiteral("Planning"));
     model->setNote(QStringLiteral("Planning"));
     model->setIsBillable(true);
-    model->setPreferences(model->preferences());
-    model->select(Assignment { .id = QStringLiteral("p:t") });
-    model->select(Assignment { .id = QStringLiteral("p:t") });
-    model->setLastError(QStringLiteral("Failed."));
+    TrackerAppModelProbe::writer(*model).setPreferences(model->state().preferences);
+    model->setSelectedAssignment(Assignment { .id = QStringLiteral("p:t") });
+    model->setSelectedAssignment(Assignment { .id = QStringLiteral("p:t") });
+    TrackerAppModelProbe::writer(*model).setLastError(QStringLiteral("Failed."));
     model->clearError();
     model->clearError();
     EXPECT_EQ(changes, 9);
-    EXPECT_EQ(model->note(), QStringLiteral("Planning"));
-    EXPECT_EQ(model->selectedAssignment()->id, QStringLiteral("p:t"));
-    EXPECT_FALSE(model->lastError());
+    EXPECT_EQ(model->state().note, QStringLiteral("Planning"));
+    EXPECT_EQ(model->state().selectedAssignment->id, QStringLiteral("p:t"));
+    EXPECT_FALSE(model->state().lastError);
 }
 
 TEST_F(TrackerAppModelTest, WritingIsOfflineWakesTheReconcileLoopOnlyOnAChange)
@@ -107,11 +107,11 @@ TEST_F(TrackerAppModelTest, WritingIsOfflineWakesTheReconcileLoopOnlyOnAChange)
     changes = 0;
 
     // The same value: published, the sleep left alone.
-    model->setIsOffline(false);
+    TrackerAppModelProbe::setIsOffline(*model, false);
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(TrackerAppModelProbe::reconcileRescheduleRequested(*model));
 
-    model->setIsOffline(true);
+    TrackerAppModelProbe::setIsOffline(*model, true);
     EXPECT_EQ(changes, 2);
     EXPECT_TRUE(TrackerAppModelProbe::reconcileRescheduleRequested(*model));
     // The loop wakes from the event loop, never inside the setter, and sleeps the offline delay.
@@ -124,7 +124,7 @@ TEST_F(TrackerAppModelTest, WritingIsOfflineWakesTheReconcileLoopOnlyOnAChange)
 TEST_F(TrackerAppModelTest, WritingIsOfflineWithoutASleepOnlyAsksForANewDelay)
 {
     build();
-    model->setIsOffline(true);
+    TrackerAppModelProbe::setIsOffline(*model, true);
     EXPECT_TRUE(TrackerAppModelProbe::reconcileRescheduleRequested(*model));
     EXPECT_EQ(clock.pendingSleepCount(), 0);
 }
@@ -134,22 +134,22 @@ TEST_F(TrackerAppModelTest, ReadinessFollowsTheModelsStateAndTheClock)
     savedSession = trackerTestSession(clock.now().addSeconds(qint64(60)));
     build();
     // Until the offline layer has taken the owner, nothing reaches the server.
-    EXPECT_FALSE(TrackerAppModelProbe::canAccessRemoteAPI(*model));
+    EXPECT_FALSE(model->canAccessRemoteAPI());
     EXPECT_FALSE(model->canUseTracker());
     EXPECT_FALSE(model->requiresSignIn());
 
     TrackerAppModelProbe::setOfflineOwnerReady(*model, true);
     EXPECT_TRUE(model->canUseTracker());
 
-    model->setOfflineNeedsSignIn(true);
+    TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(true);
     EXPECT_TRUE(model->requiresSignIn());
     EXPECT_FALSE(model->canUseTracker());
-    model->setOfflineNeedsSignIn(false);
+    TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(false);
 
     clock.setNow(savedSession->expiresAt);
     EXPECT_TRUE(model->requiresSignIn());
     EXPECT_FALSE(model->canUseTracker());
-    EXPECT_TRUE(TrackerAppModelProbe::canAccessRemoteAPI(*model));
+    EXPECT_TRUE(model->canAccessRemoteAPI());
 
     TrackerAppModelProbe::setAuthState(*model, AuthState::signedOut());
     EXPECT_FALSE(model->requiresSignIn());

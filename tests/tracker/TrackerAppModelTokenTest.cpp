@@ -31,15 +31,15 @@ protected:
     bool expiryNoticed()
     {
         return processEventsUntil([&] {
-            if (!model->offlineNeedsSignIn())
+            if (!model->state().offlineNeedsSignIn)
                 clock.advance(0ns);
-            return model->offlineNeedsSignIn();
+            return model->state().offlineNeedsSignIn;
         });
     }
 
     const std::optional<QString>& layerOwner() const
     {
-        return OfflineTrackingAPITestAccess::owner(*model->offlineTrackingLayer());
+        return OfflineTrackingAPITestAccess::owner(*TrackerAppModelProbe::offlineTrackingLayer(*model));
     }
 };
 
@@ -49,24 +49,24 @@ TEST_F(TrackerAppModelTokenTest, HandsTheSessionToTheHTTPClientAndTheOfflineLaye
     build();
     ASSERT_FALSE(Probe::offlineOwnerReady(*model));
 
-    handOver(model->authState());
+    handOver(model->state().authState);
 
     EXPECT_EQ(layerOwner(), ownerKey(*savedSession));
-    EXPECT_EQ(model->httpClient()->accessToken(), savedSession->accessToken);
-    EXPECT_EQ(model->httpClient()->diagnosticOwner(), savedSession->storageOwnerID());
+    EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->accessToken(), savedSession->accessToken);
+    EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->diagnosticOwner(), savedSession->storageOwnerID());
     EXPECT_TRUE(Probe::offlineOwnerReady(*model));
 }
 
 TEST_F(TrackerAppModelTokenTest, SignedOutHandsOverNoTokenAndNoOwner)
 {
     build();
-    model->httpClient()->setAccessToken(QStringLiteral("left-over"));
+    TrackerAppModelProbe::httpClient(*model)->setAccessToken(QStringLiteral("left-over"));
 
     handOver(AuthState::signedOut());
 
     EXPECT_EQ(layerOwner(), std::nullopt);
-    EXPECT_EQ(model->httpClient()->accessToken(), std::nullopt);
-    EXPECT_EQ(model->httpClient()->diagnosticOwner(), std::nullopt);
+    EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->accessToken(), std::nullopt);
+    EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->diagnosticOwner(), std::nullopt);
     EXPECT_TRUE(Probe::offlineOwnerReady(*model));
     EXPECT_FALSE(Probe::sessionExpiryTask(*model));
 }
@@ -78,7 +78,7 @@ TEST_F(TrackerAppModelTokenTest, AStateThatIsNoLongerTheModelsChangesNothing)
 
     handOver(AuthState::signedOut());
 
-    EXPECT_EQ(model->httpClient()->accessToken(), std::nullopt);
+    EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->accessToken(), std::nullopt);
     EXPECT_EQ(layerOwner(), std::nullopt);
     EXPECT_FALSE(Probe::offlineOwnerReady(*model));
     EXPECT_FALSE(Probe::sessionExpiryTask(*model));
@@ -88,7 +88,7 @@ TEST_F(TrackerAppModelTokenTest, AHandOverOvertakenByASignOutLeavesTheNewerToken
 {
     savedSession = trackerTestSession(clock.now().addSeconds(qint64(3600)));
     build();
-    const AuthState signedIn = model->authState();
+    const AuthState signedIn = model->state().authState;
 
     // The older hand-over only starts once the model already shows the newer state.
     Probe::setAuthState(*model, AuthState::signedOut());
@@ -96,7 +96,7 @@ TEST_F(TrackerAppModelTokenTest, AHandOverOvertakenByASignOutLeavesTheNewerToken
     handOver(AuthState::signedOut());
     handOver(signedIn);
 
-    EXPECT_EQ(model->httpClient()->accessToken(), std::nullopt);
+    EXPECT_EQ(TrackerAppModelProbe::httpClient(*model)->accessToken(), std::nullopt);
     EXPECT_EQ(layerOwner(), std::nullopt);
 }
 
@@ -115,7 +115,7 @@ TEST_F(TrackerAppModelTokenTest, TheSessionExpiresAtExactlyItsExpiryOnTheBootClo
 
         clock.advance(lifetime - 1ns);
         processEventsFor(1ms);
-        EXPECT_FALSE(model->offlineNeedsSignIn());
+        EXPECT_FALSE(model->state().offlineNeedsSignIn);
 
         clock.advance(1ns);
         ASSERT_TRUE(expiryNoticed());
@@ -149,7 +149,7 @@ TEST_F(TrackerAppModelTokenTest, AnExpiryForAReplacedSessionDoesNothing)
 
     clock.advance(10min);
     processEventsFor(1ms);
-    EXPECT_FALSE(model->offlineNeedsSignIn());
+    EXPECT_FALSE(model->state().offlineNeedsSignIn);
 }
 
 TEST_F(TrackerAppModelTokenTest, TheOwnersSavedPictureShowsBeforeAnyFetch)
@@ -169,13 +169,13 @@ TEST_F(TrackerAppModelTokenTest, TheOwnersSavedPictureShowsBeforeAnyFetch)
     }
     build();
 
-    handOver(model->authState());
+    handOver(model->state().authState);
 
-    ASSERT_TRUE(model->currentEntry());
-    EXPECT_EQ(model->currentEntry()->timerID, QStringLiteral("timer-1"));
-    EXPECT_EQ(model->assignments().size(), 2u);
-    EXPECT_EQ(model->organizationTimeSettings(), kTokyo);
-    EXPECT_EQ(model->offlinePendingCount(), 0);
+    ASSERT_TRUE(model->state().currentEntry);
+    EXPECT_EQ(model->state().currentEntry->timerID, QStringLiteral("timer-1"));
+    EXPECT_EQ(model->state().assignments.size(), 2u);
+    EXPECT_EQ(model->state().organizationTimeSettings, kTokyo);
+    EXPECT_EQ(model->state().offlinePendingCount, 0);
     EXPECT_TRUE(Probe::offlineOwnerReady(*model));
 }
 

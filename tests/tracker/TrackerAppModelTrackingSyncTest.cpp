@@ -120,7 +120,7 @@ protected:
         ASSERT_EQ(service.requestCount(), 2);
         ASSERT_EQ(service.lastRequest().target, kPreferencesPath);
         ASSERT_EQ(storedRecord(), confirmedRecord(QStringLiteral("r0"), { false, 5, 120 }));
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         QObject::connect(model.get(), &TrackerAppModel::changed, [this] { ++changes; });
     }
 
@@ -188,10 +188,10 @@ protected:
     // Shows `prompt` on the running entry "e1", beside the saved reviews `saved`.
     void showPrompt(const IdlePrompt& prompt, const std::vector<IdlePrompt>& saved)
     {
-        model->setCurrentEntry(runningEntry());
-        model->setIdlePrompt(prompt);
-        model->setSavedIdlePrompts(saved);
-        model->setOfflineIdleCount(qint64(saved.size()));
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry());
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(prompt);
+        TrackerAppModelProbe::writer(*model).setSavedIdlePrompts(saved);
+        TrackerAppModelProbe::writer(*model).setOfflineIdleCount(qint64(saved.size()));
         ASSERT_EQ(model->activeIdlePrompt(), prompt);
     }
 
@@ -219,19 +219,19 @@ TEST_F(TrackerAppModelTrackingSyncTest, AWaitingChangeIsSentAndThenTheServersVal
             "preferences": {"seconds": true, "idleMinutes": 7, "longMinutes": 90}})")
             .object());
     EXPECT_EQ(storedRecord(), confirmedRecord(QStringLiteral("r3"), { false, 10, 45 }));
-    EXPECT_FALSE(model->preferences().showTimerSeconds);
-    EXPECT_EQ(model->preferences().idleThresholdSeconds, 600);
-    EXPECT_EQ(model->preferences().longTimerMinutes, 45);
+    EXPECT_FALSE(model->state().preferences.showTimerSeconds);
+    EXPECT_EQ(model->state().preferences.idleThresholdSeconds, 600);
+    EXPECT_EQ(model->state().preferences.longTimerMinutes, 45);
     EXPECT_EQ(idleMonitor.thresholdSeconds(), 600);
-    EXPECT_EQ(LocalPreferences::load(*reopenedStore(), server.baseURL()), model->preferences());
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(LocalPreferences::load(*reopenedStore(), server.baseURL()), model->state().preferences);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 }
 
 TEST_F(TrackerAppModelTrackingSyncTest, AFailedReadKeepsWhatTheUpdateStored)
 {
     buildOverLoopback();
     storeRecord(waitingRecord(QStringLiteral("r0")));
-    const AppPreferences before = model->preferences();
+    const AppPreferences before = model->state().preferences;
     service.on("PUT", kPreferencesPath).reply(200, preferencesAnswer("rev-local", kLocal));
     service.on("GET", kPreferencesPath).reply(503, R"({"message": "Down for maintenance"})");
 
@@ -239,8 +239,8 @@ TEST_F(TrackerAppModelTrackingSyncTest, AFailedReadKeepsWhatTheUpdateStored)
 
     ASSERT_EQ(targetsSince(2), (std::vector<QByteArray> { "PUT " + kPreferencesPath, "GET " + kPreferencesPath }));
     EXPECT_EQ(storedRecord(), confirmedRecord(QStringLiteral("rev-local"), kLocal));
-    EXPECT_EQ(model->lastError(), kWaitingPrefix + APIError::rateLimited().errorDescription());
-    EXPECT_EQ(model->preferences(), before);
+    EXPECT_EQ(model->state().lastError, kWaitingPrefix + APIError::rateLimited().errorDescription());
+    EXPECT_EQ(model->state().preferences, before);
 }
 
 // A change the server refuses for good, because its revision moved on or because it refuses the
@@ -265,7 +265,7 @@ TEST_F(TrackerAppModelTrackingSyncTest, ARefusedChangeIsGivenUpAndTheServersValu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         storeRecord(waitingRecord(QStringLiteral("r1")));
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         service.on("PUT", kPreferencesPath).reply(c.refusal);
         FakeService::Gate read = service.gate();
         service.on("GET", kPreferencesPath)
@@ -274,7 +274,7 @@ TEST_F(TrackerAppModelTrackingSyncTest, ARefusedChangeIsGivenUpAndTheServersValu
 
         QCoro::Task<void> running = startSyncUntil(count + 2);
         // Until the read answers, the record holds what was known before the change, and nothing waits.
-        EXPECT_EQ(model->lastError(), c.message);
+        EXPECT_EQ(model->state().lastError, c.message);
         EXPECT_EQ(storedRecord(), confirmedRecord(QStringLiteral("r1"), kLocal));
         read.open();
         runTask(std::move(running));
@@ -282,9 +282,9 @@ TEST_F(TrackerAppModelTrackingSyncTest, ARefusedChangeIsGivenUpAndTheServersValu
         EXPECT_EQ(
             targetsSince(count), (std::vector<QByteArray> { "PUT " + kPreferencesPath, "GET " + kPreferencesPath }));
         EXPECT_EQ(storedRecord(), confirmedRecord(QStringLiteral("r2"), { false, 3, 30 }));
-        EXPECT_EQ(model->preferences().idleThresholdSeconds, 180);
-        EXPECT_EQ(model->preferences().longTimerMinutes, 30);
-        EXPECT_EQ(model->lastError(), c.message);
+        EXPECT_EQ(model->state().preferences.idleThresholdSeconds, 180);
+        EXPECT_EQ(model->state().preferences.longTimerMinutes, 30);
+        EXPECT_EQ(model->state().lastError, c.message);
         EXPECT_FALSE(Probe::syncingTrackingPreferences(*model));
     }
 }
@@ -308,20 +308,20 @@ TEST_F(TrackerAppModelTrackingSyncTest, AnyOtherUpdateFailureKeepsTheChangeWaiti
         { "connection lost", FakeService::Answer::hangingUp(), APIError::offline() },
     };
     buildOverLoopback();
-    const AppPreferences before = model->preferences();
+    const AppPreferences before = model->state().preferences;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         storeRecord(waitingRecord(QStringLiteral("r1")));
-        model->setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
         service.on("PUT", kPreferencesPath).reply(c.answer);
         const qsizetype count = service.requestCount();
 
         sync();
 
         EXPECT_EQ(targetsSince(count), std::vector<QByteArray> { "PUT " + kPreferencesPath });
-        EXPECT_EQ(model->lastError(), kWaitingPrefix + c.error.errorDescription());
+        EXPECT_EQ(model->state().lastError, kWaitingPrefix + c.error.errorDescription());
         EXPECT_EQ(storedRecord(), waitingRecord(QStringLiteral("r1")));
-        EXPECT_EQ(model->preferences(), before);
+        EXPECT_EQ(model->state().preferences, before);
     }
     // The next sync sends the same change again.
     service.on("PUT", kPreferencesPath).reply(200, preferencesAnswer("rev-local", kLocal));
@@ -364,15 +364,15 @@ TEST_F(TrackerAppModelTrackingSyncTest, TheServersValuesAreAppliedAsReceived)
 
         EXPECT_EQ(targetsSince(count), std::vector<QByteArray> { "GET " + kPreferencesPath });
         EXPECT_EQ(changes - changesBefore, 3);
-        EXPECT_EQ(model->preferences().showTimerSeconds, c.received.seconds);
-        EXPECT_EQ(model->preferences().idleThresholdSeconds, c.idleSeconds);
-        EXPECT_EQ(model->preferences().longTimerMinutes, c.received.longMinutes);
+        EXPECT_EQ(model->state().preferences.showTimerSeconds, c.received.seconds);
+        EXPECT_EQ(model->state().preferences.idleThresholdSeconds, c.idleSeconds);
+        EXPECT_EQ(model->state().preferences.longTimerMinutes, c.received.longMinutes);
         EXPECT_EQ(idleMonitor.thresholdSeconds(), c.monitorThreshold);
         EXPECT_EQ(storedRecord(), confirmedRecord(QString::fromUtf8(revision), c.received));
         // Stored as they are; the next load pulls them into range.
         EXPECT_EQ(LocalPreferences::load(*reopenedStore(), server.baseURL()).longTimerMinutes,
             AppPreferences::clampedLongTimerMinutes(c.received.longMinutes));
-        EXPECT_EQ(model->lastError(), kEarlierError);
+        EXPECT_EQ(model->state().lastError, kEarlierError);
     }
 }
 
@@ -412,15 +412,15 @@ TEST_F(TrackerAppModelTrackingSyncTest, AnIdlePromptReviewedElsewhereIsDropped)
 
         EXPECT_EQ(
             targetsSince(count), (std::vector<QByteArray> { "GET " + kPreferencesPath, "GET " + kRemindersPath }));
-        EXPECT_EQ(model->lastError(), kEarlierError);
+        EXPECT_EQ(model->state().lastError, kEarlierError);
         if (c.dropped) {
-            EXPECT_EQ(model->idlePrompt(), std::nullopt);
-            EXPECT_EQ(model->savedIdlePrompts(), std::vector<IdlePrompt> { elsewhere });
-            EXPECT_EQ(model->offlineIdleCount(), 1);
+            EXPECT_EQ(model->state().idlePrompt, std::nullopt);
+            EXPECT_EQ(model->state().savedIdlePrompts, std::vector<IdlePrompt> { elsewhere });
+            EXPECT_EQ(model->state().offlineIdleCount, 1);
         } else {
-            EXPECT_EQ(model->idlePrompt(), prompt);
-            EXPECT_EQ(model->savedIdlePrompts(), (std::vector<IdlePrompt> { older, elsewhere, prompt }));
-            EXPECT_EQ(model->offlineIdleCount(), 3);
+            EXPECT_EQ(model->state().idlePrompt, prompt);
+            EXPECT_EQ(model->state().savedIdlePrompts, (std::vector<IdlePrompt> { older, elsewhere, prompt }));
+            EXPECT_EQ(model->state().offlineIdleCount, 3);
         }
     }
 }
@@ -432,21 +432,21 @@ TEST_F(TrackerAppModelTrackingSyncTest, TheReminderStateIsAskedOnlyForAPromptOfT
     const IdlePrompt prompt = promptOn(QStringLiteral("e1"));
 
     // A timer id that is no UUID has no reminder state.
-    model->setCurrentEntry(runningEntry(QStringLiteral("timer-e1")));
-    model->setIdlePrompt(prompt);
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry(QStringLiteral("timer-e1")));
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(prompt);
     qsizetype count = service.requestCount();
     sync();
     EXPECT_EQ(targetsSince(count), std::vector<QByteArray> { "GET " + kPreferencesPath });
-    EXPECT_EQ(model->idlePrompt(), prompt);
+    EXPECT_EQ(model->state().idlePrompt, prompt);
 
     // A prompt of another entry is retired, not acknowledged.
-    model->setCurrentEntry(runningEntry());
-    model->setIdlePrompt(promptOn(QStringLiteral("e0")));
+    TrackerAppModelProbe::writer(*model).setCurrentEntry(runningEntry());
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(promptOn(QStringLiteral("e0")));
     count = service.requestCount();
     sync();
     EXPECT_EQ(targetsSince(count), std::vector<QByteArray> { "GET " + kPreferencesPath });
-    EXPECT_EQ(model->idlePrompt(), std::nullopt);
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().idlePrompt, std::nullopt);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 }
 
 TEST_F(TrackerAppModelTrackingSyncTest, AFailedReminderReadIsShownOnlyWhileItsPromptIs)
@@ -458,20 +458,21 @@ TEST_F(TrackerAppModelTrackingSyncTest, AFailedReminderReadIsShownOnlyWhileItsPr
     // The prompt is still the one asked about: the failure shows.
     service.on("GET", kRemindersPath).reply(500, R"({"message": "Broken"})");
     sync();
-    EXPECT_EQ(model->lastError(), kIdlePrefix + APIError::server(500, QStringLiteral("Broken")).errorDescription());
-    EXPECT_EQ(model->idlePrompt(), prompt);
-    EXPECT_EQ(model->savedIdlePrompts(), std::vector<IdlePrompt> { prompt });
+    EXPECT_EQ(
+        model->state().lastError, kIdlePrefix + APIError::server(500, QStringLiteral("Broken")).errorDescription());
+    EXPECT_EQ(model->state().idlePrompt, prompt);
+    EXPECT_EQ(model->state().savedIdlePrompts, std::vector<IdlePrompt> { prompt });
 
     // The user decides here while the server is asked: the failure is not about what is shown.
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
     FakeService::Gate failing = service.gate();
     service.on("GET", kRemindersPath)
         .reply(FakeService::Answer::json(500, R"({"message": "Broken"})").withGate(failing));
     QCoro::Task<void> running = startSyncUntil(service.requestCount() + 2);
-    model->setIdlePrompt(std::nullopt);
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(std::nullopt);
     failing.open();
     runTask(std::move(running));
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 }
 
 TEST_F(TrackerAppModelTrackingSyncTest, APromptThatChangedDuringTheReadIsLeftAlone)
@@ -486,14 +487,14 @@ TEST_F(TrackerAppModelTrackingSyncTest, APromptThatChangedDuringTheReadIsLeftAlo
     QCoro::Task<void> running = startSyncUntil(service.requestCount() + 2);
     // Resolved here and a new idle period detected on the same entry meanwhile.
     const IdlePrompt newer = promptOn(QStringLiteral("e1"));
-    model->setIdlePrompt(newer);
-    model->setSavedIdlePrompts({ newer });
+    TrackerAppModelProbe::writer(*model).setIdlePrompt(newer);
+    TrackerAppModelProbe::writer(*model).setSavedIdlePrompts({ newer });
     reviewed.open();
     runTask(std::move(running));
 
-    EXPECT_EQ(model->idlePrompt(), newer);
-    EXPECT_EQ(model->savedIdlePrompts(), std::vector<IdlePrompt> { newer });
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().idlePrompt, newer);
+    EXPECT_EQ(model->state().savedIdlePrompts, std::vector<IdlePrompt> { newer });
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 }
 
 TEST_F(TrackerAppModelTrackingSyncTest, AnAnswerForAnEarlierSignInChangesNothing)
@@ -525,8 +526,8 @@ TEST_F(TrackerAppModelTrackingSyncTest, AnAnswerForAnEarlierSignInChangesNothing
         storeRecord(record);
         const IdlePrompt prompt = promptOn(QStringLiteral("e1"));
         showPrompt(prompt, { prompt });
-        model->setLastError(kEarlierError);
-        const AppPreferences before = model->preferences();
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
+        const AppPreferences before = model->state().preferences;
         FakeService::Gate gate = service.gate();
         FakeService::Answer held = c.answer;
         held.withGate(gate);
@@ -546,17 +547,17 @@ TEST_F(TrackerAppModelTrackingSyncTest, AnAnswerForAnEarlierSignInChangesNothing
         // The change of sign-in takes the prompt down; the same account signing in again shows it
         // once more, so only the answer's stale sign-in keeps it from being dropped.
         Probe::invalidateAsyncResponses(*model);
-        EXPECT_EQ(model->idlePrompt(), std::nullopt);
-        model->setIdlePrompt(prompt);
+        EXPECT_EQ(model->state().idlePrompt, std::nullopt);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(prompt);
         gate.open();
         runTask(std::move(running));
 
         EXPECT_EQ(service.requestCount(), heldRequest);
         EXPECT_EQ(storedRecord(), record);
-        EXPECT_EQ(model->preferences(), before);
-        EXPECT_EQ(model->lastError(), kEarlierError);
-        EXPECT_EQ(model->idlePrompt(), prompt);
-        EXPECT_EQ(model->savedIdlePrompts(), std::vector<IdlePrompt> { prompt });
+        EXPECT_EQ(model->state().preferences, before);
+        EXPECT_EQ(model->state().lastError, kEarlierError);
+        EXPECT_EQ(model->state().idlePrompt, prompt);
+        EXPECT_EQ(model->state().savedIdlePrompts, std::vector<IdlePrompt> { prompt });
     }
 }
 
@@ -573,10 +574,10 @@ TEST_F(TrackerAppModelTrackingSyncTest, TheOfflineLayerForgetsAnIdlePeriodReview
     sync();
 
     EXPECT_EQ(layer->status().idlePrompts, std::vector<IdlePrompt> { elsewhere });
-    EXPECT_EQ(model->idlePrompt(), std::nullopt);
-    EXPECT_EQ(model->savedIdlePrompts(), std::vector<IdlePrompt> { elsewhere });
-    EXPECT_EQ(model->offlineIdleCount(), 1);
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().idlePrompt, std::nullopt);
+    EXPECT_EQ(model->state().savedIdlePrompts, std::vector<IdlePrompt> { elsewhere });
+    EXPECT_EQ(model->state().offlineIdleCount, 1);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
 
     // The layer cannot write its store: the prompt stays, and the failure shows.
     layer->rememberIdle(prompt);
@@ -589,10 +590,11 @@ TEST_F(TrackerAppModelTrackingSyncTest, TheOfflineLayerForgetsAnIdlePeriodReview
 
     sync();
 
-    EXPECT_EQ(model->lastError(), kIdlePrefix + OfflineStoreError(OfflineStoreError::Kind::folder).errorDescription());
-    EXPECT_EQ(model->idlePrompt(), prompt);
-    EXPECT_EQ(model->savedIdlePrompts(), (std::vector<IdlePrompt> { elsewhere, prompt }));
-    EXPECT_EQ(model->offlineIdleCount(), 2);
+    EXPECT_EQ(
+        model->state().lastError, kIdlePrefix + OfflineStoreError(OfflineStoreError::Kind::folder).errorDescription());
+    EXPECT_EQ(model->state().idlePrompt, prompt);
+    EXPECT_EQ(model->state().savedIdlePrompts, (std::vector<IdlePrompt> { elsewhere, prompt }));
+    EXPECT_EQ(model->state().offlineIdleCount, 2);
     QFile::remove(storeFolder());
 }
 
@@ -612,14 +614,14 @@ TEST_F(TrackerAppModelTrackingSyncTest, NothingIsSentUnlessEveryGuardPasses)
             } },
         { "the offline owner is not ready", [](TrackerAppModel& m) { Probe::setOfflineOwnerReady(m, false); },
             [](TrackerAppModel& m) { Probe::setOfflineOwnerReady(m, true); } },
-        { "offline", [](TrackerAppModel& m) { m.setIsOffline(true); },
-            [](TrackerAppModel& m) { m.setIsOffline(false); } },
+        { "offline", [](TrackerAppModel& m) { TrackerAppModelProbe::setIsOffline(m, true); },
+            [](TrackerAppModel& m) { TrackerAppModelProbe::setIsOffline(m, false); } },
         { "nobody signed in", [](TrackerAppModel& m) { Probe::setAuthState(m, AuthState::signedOut()); },
             [this](TrackerAppModel& m) { Probe::setAuthState(m, AuthState::signedIn(*savedSession)); } },
     };
     buildOverLoopback(true);
     storeRecord(waitingRecord(QStringLiteral("r1")));
-    const AppPreferences before = model->preferences();
+    const AppPreferences before = model->state().preferences;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype count = service.requestCount();
@@ -628,8 +630,8 @@ TEST_F(TrackerAppModelTrackingSyncTest, NothingIsSentUnlessEveryGuardPasses)
         c.unblock(*model);
         EXPECT_EQ(service.requestCount(), count);
         EXPECT_EQ(storedRecord(), waitingRecord(QStringLiteral("r1")));
-        EXPECT_EQ(model->preferences(), before);
-        EXPECT_EQ(model->lastError(), kEarlierError);
+        EXPECT_EQ(model->state().preferences, before);
+        EXPECT_EQ(model->state().lastError, kEarlierError);
         EXPECT_FALSE(Probe::syncingTrackingPreferences(*model));
     }
 }
@@ -642,12 +644,12 @@ TEST_F(TrackerAppModelTrackingSyncTest, AnInjectedInterfaceHasNoSharedPreference
     // The first refresh finds the injected server out of reach.
     runTask(model->refresh());
     storeRecord(waitingRecord(QStringLiteral("r1")));
-    model->setLastError(kEarlierError);
+    TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
 
     runTask(Probe::syncTrackingPreferences(*model));
 
     EXPECT_EQ(storedRecord(), waitingRecord(QStringLiteral("r1")));
-    EXPECT_EQ(model->lastError(), kEarlierError);
+    EXPECT_EQ(model->state().lastError, kEarlierError);
     EXPECT_FALSE(Probe::syncingTrackingPreferences(*model));
     EXPECT_EQ(service.requestCount(), 0);
 }

@@ -84,17 +84,17 @@ protected:
     void clearBlocks()
     {
         Probe::setOfflineOwnerReady(*model, true);
-        model->setIsActionBusy(false);
-        model->setIsSyncing(false);
-        model->setCurrentEntry(std::nullopt);
-        model->setPendingStopEntryID(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setIsActionBusy(false);
+        TrackerAppModelProbe::writer(*model).setIsSyncing(false);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setPendingStopEntryID(std::nullopt);
         Probe::setPendingStopDate(*model, std::nullopt);
-        model->setIsOffline(false);
-        model->setOfflineNeedsSignIn(false);
-        model->setOfflinePendingCount(0);
-        model->setOfflineReview(std::nullopt);
-        model->setOfflineIdleCount(0);
-        model->setQueueState(OfflineQueueState {});
+        TrackerAppModelProbe::setIsOffline(*model, false);
+        TrackerAppModelProbe::writer(*model).setOfflineNeedsSignIn(false);
+        TrackerAppModelProbe::writer(*model).setOfflinePendingCount(0);
+        TrackerAppModelProbe::writer(*model).setOfflineReview(std::nullopt);
+        TrackerAppModelProbe::writer(*model).setOfflineIdleCount(0);
+        TrackerAppModelProbe::writer(*model).setQueueState(OfflineQueueState {});
     }
 
     // The follow-up of a new session refreshes; the server answers with an empty picture.
@@ -104,7 +104,7 @@ protected:
         TrackerSnapshot snapshot;
         snapshot.serverDate = clock.now();
         remote.answer("snapshot", snapshot);
-        ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
     }
 };
 
@@ -119,30 +119,39 @@ TEST_F(TrackerAppModelWorkspaceTest, TheFirstReasonInTheFixedOrderIsShownAndABlo
     const std::vector<Row> rows = {
         { "the owner is not handed over yet", [](TrackerAppModel& m) { Probe::setOfflineOwnerReady(m, false); },
             kLoadingText },
-        { "a command runs", [](TrackerAppModel& m) { m.setIsActionBusy(true); }, kBusyText },
-        { "a refresh runs", [](TrackerAppModel& m) { m.setIsSyncing(true); }, kBusyText },
-        { "a timer runs", [](TrackerAppModel& m) { m.setCurrentEntry(runningEntry(QStringLiteral("entry-1"))); },
+        { "a command runs", [](TrackerAppModel& m) { TrackerAppModelProbe::writer(m).setIsActionBusy(true); },
+            kBusyText },
+        { "a refresh runs", [](TrackerAppModel& m) { TrackerAppModelProbe::writer(m).setIsSyncing(true); }, kBusyText },
+        { "a timer runs",
+            [](TrackerAppModel& m) {
+                TrackerAppModelProbe::writer(m).setCurrentEntry(runningEntry(QStringLiteral("entry-1")));
+            },
             kTimerText },
-        { "offline", [](TrackerAppModel& m) { m.setIsOffline(true); }, kReconnectText },
-        { "the offline store needs a sign-in", [](TrackerAppModel& m) { m.setOfflineNeedsSignIn(true); },
-            kReconnectText },
-        { "offline events wait", [](TrackerAppModel& m) { m.setOfflinePendingCount(1); }, kSavedTimeText },
+        { "offline", [](TrackerAppModel& m) { TrackerAppModelProbe::setIsOffline(m, true); }, kReconnectText },
+        { "the offline store needs a sign-in",
+            [](TrackerAppModel& m) { TrackerAppModelProbe::writer(m).setOfflineNeedsSignIn(true); }, kReconnectText },
+        { "offline events wait", [](TrackerAppModel& m) { TrackerAppModelProbe::writer(m).setOfflinePendingCount(1); },
+            kSavedTimeText },
         { "offline time waits for review",
-            [](TrackerAppModel& m) { m.setOfflineReview(QStringLiteral("Review 1 saved entry.")); }, kSavedTimeText },
-        { "idle periods are saved", [](TrackerAppModel& m) { m.setOfflineIdleCount(1); }, kSavedTimeText },
+            [](TrackerAppModel& m) {
+                TrackerAppModelProbe::writer(m).setOfflineReview(QStringLiteral("Review 1 saved entry."));
+            },
+            kSavedTimeText },
+        { "idle periods are saved", [](TrackerAppModel& m) { TrackerAppModelProbe::writer(m).setOfflineIdleCount(1); },
+            kSavedTimeText },
         { "a saved action waits",
             [](TrackerAppModel& m) {
-                OfflineQueueState queue = m.queueState();
+                OfflineQueueState queue = m.state().queueState;
                 queue.pending = { savedAction() };
-                m.setQueueState(queue);
+                TrackerAppModelProbe::writer(m).setQueueState(queue);
             },
             kSavedTimeText },
         { "a conflict is recorded",
             [](TrackerAppModel& m) {
-                OfflineQueueState queue = m.queueState();
+                OfflineQueueState queue = m.state().queueState;
                 queue.conflicts = { QueueConflict { FakeUuidSource::nth(92), savedAction(), QStringLiteral("Refused."),
                     Instant::fromUnix(1'700'000'000) } };
-                m.setQueueState(queue);
+                TrackerAppModelProbe::writer(m).setQueueState(queue);
             },
             kSavedTimeText },
     };
@@ -162,19 +171,19 @@ TEST_F(TrackerAppModelWorkspaceTest, TheFirstReasonInTheFixedOrderIsShownAndABlo
         clearBlocks();
         rows[first].set(*model);
         EXPECT_EQ(model->workspaceSwitchBlockReason(), rows[first].reason);
-        model->setLastError(kEarlierError);
-        model->setIdlePrompt(promptFor(QStringLiteral("entry-1")));
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(promptFor(QStringLiteral("entry-1")));
         const qint64 generation = Probe::sessionGeneration(*model);
         runTask(model->switchWorkspace());
-        EXPECT_EQ(model->lastError(), rows[first].reason);
+        EXPECT_EQ(model->state().lastError, rows[first].reason);
         EXPECT_EQ(Probe::sessionGeneration(*model), generation);
-        EXPECT_TRUE(model->idlePrompt());
+        EXPECT_TRUE(model->state().idlePrompt);
         EXPECT_EQ(authorizationClient.callCount(), 0);
     }
 
     // The offline layer's status sentence is no saved time of its own.
     clearBlocks();
-    model->setOfflineSyncMessage(QStringLiteral("Sync paused."));
+    TrackerAppModelProbe::writer(*model).setOfflineSyncMessage(QStringLiteral("Sync paused."));
     EXPECT_EQ(model->workspaceSwitchBlockReason(), std::nullopt);
 }
 
@@ -197,9 +206,9 @@ TEST_F(TrackerAppModelWorkspaceTest, ATimerWhoseStopWaitsForTheServerIsShownEnde
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearBlocks();
-        model->setCurrentEntry(c.current);
+        TrackerAppModelProbe::writer(*model).setCurrentEntry(c.current);
         if (c.pendingStopID) {
-            model->setPendingStopEntryID(c.pendingStopID);
+            TrackerAppModelProbe::writer(*model).setPendingStopEntryID(c.pendingStopID);
             Probe::setPendingStopDate(*model, clock.now());
         }
         EXPECT_EQ(model->workspaceSwitchBlockReason(), c.reason);
@@ -260,17 +269,17 @@ TEST_F(TrackerAppModelWorkspaceTest, WithoutAPublicCustomerServerASessionOrAMatc
             }
             clearBlocks();
             if (blocked)
-                model->setIsActionBusy(true);
+                TrackerAppModelProbe::writer(*model).setIsActionBusy(true);
             ASSERT_EQ(model->workspaceSwitchBlockReason().has_value(), blocked);
-            model->setLastError(kEarlierError);
-            model->setIdlePrompt(promptFor(QStringLiteral("entry-1")));
+            TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
+            TrackerAppModelProbe::writer(*model).setIdlePrompt(promptFor(QStringLiteral("entry-1")));
             const qint64 generation = Probe::sessionGeneration(*model);
 
             runTask(model->switchWorkspace());
 
-            EXPECT_EQ(model->lastError(), kEarlierError);
+            EXPECT_EQ(model->state().lastError, kEarlierError);
             EXPECT_EQ(Probe::sessionGeneration(*model), generation);
-            EXPECT_TRUE(model->idlePrompt());
+            EXPECT_TRUE(model->state().idlePrompt);
             EXPECT_EQ(authorizationClient.callCount(), 0);
             EXPECT_TRUE(remote.calls().empty());
         }
@@ -284,13 +293,13 @@ TEST_F(TrackerAppModelWorkspaceTest, AnExpiredSessionIsStillASessionSoItsBlockRe
     // The session's end is due at once; the clock wakes what is due on its next move.
     ASSERT_TRUE(processEventsUntil([&] {
         clock.advance(std::chrono::nanoseconds::zero());
-        return model->offlineNeedsSignIn();
+        return model->state().offlineNeedsSignIn;
     }));
-    ASSERT_TRUE(model->authState().is<AuthState::SignedIn>());
+    ASSERT_TRUE(model->state().authState.is<AuthState::SignedIn>());
 
     runTask(model->switchWorkspace());
 
-    EXPECT_EQ(model->lastError(), kReconnectText);
+    EXPECT_EQ(model->state().lastError, kReconnectText);
     EXPECT_EQ(authorizationClient.callCount(), 0);
 }
 
@@ -315,8 +324,8 @@ TEST_F(TrackerAppModelWorkspaceTest, ASwitchSignsInWithAWorkspaceChoiceAfterDrop
         model.reset();
         buildPlain();
         ASSERT_EQ(model->workspaceSwitchBlockReason(), std::nullopt);
-        model->setLastError(kEarlierError);
-        model->setIdlePrompt(promptFor(QStringLiteral("entry-1")));
+        TrackerAppModelProbe::writer(*model).setLastError(kEarlierError);
+        TrackerAppModelProbe::writer(*model).setIdlePrompt(promptFor(QStringLiteral("entry-1")));
         const ResponseContext before = Probe::responseContext(*model);
         const qint64 commands = Probe::actionGeneration(*model);
         const int calls = authorizationClient.callCount();
@@ -330,7 +339,7 @@ TEST_F(TrackerAppModelWorkspaceTest, ASwitchSignsInWithAWorkspaceChoiceAfterDrop
                   if (!state.is<AuthState::Authorizing>() || generationAtSignIn)
                       return;
                   generationAtSignIn = Probe::sessionGeneration(*model);
-                  promptAtSignIn = model->idlePrompt().has_value();
+                  promptAtSignIn = model->state().idlePrompt.has_value();
               });
 
         StartedTask<void> switching(model->switchWorkspace());
@@ -339,11 +348,11 @@ TEST_F(TrackerAppModelWorkspaceTest, ASwitchSignsInWithAWorkspaceChoiceAfterDrop
         EXPECT_TRUE(authorizationClient.lastCall().configuration.selectWorkspace());
         EXPECT_EQ(generationAtSignIn, before.generation + 1);
         EXPECT_FALSE(promptAtSignIn);
-        EXPECT_FALSE(model->isActionBusy());
+        EXPECT_FALSE(model->state().isActionBusy);
 
         // While the browser is open the model shows no session: a second switch is refused
         // silently and starts no second sign-in.
-        ASSERT_TRUE(processEventsUntil([&] { return model->authState().is<AuthState::Authorizing>(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return model->state().authState.is<AuthState::Authorizing>(); }));
         runTask(model->switchWorkspace());
         EXPECT_EQ(authorizationClient.callCount(), calls + 1);
 
@@ -363,13 +372,13 @@ TEST_F(TrackerAppModelWorkspaceTest, ASwitchSignsInWithAWorkspaceChoiceAfterDrop
 
         // Back once the model shows the session manager's state; a choice that did not complete
         // leaves the previous workspace signed in, and no message either way.
-        EXPECT_EQ(model->authState(), auth->state());
+        EXPECT_EQ(model->state().authState, auth->state());
         EXPECT_EQ(auth->state(), AuthState::signedIn(c.outcome == Outcome::chosen ? chosen : previous));
-        EXPECT_EQ(model->lastError(), kEarlierError);
+        EXPECT_EQ(model->state().lastError, kEarlierError);
         EXPECT_EQ(Probe::actionGeneration(*model), commands);
         // A result of the old sign-in that arrives now is dropped, also when its owner is back.
         EXPECT_FALSE(Probe::apply(*model, runningEntry(QStringLiteral("late")), before));
-        EXPECT_FALSE(model->currentEntry());
+        EXPECT_FALSE(model->state().currentEntry);
 
         answerFollowUpRefresh();
         remote.forgetCalls();

@@ -195,7 +195,7 @@ TEST_F(DiagnosticsExportDialogGuiTest, SavesExactlyTheReportTheReviewShowsAndOff
     ASSERT_TRUE(processEventsUntil([&] { return running.done(); }));
 
     EXPECT_EQ(contents(path), shown.toUtf8());
-    EXPECT_EQ(model->lastError(), std::nullopt);
+    EXPECT_EQ(model->state().lastError, std::nullopt);
     QMenu* share = dialogs.shareMenu();
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(processEventsUntil([&] { return share->isVisible(); }));
