@@ -17,6 +17,11 @@ set(TALLYFERN_LAYERS_views "tracker;uikit;auth;offline;api;platform;diagnostics;
 set(TALLYFERN_LAYERS_menubar "views;tracker;uikit;auth;offline;api;platform;diagnostics;model;core")
 set(TALLYFERN_LAYERS_app "menubar;views;tracker;uikit;auth;offline;api;platform;diagnostics;model;core")
 set(TALLYFERN_GUI_LAYERS "uikit;views;menubar;app")
+# Layers that may link a layer for its types but must not include its headers: the windows see the
+# application model only through its view interface, so the sync machinery can change beneath them.
+set(TALLYFERN_HIDDEN_HEADERS_uikit "api;auth;offline")
+set(TALLYFERN_HIDDEN_HEADERS_views "api;auth;offline")
+set(TALLYFERN_HIDDEN_HEADERS_menubar "api;auth;offline")
 
 function(tallyfern_check_layers layer)
   if(NOT DEFINED TALLYFERN_LAYERS_${layer})
@@ -49,4 +54,28 @@ function(tallyfern_library name)
   add_library(${name} STATIC ${sources} ${ARG_EXTRA_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  tallyfern_check_hidden_headers(${name} ${layer} "${sources}")
+endfunction()
+
+# Checked on every build that changes a source of the layer, through everything it includes.
+function(tallyfern_check_hidden_headers name layer sources)
+  if(NOT DEFINED TALLYFERN_HIDDEN_HEADERS_${layer})
+    return()
+  endif()
+  set(hidden "")
+  foreach(folder IN LISTS TALLYFERN_HIDDEN_HEADERS_${layer})
+    list(APPEND hidden ${PROJECT_SOURCE_DIR}/src/${folder})
+  endforeach()
+  file(GLOB search_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/src/*)
+  list(FILTER search_dirs EXCLUDE REGEX "\\.[^/]*$")
+  file(GLOB_RECURSE all_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.h)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}-hidden-headers.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} "-DSOURCES=${sources}" "-DSEARCH_DIRS=${search_dirs}" "-DFORBIDDEN_DIRS=${hidden}"
+      -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    DEPENDS ${sources} ${all_headers} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    COMMENT "Checking that ${layer} includes no header of ${TALLYFERN_HIDDEN_HEADERS_${layer}}"
+    VERBATIM)
+  add_custom_target(${name}_hidden_headers DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_hidden_headers)
 endfunction()

@@ -1,0 +1,58 @@
+# Fails when a source of a user-interface layer reaches, directly or through the headers it
+# includes, a header of a layer it must not see. Run at build time:
+#   cmake -DSOURCES=a;b -DSEARCH_DIRS=dir;dir -DFORBIDDEN_DIRS=dir;dir -DSTAMP=file -P CheckIncludes.cmake
+# Quoted includes are looked up in the including file's folder, then in SEARCH_DIRS; angle-bracket
+# includes are outside the project and not followed.
+cmake_policy(SET CMP0057 NEW)
+
+function(resolve_include name from_dir result)
+  foreach(dir IN ITEMS ${from_dir} ${SEARCH_DIRS})
+    if(EXISTS "${dir}/${name}" AND NOT IS_DIRECTORY "${dir}/${name}")
+      get_filename_component(found "${dir}/${name}" REALPATH)
+      set(${result} "${found}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${result} "" PARENT_SCOPE)
+endfunction()
+
+set(forbidden "")
+foreach(dir IN LISTS FORBIDDEN_DIRS)
+  get_filename_component(real "${dir}" REALPATH)
+  list(APPEND forbidden "${real}")
+endforeach()
+
+set(failures "")
+foreach(source IN LISTS SOURCES)
+  get_filename_component(start "${source}" REALPATH)
+  set(queue "${start}")
+  set(seen "${start}")
+  set(via_${start} "")
+  while(queue)
+    list(POP_FRONT queue file)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    get_filename_component(file_dir "${file}" DIRECTORY)
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" name "${line}")
+      resolve_include("${name}" "${file_dir}" header)
+      if(NOT header OR header IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen "${header}")
+      set(via_${header} "${via_${file}} -> ${name}")
+      get_filename_component(header_dir "${header}" DIRECTORY)
+      if(header_dir IN_LIST forbidden)
+        list(APPEND failures "${source}:${via_${header}}")
+      else()
+        list(APPEND queue "${header}")
+      endif()
+    endforeach()
+  endwhile()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "A user-interface source reaches a header it must not see "
+    "(the views see the model only through TrackerModel.h):\n  ${text}")
+endif()
+file(TOUCH "${STAMP}")
