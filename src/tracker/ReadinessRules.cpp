@@ -27,6 +27,11 @@ bool ReadinessRules::canUseTracker(Instant now) const
     return !requiresSignIn(now) && canAccessRemoteAPI();
 }
 
+bool ReadinessRules::commandsNeedSignIn(Instant now) const
+{
+    return requiresSignIn(now) || !canAccessRemoteAPI() || (usesOfflineTrackingLayer && !offlineOwnerReady);
+}
+
 bool ReadinessRules::shouldAccessRemoteAPI(bool hasCustomAPI, const AuthState& authState)
 {
     return hasCustomAPI || authState.is<AuthState::SignedIn>();

@@ -32,6 +32,9 @@ struct ReadinessRules {
     bool canAccessRemoteAPI() const;
     // No new sign-in required and the server may be reached.
     bool canUseTracker(Instant now) const;
+    // Commands on recorded time must wait for a sign-in: one is required, the server may not be
+    // reached, or the offline layer has not taken the owner yet.
+    bool commandsNeedSignIn(Instant now) const;
 
     // An injected tracking interface, or any session, expired or not.
     static bool shouldAccessRemoteAPI(bool hasCustomAPI, const AuthState& authState);

@@ -62,26 +62,14 @@ void TrackerAppModel::clearError()
     m_writer.setLastError(std::nullopt);
 }
 
-ReadinessRules TrackerAppModel::readiness() const
-{
-    return ReadinessRules {
-        .authState = m_writer.state().authState,
-        .offlineNeedsSignIn = m_writer.state().offlineNeedsSignIn,
-        .offlineOwnerReady = m_offlineOwnerReady,
-        .authConfigurationIsCompatible = m_authConfigurationIsCompatible,
-        .hasCustomAPI = m_hasCustomAPI,
-        .usesOfflineTrackingLayer = m_offlineLayer != nullptr,
-    };
-}
-
 bool TrackerAppModel::requiresSignIn() const
 {
-    return readiness().requiresSignIn(m_clock.now());
+    return m_context->requiresSignIn();
 }
 
 bool TrackerAppModel::canAccessRemoteAPI() const
 {
-    return readiness().canAccessRemoteAPI();
+    return m_context->canAccessRemoteAPI();
 }
 
 bool TrackerAppModel::isSigningOut() const
@@ -139,7 +127,7 @@ QCoro::Task<NotificationSettings> TrackerAppModel::notificationSettings()
 
 bool TrackerAppModel::canUseTracker() const
 {
-    return readiness().canUseTracker(m_clock.now());
+    return m_context->canUseTracker();
 }
 
 } // namespace tallyfern

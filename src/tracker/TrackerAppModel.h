@@ -22,6 +22,7 @@
 #include "ResponseContext.h"
 #include "SavedTrackingPreferences.h"
 #include "ServerConfiguration.h"
+#include "SessionContext.h"
 #include "Spawn.h"
 #include "StartTimerRequest.h"
 #include "TimeEntry.h"
@@ -291,14 +292,6 @@ private:
     void wireServices();
     void startBackgroundWork(const TrackerAppModelDependencies::NetworkMonitorFactory& makeNetworkMonitor);
 
-    // The sign-in generation and owner that results of asynchronous work are checked against.
-    ResponseContext responseContext() const;
-    // Makes every earlier context stale and forgets what belonged to the session: the queue
-    // view and the idle prompt. Answers the new context.
-    ResponseContext invalidateAsyncResponses();
-    // A result captured under `context` may still be applied: no invalidation since, and both
-    // the model and the session manager still show its owner.
-    bool isCurrent(const ResponseContext& context) const;
     // Returns once the model's state equals the session manager's across one turn of the event
     // loop, or after 100 sleeps of 1 ms.
     QCoro::Task<void> waitForAuthStatePropagation();
@@ -361,8 +354,6 @@ private:
     // command path.
     QCoro::Task<bool> startTimer(StartTimerRequest request, Assignment assignment);
 
-    // Timer commands need a new sign-in, the server out of reach, or the offline owner not ready.
-    bool timerCommandsNeedSignIn() const;
     // A timer command on the offline layer, with a fresh idempotency key: refused silently while
     // another command runs; its entry is shown and the layer's status copied, or its failure
     // reported. True when the entry was shown in the same sign-in. The caller keeps `command` (a
@@ -463,7 +454,6 @@ private:
     // Subscribes the pause handlers to the desktop's sleep, screen and session notices.
     void observeWorkspacePauseNotifications();
 
-    ReadinessRules readiness() const;
     // Refuses a change of a shared preference while an earlier change waits for the server.
     bool sharedPreferenceChangeAllowed();
     // Sends a waiting change of the shared tracking preferences and loads the account's values.
@@ -502,7 +492,6 @@ private:
     const bool m_publicEdition;
     const bool m_observesSystemEvents;
     const bool m_hasCustomAPI;
-    bool m_authConfigurationIsCompatible = false;
     std::shared_ptr<DiagnosticHistory> m_diagnosticHistory;
     std::unique_ptr<HTTPTimeTrackerAPI> m_ownedHTTPClient;
     std::unique_ptr<OfflineTrackingAPI> m_ownedOfflineLayer;
@@ -511,6 +500,8 @@ private:
     OfflineTrackingAPI* m_offlineLayer = nullptr;
     HTTPTimeTrackerAPI* m_httpClient = nullptr;
     std::unique_ptr<EventStreamClient> m_eventStreamClient;
+    // Response contexts and readiness; made once the collaborators above are known.
+    std::unique_ptr<SessionContext> m_context;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // The subscriptions to the session manager, the idle monitor and the desktop's notices.
     std::vector<QMetaObject::Connection> m_cancellables;
@@ -521,8 +512,6 @@ private:
     std::optional<TaskHandle> m_reconnectionNoticeTask;
     // When the stop of `pendingStopEntryID` was asked for.
     std::optional<Instant> m_pendingStopDate;
-    // The offline layer has accepted the current owner.
-    bool m_offlineOwnerReady = false;
     bool m_longReminderInFlight = false;
     bool m_syncingTrackingPreferences = false;
     std::optional<TaskHandle> m_reconcileTask;
@@ -550,10 +539,6 @@ private:
     std::optional<ResponseContext> m_activeRefreshContext;
     std::vector<CancellableWait::Completer> m_refreshWaiters;
     bool m_refreshQueued = false;
-    // Counts changes of sign-in; the generation of every response context.
-    qint64 m_sessionGeneration = 0;
-    // Counts commands; a refresh applies its snapshot only while this is unchanged.
-    qint64 m_actionGeneration = 0;
 };
 
 } // namespace tallyfern

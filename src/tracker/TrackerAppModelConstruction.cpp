@@ -50,10 +50,25 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
         throw std::runtime_error(noDataFolderText.toStdString());
     takeCollaborators(dependencies);
     buildTrackingInterfaces(dependencies);
+    m_context = std::make_unique<SessionContext>(m_writer, *m_auth, m_clock,
+        SessionContext::Fixed {
+            .authConfigurationIsCompatible = isCompatible(m_auth->configuration(), m_serverConfiguration),
+            .hasCustomAPI = m_hasCustomAPI,
+            .usesOfflineTrackingLayer = m_offlineLayer != nullptr,
+        });
+    // What belonged to the replaced session: the event stream's refusal, the queue view and the
+    // idle prompt.
+    m_context->onInvalidate([this] {
+        m_eventStreamRefused = false;
+        m_eventStreamRefusalAnswered = false;
+        m_writer.setQueueState(OfflineQueueState {});
+        m_writer.setIdlePrompt(std::nullopt);
+        m_idleMonitor.resetPrompt();
+    });
 
     TrackerState initial;
     // A session manager of another server is never followed: the model stays signed out.
-    if (m_authConfigurationIsCompatible)
+    if (m_context->authConfigurationIsCompatible())
         initial.authState = m_auth->state();
     initial.preferences = loadPreferences(*m_preferencesStore, m_serverConfiguration.baseURL());
     initial.preferences.webBaseURL = m_serverConfiguration.baseURL();
@@ -108,8 +123,6 @@ void TrackerAppModel::takeCollaborators(TrackerAppModelDependencies& dependencie
         m_ownedQueue = std::make_unique<OfflineActionQueue>(queuePath, dependencies.keyCache, m_clock, m_uuids);
         m_queue = m_ownedQueue.get();
     }
-
-    m_authConfigurationIsCompatible = isCompatible(m_auth->configuration(), m_serverConfiguration);
 
     if (dependencies.preferencesStore) {
         m_preferencesStore = dependencies.preferencesStore;
@@ -255,8 +268,8 @@ void TrackerAppModel::startBackgroundWork(const TrackerAppModelDependencies::Net
         startReconcileLoop();
     }
 
-    spawn([model = QPointer<TrackerAppModel>(this), state = m_writer.state().authState, context = responseContext()](
-              CancelToken) { return runInitialSync(model, state, context); });
+    spawn([model = QPointer<TrackerAppModel>(this), state = m_writer.state().authState,
+              context = m_context->responseContext()](CancelToken) { return runInitialSync(model, state, context); });
 }
 
 QCoro::Task<void> TrackerAppModel::runInitialSync(

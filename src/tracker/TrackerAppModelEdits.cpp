@@ -22,7 +22,7 @@ const QString editBlockedText = QStringLiteral("Connect and sync saved time befo
 
 bool TrackerAppModel::canEditTime() const
 {
-    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady))
+    if (m_context->commandsNeedSignIn())
         return false;
     if (m_writer.state().isOffline || m_writer.state().offlineNeedsSignIn || m_writer.state().offlineSyncMessage)
         return false;
@@ -39,7 +39,7 @@ QCoro::Task<bool> TrackerAppModel::deleteEntry(TimeEntry entry)
         m_writer.setLastError(editBlockedText);
         co_return false;
     }
-    if (timerCommandsNeedSignIn()) {
+    if (m_context->commandsNeedSignIn()) {
         m_writer.setLastError(QStringLiteral("Sign in before deleting time."));
         co_return false;
     }
@@ -56,8 +56,8 @@ QCoro::Task<bool> TrackerAppModel::deleteEntry(TimeEntry entry)
         co_return false;
     const QPointer<TrackerAppModel> self(this);
     m_writer.setIsActionBusy(true);
-    ++m_actionGeneration;
-    const ResponseContext context = responseContext();
+    m_context->countCommand();
+    const ResponseContext context = m_context->responseContext();
 
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::deleteEntry, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },
@@ -100,7 +100,7 @@ QCoro::Task<bool> TrackerAppModel::updateManualEntry(QString entryID, Assignment
         m_writer.setLastError(editBlockedText);
         co_return false;
     }
-    if (timerCommandsNeedSignIn()) {
+    if (m_context->commandsNeedSignIn()) {
         m_writer.setLastError(QStringLiteral("Sign in before editing time."));
         co_return false;
     }
@@ -142,8 +142,8 @@ QCoro::Task<bool> TrackerAppModel::updateManualEntry(QString entryID, Assignment
         co_return false;
     const QPointer<TrackerAppModel> self(this);
     m_writer.setIsActionBusy(true);
-    ++m_actionGeneration;
-    const ResponseContext context = responseContext();
+    m_context->countCommand();
+    const ResponseContext context = m_context->responseContext();
 
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::manualEdit, [&](const JsonEncoder& encoder) { return encoder.encode(patch); }, entryID);

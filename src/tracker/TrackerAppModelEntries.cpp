@@ -93,7 +93,7 @@ void TrackerAppModel::clearPendingStop(const QString& entryID)
 
 bool TrackerAppModel::apply(const TimeEntry& entry, const ResponseContext& context)
 {
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         return false;
     if (entry.isRunning()) {
         // The lists follow with the next refresh.
@@ -128,7 +128,7 @@ std::vector<TimeEntry> TrackerAppModel::placing(
 
 bool TrackerAppModel::removeEntry(const QString& entryID, const ResponseContext& context)
 {
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         return false;
     if (m_writer.state().currentEntry && m_writer.state().currentEntry->id == entryID)
         m_writer.setCurrentEntry(std::nullopt);

@@ -24,9 +24,9 @@ bool TrackerAppModel::shouldRunEventStream() const
     // A refused stream waits for a refresh that really reached the server, or a new session.
     if (m_eventStreamRefused)
         return false;
-    if (m_offlineLayer && !m_offlineOwnerReady)
+    if (m_offlineLayer && !m_context->offlineOwnerReady())
         return false;
-    if (!m_authConfigurationIsCompatible)
+    if (!m_context->authConfigurationIsCompatible())
         return false;
     if (!shouldAccessRemoteAPI(m_hasCustomAPI, m_writer.state().authState))
         return false;
@@ -97,7 +97,7 @@ void TrackerAppModel::handleEventStream(const EventStreamClient::Notification& n
                 spawn([model = QPointer<TrackerAppModel>(this)](CancelToken) -> QCoro::Task<void> {
                     if (!model)
                         co_return;
-                    const ResponseContext context = model->responseContext();
+                    const ResponseContext context = model->m_context->responseContext();
                     co_await model->refresh(context);
                 });
             } else {
@@ -130,12 +130,12 @@ QCoro::Task<void> TrackerAppModel::runEventRefresh(QPointer<TrackerAppModel> mod
     model->m_eventRefreshTask.reset();
     if (model->state().isSyncing) {
         // The running refresh may have fetched before the event: join it, then fetch once more.
-        const ResponseContext joined = model->responseContext();
+        const ResponseContext joined = model->m_context->responseContext();
         co_await model->refresh(joined);
         if (!model)
             co_return;
     }
-    const ResponseContext context = model->responseContext();
+    const ResponseContext context = model->m_context->responseContext();
     co_await model->refresh(context);
 }
 

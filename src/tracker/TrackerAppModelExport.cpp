@@ -42,7 +42,7 @@ QCoro::Task<void> TrackerAppModel::exportOfflineDetails(bool share)
         co_return;
     // The dialogs outlive the model; the model itself may go while a dialog is shown.
     DiagnosticsExportDialogs& dialogs = *m_exportDialogs;
-    const ResponseContext context = responseContext();
+    const ResponseContext context = m_context->responseContext();
     const bool offersShare = share && dialogs.captureShareAnchor();
 
     QByteArray json;
@@ -66,12 +66,12 @@ QCoro::Task<void> TrackerAppModel::exportOfflineDetails(bool share)
 
     const QPointer<TrackerAppModel> self(this);
     const bool save = co_await dialogs.review(json);
-    if (!self || !save || !isCurrent(context))
+    if (!self || !save || !m_context->isCurrent(context))
         co_return;
 
     const QString proposedName = DiagnosticsExportDialogs::proposedFileName;
     const std::optional<QString> path = co_await dialogs.chooseSaveLocation(proposedName);
-    if (!self || !path || path->isEmpty() || !isCurrent(context))
+    if (!self || !path || path->isEmpty() || !m_context->isCurrent(context))
         co_return;
 
     if (const std::optional<QString> failure = saveAtomically(*path, json)) {

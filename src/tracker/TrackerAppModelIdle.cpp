@@ -95,7 +95,7 @@ void TrackerAppModel::idleSecondsChanged(qint64 idleSeconds)
 
 std::optional<IdlePrompt> TrackerAppModel::activeIdlePrompt() const
 {
-    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady))
+    if (m_context->commandsNeedSignIn())
         return std::nullopt;
     if (!m_writer.state().idlePrompt || !m_writer.state().idlePrompt->applies(m_writer.state().currentEntry))
         return std::nullopt;

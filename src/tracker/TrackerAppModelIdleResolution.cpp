@@ -42,7 +42,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         m_writer.setLastError(editBlockedText);
         co_return;
     }
-    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady)) {
+    if (m_context->commandsNeedSignIn()) {
         m_writer.setLastError(QStringLiteral("Sign in before resolving idle time."));
         co_return;
     }
@@ -52,7 +52,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         co_return;
 
     // The decision is checked against the server's state of now, not the one it was made on.
-    const ResponseContext refreshContext = responseContext();
+    const ResponseContext refreshContext = m_context->responseContext();
     co_await refresh(refreshContext);
     if (!self)
         co_return;
@@ -108,7 +108,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         co_return;
     }
 
-    const ResponseContext context = responseContext();
+    const ResponseContext context = m_context->responseContext();
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::idleResolution, [&](const JsonEncoder& encoder) { return encoder.encode(request); }, entry.id);
     if (!recorded)
@@ -118,7 +118,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
     if (m_writer.state().isActionBusy)
         co_return;
     m_writer.setIsActionBusy(true);
-    ++m_actionGeneration;
+    m_context->countCommand();
 
     const QString key = action.idempotencyKey();
     std::optional<TimeEntry> resolved;
@@ -138,7 +138,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         // After a passing failure the prompt goes whether or not the decision was saved for
         // replay (the failure reporting told the user which), so the period is not sent twice.
         const std::optional<APIError> error = apiErrorOf(failure);
-        if (error && error->isTransient() && isCurrent(context)) {
+        if (error && error->isTransient() && m_context->isCurrent(context)) {
             m_writer.setIdlePrompt(std::nullopt);
             m_idleMonitor.resetPrompt(entry.id);
             // The stored copy goes too: the next refresh would show it again, a prompt that can be

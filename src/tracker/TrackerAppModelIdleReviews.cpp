@@ -34,15 +34,14 @@ QCoro::Task<TrackerAppModel::IdleReviewEntry> TrackerAppModel::entryForIdleRevie
 
 QCoro::Task<TimeEntry> TrackerAppModel::loadIdleReviewEntry(IdlePrompt prompt)
 {
-    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady)
-        || m_writer.state().isOffline)
+    if (m_context->commandsNeedSignIn() || m_writer.state().isOffline)
         throw APIError::validation(reconnectText);
-    const ResponseContext context = responseContext();
+    const ResponseContext context = m_context->responseContext();
     const std::optional<UserSession> session = m_writer.state().authState.session();
 
     // An injected interface, or no session to ask the server for: the week's entries are all there is.
     if (!m_httpClient || !session) {
-        if (!isCurrent(context))
+        if (!m_context->isCurrent(context))
             throw APIError::validation(accountChangedText);
         co_return SavedIdleReview::entry(prompt, m_writer.state().weekEntries);
     }
@@ -55,7 +54,7 @@ QCoro::Task<TimeEntry> TrackerAppModel::loadIdleReviewEntry(IdlePrompt prompt)
     if (!self)
         throw Cancelled();
     if (saved) {
-        if (!isCurrent(context))
+        if (!m_context->isCurrent(context))
             throw APIError::validation(accountChangedText);
         co_return *saved;
     }
@@ -68,7 +67,7 @@ QCoro::Task<TimeEntry> TrackerAppModel::loadIdleReviewEntry(IdlePrompt prompt)
     const std::vector<TimeEntry> entries = co_await m_httpClient->reviewEntries(from, to, userID);
     if (!self)
         throw Cancelled();
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         throw APIError::validation(accountChangedText);
     co_return SavedIdleReview::entry(prompt, entries);
 }
@@ -83,7 +82,7 @@ QCoro::Task<void> TrackerAppModel::keepReviewedIdle(IdlePrompt prompt)
 QCoro::Task<void> TrackerAppModel::dismissSavedIdleReview(IdlePrompt prompt)
 {
     // Unlike keeping, dismissing corrects nothing: it works offline and while saved time waits.
-    if (requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady))
+    if (m_context->commandsNeedSignIn())
         co_return;
     if (m_writer.state().isActionBusy)
         co_return;
@@ -95,18 +94,18 @@ QCoro::Task<void> TrackerAppModel::dismissSavedIdleReview(IdlePrompt prompt)
 
 QCoro::Task<void> TrackerAppModel::removeSavedIdleReview(IdlePrompt prompt)
 {
-    const ResponseContext context = responseContext();
+    const ResponseContext context = m_context->responseContext();
     if (m_offlineLayer) {
         // A prompt that stays stored stays listed, so that the review can be closed again later.
         try {
             m_offlineLayer->dismissReviewedIdle(prompt.id);
         } catch (...) {
-            if (isCurrent(context))
+            if (m_context->isCurrent(context))
                 m_writer.setLastError(failureDescription(std::current_exception()));
             co_return;
         }
     }
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         co_return;
     std::vector<IdlePrompt> remaining = m_writer.state().savedIdlePrompts;
     std::erase_if(remaining, [&](const IdlePrompt& saved) { return saved.id == prompt.id; });

@@ -86,13 +86,13 @@ bool TrackerAppModel::canReconcile(const QueuedAction& action) const
 
 QCoro::Task<void> TrackerAppModel::updateQueueState(std::optional<ResponseContext> context)
 {
-    const ResponseContext current = context.value_or(responseContext());
-    if (!isCurrent(current))
+    const ResponseContext current = context.value_or(m_context->responseContext());
+    if (!m_context->isCurrent(current))
         co_return;
     // Opening the sealed lists may wait for the keyring.
     const QPointer<TrackerAppModel> self(this);
     co_await m_queue->load();
-    if (!self || !isCurrent(current))
+    if (!self || !m_context->isCurrent(current))
         co_return;
     OfflineQueueState visible = m_queue->snapshot(visibleQueueOwnerID(), includeUnownedQueueActions());
     m_writer.setQueueState(visible);
@@ -118,7 +118,7 @@ QCoro::Task<void> TrackerAppModel::showSavedOfflineStatus(ResponseContext contex
     if (!m_offlineLayer)
         co_return;
     const OfflineTrackingStatus status = m_offlineLayer->status();
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         co_return;
     showOfflineStatus(status);
     m_writer.setLastError(std::nullopt);
@@ -139,7 +139,7 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
     // Saved for the owner who recorded it, whatever the failure: it replays when they return.
     if (action.ownerUserID && action.ownerUserID != visibleQueueOwnerID()) {
         const std::exception_ptr failure = enqueueFailure(*m_queue, action);
-        if (isCurrent(context)) {
+        if (m_context->isCurrent(context)) {
             clearPendingStart(action.id);
             if (failure) {
                 m_writer.setLastError(QStringLiteral("Could not save the action for its original sign-in: ")
@@ -163,7 +163,7 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
         if (rateLimited)
             recordSyncFailure(*apiError);
         const std::exception_ptr failure = enqueueFailure(*m_queue, action);
-        if (isCurrent(context)) {
+        if (m_context->isCurrent(context)) {
             if (failure) {
                 m_writer.setLastError(
                     QStringLiteral("Could not save the offline action: ") + failureDescription(failure));
@@ -192,7 +192,7 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
         } catch (...) {
             // The user still sees the server's refusal; the action is not kept either way.
         }
-        if (isCurrent(context)) {
+        if (m_context->isCurrent(context)) {
             m_writer.setLastError(message);
             co_await updateQueueState(context);
         }
@@ -200,7 +200,7 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
     }
 
     if (is(APIError::Kind::unauthorized)) {
-        if (isCurrent(context)) {
+        if (m_context->isCurrent(context)) {
             co_await signOut();
             if (!self)
                 co_return false;
@@ -210,7 +210,7 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
         co_return false;
     }
 
-    if (isCurrent(context))
+    if (m_context->isCurrent(context))
         m_writer.setLastError(failureDescription(error));
     co_return false;
 }
@@ -221,10 +221,10 @@ namespace tallyfern {
 
 QCoro::Task<void> TrackerAppModel::resolveConflict(QueueConflict conflict)
 {
-    const ResponseContext context = responseContext();
+    const ResponseContext context = m_context->responseContext();
     const std::optional<QString> owner = visibleQueueOwnerID();
     const bool includeUnowned = includeUnownedQueueActions();
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         co_return;
     // Only a conflict the user sees is theirs to acknowledge.
     const bool visible = conflict.action.ownerUserID ? owner == conflict.action.ownerUserID : !owner && includeUnowned;
@@ -237,7 +237,7 @@ QCoro::Task<void> TrackerAppModel::resolveConflict(QueueConflict conflict)
         // Nothing is reported: the conflict stays listed and can be acknowledged again.
         co_return;
     }
-    if (removed && isCurrent(context))
+    if (removed && m_context->isCurrent(context))
         co_await updateQueueState(context);
 }
 
@@ -251,7 +251,7 @@ QCoro::Task<void> TrackerAppModel::archiveOfflineReview()
         m_writer.setLastError(failureDescription(std::current_exception()));
         co_return;
     }
-    const ResponseContext context = responseContext();
+    const ResponseContext context = m_context->responseContext();
     co_await refresh(context);
 }
 

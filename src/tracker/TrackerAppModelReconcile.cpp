@@ -37,7 +37,7 @@ QCoro::Task<void> TrackerAppModel::runReconcileLoop(QPointer<TrackerAppModel> mo
         if (model->m_reconcilePauseReasons.empty()
             && (!model->m_reconcileRescheduleRequested || model->m_immediateReconcileRequested)) {
             model->m_immediateReconcileRequested = false;
-            const ResponseContext context = model->responseContext();
+            const ResponseContext context = model->m_context->responseContext();
             co_await model->reconcileNow(context);
         }
     }
@@ -152,9 +152,9 @@ QCoro::Task<void> TrackerAppModel::networkChanged(bool available)
 {
     if (!m_offlineLayer)
         co_return;
-    const ResponseContext context = responseContext();
+    const ResponseContext context = m_context->responseContext();
     m_offlineLayer->networkChanged(available);
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         co_return;
     if (available) {
         setIsOffline(false);
@@ -169,11 +169,11 @@ QCoro::Task<void> TrackerAppModel::networkChanged(bool available)
 
 QCoro::Task<void> TrackerAppModel::initialSync(AuthState state, ResponseContext context)
 {
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         co_return;
     const QPointer<TrackerAppModel> self(this);
     co_await syncAccessToken(std::move(state));
-    if (!self || !isCurrent(context))
+    if (!self || !m_context->isCurrent(context))
         co_return;
     updateEventStreamState();
     co_await refresh(context);

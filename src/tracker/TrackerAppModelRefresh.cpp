@@ -28,12 +28,12 @@ QCoro::Task<void> TrackerAppModel::refresh()
     // does this, so that a locked keyring is not asked to unlock on every pass of the loop.
     if (m_keyCache)
         m_keyCache->retryAfterFailure();
-    co_await refresh(responseContext());
+    co_await refresh(m_context->responseContext());
 }
 
 QCoro::Task<void> TrackerAppModel::refresh(ResponseContext context)
 {
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         co_return;
     if (m_activeRefreshContext) {
         if (*m_activeRefreshContext == context) {
@@ -55,7 +55,7 @@ QCoro::Task<void> TrackerAppModel::refresh(ResponseContext context)
     m_writer.setIsSyncing(true);
     const QPointer<TrackerAppModel> self(this);
     try {
-        co_await fetchAndApplySnapshot(context, m_actionGeneration);
+        co_await fetchAndApplySnapshot(context, m_context->actionGeneration());
     } catch (...) {
         // Every expected failure is handled inside; whatever else escapes must not leave the
         // model syncing for good.
@@ -80,7 +80,7 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
         co_return;
 
     if (failure) {
-        if (!isCurrent(context))
+        if (!m_context->isCurrent(context))
             co_return;
         const std::optional<APIError> apiError = apiErrorOf(failure);
         recordSyncFailure(apiError);
@@ -98,7 +98,7 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
         } else {
             m_writer.setLastError(apiError->errorDescription());
         }
-        if (isCurrent(context))
+        if (m_context->isCurrent(context))
             co_await updateQueueState(context);
         co_return;
     }
@@ -107,7 +107,7 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
     if (!m_offlineLayer)
         noteServerReached();
     // A command ran while the snapshot was on its way: it may already be out of date.
-    if (m_actionGeneration != actionGeneration) {
+    if (m_context->actionGeneration() != actionGeneration) {
         m_refreshQueued = true;
         co_return;
     }
@@ -116,9 +116,9 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
 
     if (m_offlineLayer) {
         const OfflineTrackingStatus status = m_offlineLayer->status();
-        if (!isCurrent(context))
+        if (!m_context->isCurrent(context))
             co_return;
-        if (m_actionGeneration != actionGeneration) {
+        if (m_context->actionGeneration() != actionGeneration) {
             m_refreshQueued = true;
             co_return;
         }
@@ -147,7 +147,7 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
         if (!self)
             co_return;
     }
-    if (isCurrent(context))
+    if (m_context->isCurrent(context))
         co_await updateQueueState(context);
 }
 
@@ -181,7 +181,7 @@ void TrackerAppModel::finishRefresh()
     m_refreshQueued = false;
     spawn([model = QPointer<TrackerAppModel>(this)](CancelToken) -> QCoro::Task<void> {
         if (model)
-            co_await model->refresh(model->responseContext());
+            co_await model->refresh(model->m_context->responseContext());
     });
 }
 

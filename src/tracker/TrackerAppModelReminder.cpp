@@ -113,7 +113,7 @@ void TrackerAppModel::checkLongTimerReminder()
 
     m_longReminderInFlight = true;
     LongTimerReminderJob job {
-        .context = responseContext(),
+        .context = m_context->responseContext(),
         .entry = *m_writer.state().currentEntry,
         .stretchStart = *stretchStart,
         .claimID = claimID,
@@ -143,7 +143,7 @@ QCoro::Task<void> TrackerAppModel::runLongTimerReminder(QPointer<TrackerAppModel
     if (!model)
         co_return;
     // Permission is never asked for here; the check repeats at every poll until it is granted.
-    if (!model->isCurrent(job.context) || settings.authorization != NotificationAuthorization::authorized)
+    if (!model->m_context->isCurrent(job.context) || settings.authorization != NotificationAuthorization::authorized)
         co_return;
     if (!model->state().currentEntry || model->state().currentEntry->id != job.entry.id || model->state().idlePrompt
         || model->state().offlineReview)
@@ -161,7 +161,7 @@ QCoro::Task<void> TrackerAppModel::runLongTimerReminder(QPointer<TrackerAppModel
             // Nothing is recorded: the next poll claims the same stretch with the same id.
             failed = true;
         }
-        if (!model || failed || !model->isCurrent(job.context))
+        if (!model || failed || !model->m_context->isCurrent(job.context))
             co_return;
         if (!granted) {
             // Another of the user's computers reminds about this stretch.

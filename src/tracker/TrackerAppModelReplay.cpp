@@ -133,7 +133,7 @@ bool isDecodingError(const std::exception_ptr& failure)
 QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
 {
     // Nothing at all beside a running command: not even the closing refresh.
-    if (!isCurrent(context) || !canAccessRemoteAPI() || m_writer.state().isActionBusy)
+    if (!m_context->isCurrent(context) || !canAccessRemoteAPI() || m_writer.state().isActionBusy)
         co_return;
     const QPointer<TrackerAppModel> self(this);
 
@@ -144,7 +144,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
         [](const QueuedAction& lhs, const QueuedAction& rhs) { return lhs.createdAt < rhs.createdAt; });
 
     for (const QueuedAction& action : pending) {
-        if (!isCurrent(context) || !canAccessRemoteAPI())
+        if (!m_context->isCurrent(context) || !canAccessRemoteAPI())
             co_return;
 
         std::exception_ptr failure;
@@ -168,7 +168,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
             if (!self)
                 co_return;
 
-            bool stillCurrent = isCurrent(context);
+            bool stillCurrent = m_context->isCurrent(context);
             if (action.kind == ActionKind::start && stillCurrent)
                 clearPendingStart(action.id);
             if (answer.entry)
@@ -208,14 +208,14 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
                 // The action stays pending and is refused again by a later pass.
             }
             clearPendingStart(action.id);
-            if (isCurrent(context))
+            if (m_context->isCurrent(context))
                 m_writer.setLastError(message);
         };
         if (const std::optional<APIError> apiError = apiErrorOf(failure)) {
             if (apiError->isTransient()) {
                 // The back-off counts it; the rest waits for the next pass.
                 recordSyncFailure(*apiError);
-                if (isCurrent(context))
+                if (m_context->isCurrent(context))
                     m_writer.setLastError(apiError->errorDescription());
                 break;
             }
@@ -225,7 +225,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
             }
             // Unauthorized, or a status that asks for a later try: kept. The closing refresh
             // signs the user out when the session is gone.
-            if (isCurrent(context))
+            if (m_context->isCurrent(context))
                 m_writer.setLastError(apiError->errorDescription());
             continue;
         }
@@ -235,13 +235,13 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
             continue;
         }
         // The queue could not be saved, say: the action stays and is tried again.
-        if (isCurrent(context)) {
+        if (m_context->isCurrent(context)) {
             m_writer.setLastError(failureDescription(failure));
             clearPendingStart(action.id);
         }
     }
 
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         co_return;
     co_await updateQueueState(context);
     if (!self)

@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-// Response contexts, and the sign-in and sign-out commands built on them.
+// The sign-in and sign-out commands.
 
 namespace tallyfern {
 
@@ -18,30 +18,6 @@ const QString incompatibleConfigurationText
     = QStringLiteral("This sign-in configuration does not match the app server.");
 
 } // namespace
-
-ResponseContext TrackerAppModel::responseContext() const
-{
-    return ResponseContext { m_sessionGeneration, storageOwnerOf(m_writer.state().authState) };
-}
-
-ResponseContext TrackerAppModel::invalidateAsyncResponses()
-{
-    ++m_sessionGeneration;
-    // A new session may open the event stream the old one was refused.
-    m_eventStreamRefused = false;
-    m_eventStreamRefusalAnswered = false;
-    m_writer.setQueueState(OfflineQueueState {});
-    m_writer.setIdlePrompt(std::nullopt);
-    m_idleMonitor.resetPrompt();
-    return responseContext();
-}
-
-bool TrackerAppModel::isCurrent(const ResponseContext& context) const
-{
-    return context.generation == m_sessionGeneration
-        && context.ownerUserID == storageOwnerOf(m_writer.state().authState)
-        && context.ownerUserID == storageOwnerOf(m_auth->state());
-}
 
 QCoro::Task<void> TrackerAppModel::waitForAuthStatePropagation()
 {
@@ -65,11 +41,11 @@ QCoro::Task<void> TrackerAppModel::waitForAuthStatePropagation()
 
 QCoro::Task<void> TrackerAppModel::signIn()
 {
-    if (!m_authConfigurationIsCompatible) {
+    if (!m_context->authConfigurationIsCompatible()) {
         m_writer.setLastError(incompatibleConfigurationText);
         co_return;
     }
-    invalidateAsyncResponses();
+    m_context->invalidate();
     const QPointer<TrackerAppModel> self(this);
     co_await m_auth->signIn(false);
     if (!self)
@@ -79,11 +55,11 @@ QCoro::Task<void> TrackerAppModel::signIn()
 
 QCoro::Task<void> TrackerAppModel::signOut()
 {
-    if (!m_authConfigurationIsCompatible) {
+    if (!m_context->authConfigurationIsCompatible()) {
         m_writer.setLastError(incompatibleConfigurationText);
         co_return;
     }
-    invalidateAsyncResponses();
+    m_context->invalidate();
     const QPointer<TrackerAppModel> self(this);
     const SignOutResult result = co_await m_auth->signOut();
     if (!self)

@@ -11,7 +11,7 @@ namespace tallyfern {
 void TrackerAppModel::authStateChanged(const AuthState& state)
 {
     // A model whose session manager belongs to another server never follows it.
-    if (!m_authConfigurationIsCompatible)
+    if (!m_context->authConfigurationIsCompatible())
         return;
     // Overtaken while it was queued; the newer value is on its way.
     if (!(state == m_auth->state()))
@@ -24,7 +24,7 @@ void TrackerAppModel::authStateChanged(const AuthState& state)
     m_writer.setAuthState(state);
 
     if (!unchanged) {
-        m_offlineOwnerReady = false;
+        m_context->setOfflineOwnerReady(false);
         m_writer.setQueueState(OfflineQueueState {});
         m_writer.setIdlePrompt(std::nullopt);
         m_idleMonitor.resetPrompt();
@@ -66,7 +66,7 @@ void TrackerAppModel::authStateChanged(const AuthState& state)
             m_writer.setCurrentEntry(std::nullopt);
     }
 
-    const ResponseContext context = unchanged ? responseContext() : invalidateAsyncResponses();
+    const ResponseContext context = unchanged ? m_context->responseContext() : m_context->invalidate();
     spawn([model = QPointer<TrackerAppModel>(this), context, state, changed = !unchanged](
               CancelToken) { return followSignInChange(model, context, state, changed); });
 }
@@ -74,13 +74,13 @@ void TrackerAppModel::authStateChanged(const AuthState& state)
 QCoro::Task<void> TrackerAppModel::followSignInChange(
     QPointer<TrackerAppModel> model, ResponseContext context, AuthState state, bool changed)
 {
-    if (!model || !model->isCurrent(context))
+    if (!model || !model->m_context->isCurrent(context))
         co_return;
     co_await model->updateQueueState(context);
-    if (!model || !model->isCurrent(context))
+    if (!model || !model->m_context->isCurrent(context))
         co_return;
     co_await model->syncAccessToken(state);
-    if (!model || !model->isCurrent(context))
+    if (!model || !model->m_context->isCurrent(context))
         co_return;
     model->updateEventStreamState();
     if (!changed || !state.session())

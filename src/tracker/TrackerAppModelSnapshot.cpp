@@ -29,7 +29,7 @@ NotificationRequest reconnectionNotification()
 
 bool TrackerAppModel::apply(const TrackerSnapshot& snapshot, const ResponseContext& context)
 {
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         return false;
     if (snapshot.current)
         m_writer.setCurrentEntry(snapshot.current);

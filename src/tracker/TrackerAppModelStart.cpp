@@ -25,7 +25,7 @@ const QString signInFirstText = QStringLiteral("Sign in to Tallyfern before star
 QCoro::Task<bool> TrackerAppModel::startTimer(
     std::optional<Instant> workDate, std::optional<qint64> initialDurationSeconds)
 {
-    if (timerCommandsNeedSignIn()) {
+    if (m_context->commandsNeedSignIn()) {
         m_writer.setLastError(signInFirstText);
         co_return false;
     }
@@ -49,7 +49,7 @@ QCoro::Task<bool> TrackerAppModel::startTimer(
 
 QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignment assignment)
 {
-    if (timerCommandsNeedSignIn()) {
+    if (m_context->commandsNeedSignIn()) {
         m_writer.setLastError(signInFirstText);
         co_return false;
     }
@@ -74,8 +74,8 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
     if (m_writer.state().isActionBusy)
         co_return false;
     m_writer.setIsActionBusy(true);
-    ++m_actionGeneration;
-    const ResponseContext context = responseContext();
+    m_context->countCommand();
+    const ResponseContext context = m_context->responseContext();
 
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::start, [&](const JsonEncoder& encoder) { return encoder.encode(request); }, std::nullopt);
@@ -101,7 +101,7 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
         if (!self)
             co_return false;
         // A kept start leaves its placeholder showing until the replay settles it.
-        if (!kept && isCurrent(context))
+        if (!kept && m_context->isCurrent(context))
             clearPendingStart(action.id);
         m_writer.setIsActionBusy(false);
         co_return kept;
@@ -113,7 +113,7 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
     started->clientName = assignment.clientName;
     started->taskID = assignment.taskID;
     started->taskName = assignment.taskName;
-    if (!isCurrent(context)) {
+    if (!m_context->isCurrent(context)) {
         m_writer.setIsActionBusy(false);
         co_return false;
     }
@@ -131,8 +131,8 @@ QCoro::Task<bool> TrackerAppModel::runOnOfflineLayer(const OfflineTimerCommand& 
         co_return false;
     const QPointer<TrackerAppModel> self(this);
     m_writer.setIsActionBusy(true);
-    ++m_actionGeneration;
-    const ResponseContext context = responseContext();
+    m_context->countCommand();
+    const ResponseContext context = m_context->responseContext();
     std::optional<TimeEntry> entry;
     std::exception_ptr failure;
     try {
@@ -144,7 +144,7 @@ QCoro::Task<bool> TrackerAppModel::runOnOfflineLayer(const OfflineTimerCommand& 
         co_return false;
     bool shown = false;
     if (failure) {
-        if (isCurrent(context))
+        if (m_context->isCurrent(context))
             m_writer.setLastError(failureDescription(failure));
     } else if (apply(*entry, context)) {
         co_await showSavedOfflineStatus(context);

@@ -25,7 +25,7 @@ bool TrackerAppModel::canStartToday(const TimeEntry& entry) const
 {
     if (requiresSignIn() || !canAccessRemoteAPI())
         return false;
-    if (m_offlineLayer && !m_offlineOwnerReady)
+    if (m_offlineLayer && !m_context->offlineOwnerReady())
         return false;
     if (m_writer.state().offlineReview || m_writer.state().isActionBusy || isPendingStart()
         || m_writer.state().pendingStopEntryID)

@@ -29,28 +29,23 @@ void keepNames(TimeEntry& answered, const TimeEntry& shown)
 
 } // namespace
 
-bool TrackerAppModel::timerCommandsNeedSignIn() const
-{
-    return requiresSignIn() || !canAccessRemoteAPI() || (m_offlineLayer && !m_offlineOwnerReady);
-}
-
 bool TrackerAppModel::canResumeTimer() const
 {
-    return !timerCommandsNeedSignIn() && !m_writer.state().offlineReview;
+    return !m_context->commandsNeedSignIn() && !m_writer.state().offlineReview;
 }
 
 std::optional<QString> TrackerAppModel::resumeUnavailableReason() const
 {
     if (canResumeTimer())
         return std::nullopt;
-    if (timerCommandsNeedSignIn())
+    if (m_context->commandsNeedSignIn())
         return QStringLiteral("Sign in to Tallyfern to resume.");
     return QStringLiteral("Resolve the saved-time review to resume.");
 }
 
 QCoro::Task<void> TrackerAppModel::stopTimer()
 {
-    if (timerCommandsNeedSignIn()) {
+    if (m_context->commandsNeedSignIn()) {
         m_writer.setLastError(QStringLiteral("Sign in before changing a timer."));
         co_return;
     }
@@ -75,8 +70,8 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
     if (m_writer.state().isActionBusy)
         co_return;
     m_writer.setIsActionBusy(true);
-    ++m_actionGeneration;
-    const ResponseContext context = responseContext();
+    m_context->countCommand();
+    const ResponseContext context = m_context->responseContext();
 
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::stop, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { stopping.id }); },
@@ -105,7 +100,7 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
         if (!self)
             co_return;
         // A kept stop leaves the entry shown as stopped until the replay settles it.
-        if (!kept && isCurrent(context))
+        if (!kept && m_context->isCurrent(context))
             clearPendingStop(stopping.id);
         m_writer.setIsActionBusy(false);
         co_return;
@@ -120,7 +115,7 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
 QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
 {
     if (!canResumeTimer()) {
-        m_writer.setLastError(timerCommandsNeedSignIn()
+        m_writer.setLastError(m_context->commandsNeedSignIn()
                 ? QStringLiteral("Sign in before resuming a timer.")
                 : QStringLiteral("Review saved time before resuming this entry."));
         co_return false;
@@ -143,8 +138,8 @@ QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
     if (m_writer.state().isActionBusy)
         co_return false;
     m_writer.setIsActionBusy(true);
-    ++m_actionGeneration;
-    const ResponseContext context = responseContext();
+    m_context->countCommand();
+    const ResponseContext context = m_context->responseContext();
 
     const std::optional<QueuedAction> recorded = recordAction(
         ActionKind::restart, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },

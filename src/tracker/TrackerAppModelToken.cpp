@@ -30,7 +30,7 @@ std::chrono::nanoseconds delayUntil(Instant expiresAt, Instant now)
 
 QCoro::Task<void> TrackerAppModel::syncAccessToken(AuthState state)
 {
-    const ResponseContext context = responseContext();
+    const ResponseContext context = m_context->responseContext();
     // A call for a state that has been replaced already changes nothing, not even the expiry.
     if (!(state == m_writer.state().authState))
         co_return;
@@ -42,7 +42,7 @@ QCoro::Task<void> TrackerAppModel::syncAccessToken(AuthState state)
         m_offlineLayer->setOwner(
             session ? std::optional<QString>(session->offlineStorageOwner(m_serverConfiguration)) : std::nullopt,
             context.generation);
-        if (!isCurrent(context))
+        if (!m_context->isCurrent(context))
             co_return;
         m_offlineLayer->setSessionExpired(!session || session->expiresAt <= m_clock.now());
         // The owner's saved picture shows before the first fetch.
@@ -53,13 +53,13 @@ QCoro::Task<void> TrackerAppModel::syncAccessToken(AuthState state)
         }
     }
 
-    if (!isCurrent(context))
+    if (!m_context->isCurrent(context))
         co_return;
     if (m_httpClient)
         m_httpClient->setAccessToken(session ? std::optional<QString>(session->accessToken) : std::nullopt,
             m_diagnosticHistory, session ? std::optional<QString>(session->storageOwnerID()) : std::nullopt);
-    if (isCurrent(context))
-        m_offlineOwnerReady = true;
+    if (m_context->isCurrent(context))
+        m_context->setOfflineOwnerReady(true);
 }
 
 void TrackerAppModel::showOfflineStatus(const OfflineTrackingStatus& status)
@@ -82,9 +82,9 @@ void TrackerAppModel::scheduleSessionExpiry(const AuthState& state)
     if (!session)
         return;
     const std::chrono::nanoseconds delay = delayUntil(session->expiresAt, m_clock.now());
-    m_sessionExpiryTask
-        = spawn([model = QPointer<TrackerAppModel>(this), &clock = m_clock, delay, context = responseContext(), state](
-                    CancelToken token) { return expireSessionLater(model, clock, delay, context, state, token); });
+    m_sessionExpiryTask = spawn(
+        [model = QPointer<TrackerAppModel>(this), &clock = m_clock, delay, context = m_context->responseContext(),
+            state](CancelToken token) { return expireSessionLater(model, clock, delay, context, state, token); });
 }
 
 QCoro::Task<void> TrackerAppModel::expireSessionLater(QPointer<TrackerAppModel> model, Clock& clock,
@@ -97,7 +97,7 @@ QCoro::Task<void> TrackerAppModel::expireSessionLater(QPointer<TrackerAppModel> 
     } catch (const Cancelled&) {
         co_return;
     }
-    if (!model || !model->isCurrent(context) || !(model->state().authState == state))
+    if (!model || !model->m_context->isCurrent(context) || !(model->state().authState == state))
         co_return;
     model->m_writer.setOfflineNeedsSignIn(true);
     model->updateEventStreamState();

@@ -52,7 +52,7 @@ QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
     if (!key || !m_httpClient)
         co_return;
 
-    const ResponseContext context = responseContext();
+    const ResponseContext context = m_context->responseContext();
     m_syncingTrackingPreferences = true;
     const QPointer<TrackerAppModel> self(this);
     const SavedTrackingPreferences saved = savedTrackingPreferences(*key);
@@ -70,11 +70,11 @@ QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
         if (!self)
             co_return;
         if (answer) {
-            proceed = isCurrent(context);
+            proceed = m_context->isCurrent(context);
             if (proceed)
                 storeTrackingPreferences({ answer->revision, std::nullopt, answer->preferences }, *key);
         } else if (isRefusedChange(failure)) {
-            proceed = isCurrent(context);
+            proceed = m_context->isCurrent(context);
             if (proceed) {
                 // A conflict has its own sentence; a refusal of the values shows the server's.
                 const APIError error = *apiErrorOf(failure);
@@ -85,7 +85,7 @@ QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
             }
         } else {
             // The change stays stored as it was and is sent again, unchanged, by a later sync.
-            if (isCurrent(context))
+            if (m_context->isCurrent(context))
                 m_writer.setLastError(waitingText + failureDescription(failure));
             proceed = false;
         }
@@ -102,10 +102,10 @@ QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
         if (!self)
             co_return;
         if (!answer) {
-            if (isCurrent(context))
+            if (m_context->isCurrent(context))
                 m_writer.setLastError(waitingText + failureDescription(failure));
             proceed = false;
-        } else if (!isCurrent(context)) {
+        } else if (!m_context->isCurrent(context)) {
             proceed = false;
         } else {
             const SharedTrackingPreferences& shared = answer->preferences;
@@ -163,11 +163,11 @@ QCoro::Task<void> TrackerAppModel::acknowledgeSettledIdle(ResponseContext contex
     if (!self)
         co_return;
     if (!state) {
-        if (isCurrent(context) && stillShown())
+        if (m_context->isCurrent(context) && stillShown())
             m_writer.setLastError(idleReviewText + failureDescription(failure));
         co_return;
     }
-    if (!isCurrent(context) || !stillShown())
+    if (!m_context->isCurrent(context) || !stillShown())
         co_return;
     // Reviewed through the very start of the idle period counts as reviewed.
     if (!state->reviewedThrough || *state->reviewedThrough < prompt->idleStart())
@@ -177,11 +177,11 @@ QCoro::Task<void> TrackerAppModel::acknowledgeSettledIdle(ResponseContext contex
         try {
             m_offlineLayer->dismissAcknowledgedIdle(prompt->entryID);
         } catch (...) {
-            if (isCurrent(context) && stillShown())
+            if (m_context->isCurrent(context) && stillShown())
                 m_writer.setLastError(idleReviewText + failureDescription(std::current_exception()));
             co_return;
         }
-        if (!isCurrent(context) || !stillShown())
+        if (!m_context->isCurrent(context) || !stillShown())
             co_return;
     }
 

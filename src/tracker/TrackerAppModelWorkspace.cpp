@@ -10,7 +10,7 @@ namespace tallyfern {
 
 std::optional<QString> TrackerAppModel::workspaceSwitchBlockReason() const
 {
-    if (!m_offlineOwnerReady)
+    if (!m_context->offlineOwnerReady())
         return QStringLiteral("Wait for your workspace to load.");
     if (m_writer.state().isActionBusy || m_writer.state().isSyncing)
         return QStringLiteral("Wait for the current action to finish.");
@@ -31,14 +31,14 @@ std::optional<QString> TrackerAppModel::workspaceSwitchBlockReason() const
 QCoro::Task<void> TrackerAppModel::switchWorkspace()
 {
     if (!m_serverConfiguration.isPublicCustomer() || !m_writer.state().authState.is<AuthState::SignedIn>()
-        || !m_authConfigurationIsCompatible)
+        || !m_context->authConfigurationIsCompatible())
         co_return;
     if (const std::optional<QString> reason = workspaceSwitchBlockReason()) {
         m_writer.setLastError(*reason);
         co_return;
     }
     // Whatever of the old session is still on its way is dropped when it arrives.
-    invalidateAsyncResponses();
+    m_context->invalidate();
     const QPointer<TrackerAppModel> self(this);
     co_await m_auth->signIn(true);
     if (!self)

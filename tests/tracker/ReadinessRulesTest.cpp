@@ -74,6 +74,8 @@ TEST(ReadinessRules, RemoteAccessAndTrackerUse)
     for (const Case& c : cases) {
         EXPECT_EQ(c.rules.canAccessRemoteAPI(), c.remote) << c.name;
         EXPECT_EQ(c.rules.canUseTracker(kNow), c.usable) << c.name;
+        // Commands wait for a sign-in exactly when the tracker is not usable.
+        EXPECT_EQ(c.rules.commandsNeedSignIn(kNow), !c.usable) << c.name;
     }
 }
 

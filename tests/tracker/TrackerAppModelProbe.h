@@ -35,7 +35,10 @@ struct TrackerAppModelProbe {
     {
         return model.m_diagnosticHistory;
     }
-    static void setOfflineOwnerReady(TrackerAppModel& model, bool ready) { model.m_offlineOwnerReady = ready; }
+    static void setOfflineOwnerReady(TrackerAppModel& model, bool ready)
+    {
+        model.m_context->setOfflineOwnerReady(ready);
+    }
     static void setSyncingTrackingPreferences(TrackerAppModel& model, bool syncing)
     {
         model.m_syncingTrackingPreferences = syncing;
@@ -56,18 +59,18 @@ struct TrackerAppModelProbe {
     static bool hasNetworkMonitor(const TrackerAppModel& model) { return model.m_networkMonitor != nullptr; }
 
     // Response contexts.
-    static ResponseContext responseContext(const TrackerAppModel& model) { return model.responseContext(); }
-    static ResponseContext invalidateAsyncResponses(TrackerAppModel& model) { return model.invalidateAsyncResponses(); }
+    static ResponseContext responseContext(const TrackerAppModel& model) { return model.m_context->responseContext(); }
+    static ResponseContext invalidateAsyncResponses(TrackerAppModel& model) { return model.m_context->invalidate(); }
     static bool isCurrent(const TrackerAppModel& model, const ResponseContext& context)
     {
-        return model.isCurrent(context);
+        return model.m_context->isCurrent(context);
     }
     static QCoro::Task<void> waitForAuthStatePropagation(TrackerAppModel& model)
     {
         return model.waitForAuthStatePropagation();
     }
-    static qint64 sessionGeneration(const TrackerAppModel& model) { return model.m_sessionGeneration; }
-    static qint64 actionGeneration(const TrackerAppModel& model) { return model.m_actionGeneration; }
+    static qint64 sessionGeneration(const TrackerAppModel& model) { return model.m_context->generation(); }
+    static qint64 actionGeneration(const TrackerAppModel& model) { return model.m_context->actionGeneration(); }
 
     // Entry bookkeeping.
     static void setPendingStart(TrackerAppModel& model, const QueuedAction& action, const StartTimerRequest& request)
@@ -154,7 +157,7 @@ struct TrackerAppModelProbe {
     {
         return model.syncAccessToken(std::move(state));
     }
-    static bool offlineOwnerReady(const TrackerAppModel& model) { return model.m_offlineOwnerReady; }
+    static bool offlineOwnerReady(const TrackerAppModel& model) { return model.m_context->offlineOwnerReady(); }
     static std::optional<TaskHandle> sessionExpiryTask(const TrackerAppModel& model)
     {
         return model.m_sessionExpiryTask;
@@ -172,7 +175,7 @@ struct TrackerAppModelProbe {
     static size_t refreshWaiterCount(const TrackerAppModel& model) { return model.m_refreshWaiters.size(); }
     static bool refreshQueued(const TrackerAppModel& model) { return model.m_refreshQueued; }
     // As a user command does when it begins.
-    static void countCommand(TrackerAppModel& model) { ++model.m_actionGeneration; }
+    static void countCommand(TrackerAppModel& model) { model.m_context->countCommand(); }
     static const std::optional<Instant>& retryNotBefore(const TrackerAppModel& model) { return model.m_retryNotBefore; }
     static void setRetryNotBefore(TrackerAppModel& model, std::optional<Instant> at) { model.m_retryNotBefore = at; }
     static qint64 consecutiveSyncFailures(const TrackerAppModel& model) { return model.m_consecutiveSyncFailures; }
