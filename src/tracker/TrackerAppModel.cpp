@@ -25,21 +25,7 @@ void TrackerAppModel::setIsOffline(bool offline)
 
 std::optional<TimeEntry> TrackerAppModel::presentedCurrentEntry() const
 {
-    if (!m_writer.state().currentEntry)
-        return std::nullopt;
-    if (m_writer.state().pendingStopEntryID != m_writer.state().currentEntry->id || !m_pendingStopDate)
-        return m_writer.state().currentEntry;
-    const Instant stoppedAt = *m_pendingStopDate;
-    TimeEntry presented = *m_writer.state().currentEntry;
-    presented.durationSeconds = m_writer.state().currentEntry->elapsed(stoppedAt);
-    presented.endedAt = stoppedAt;
-    for (TimeEntrySegment& segment : presented.segments) {
-        if (segment.endedAt)
-            continue;
-        segment.endedAt = stoppedAt;
-        segment.durationSeconds = std::max<qint64>(0, stoppedAt.wholeSecondsSince(segment.startedAt));
-    }
-    return presented;
+    return m_ledger->presentedCurrentEntry();
 }
 
 void TrackerAppModel::setSelectedAssignment(std::optional<Assignment> assignment)

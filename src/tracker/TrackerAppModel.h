@@ -5,6 +5,7 @@
 #include "Assignment.h"
 #include "AuthState.h"
 #include "CancellableWait.h"
+#include "EntryLedger.h"
 #include "EventStreamClient.h"
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
@@ -128,12 +129,6 @@ public:
     bool canResumeTimer() const override;
     // Why a resume is unavailable; none while it is available.
     std::optional<QString> resumeUnavailableReason() const override;
-
-    // The entry of today on the same project, task, note and billable flag as `entry` (never
-    // `entry` itself): the running current entry of today first, else the latest started one.
-    std::optional<TimeEntry> todayEntryForSameWork(const TimeEntry& entry) const;
-    // Starting on `workDate` continues existing work on another day than `now`'s.
-    static bool continuesExistingWork(Instant workDate, Instant now, const OrganizationCalendar& calendar);
 
     // Continuing an entry of an earlier day on today: allowed when the session is ready, nothing
     // else waits or runs, the entry is neither running nor current, and its project and task are
@@ -278,9 +273,6 @@ private:
     // Tests set and read the unpublished working state through it.
     friend struct TrackerAppModelProbe;
 
-    // The id of a pending start's placeholder is this prefix and the saved start's key.
-    static inline const QString pendingStartPrefix = QStringLiteral("pending-start-");
-
     // Publishes the value; a change of value also wakes the reconcile loop to choose a new delay
     // (without running a pass). The loop's sleep ends on a later turn of the event loop.
     void setIsOffline(bool offline);
@@ -366,23 +358,6 @@ private:
     std::optional<QueuedAction> recordAction(ActionKind kind,
         const std::function<QByteArray(const JsonEncoder&)>& encodeBody, std::optional<QString> expectedEntryID);
 
-    // The placeholder of a start that waits for the server, and the marker of a stop that does.
-    void setPendingStart(const QueuedAction& action, const StartTimerRequest& request);
-    void clearPendingStart(const QUuid& actionID);
-    void clearPendingStop(const QString& entryID);
-    // Puts a command's result into the current entry or the day and week lists; false (and no
-    // change) when `context` is stale.
-    bool apply(const TimeEntry& entry, const ResponseContext& context);
-    // `list` without the entries matching `entry` (same id, or same timer and work day), with
-    // `entry` at the first match's place (first when none matched) when `include` holds.
-    static std::vector<TimeEntry> placing(const TimeEntry& entry, const std::vector<TimeEntry>& list, bool include);
-    bool removeEntry(const QString& entryID, const ResponseContext& context);
-    bool belongsToToday(const TimeEntry& entry) const;
-    bool belongsToWeek(const TimeEntry& entry) const;
-    // The entry's work day as "YYYY-MM-DD" in the organisation's zone.
-    QString workDateString(const TimeEntry& entry) const;
-    // Drops the idle prompt when it no longer fits the current entry.
-    void retireStaleIdlePrompt();
     // The prompt an idle span of `idleSeconds` ending `at` makes on the running `entry`, counting
     // only time since its open stretch began; none below the idle threshold.
     std::optional<IdlePrompt> idlePromptCandidate(const TimeEntry& entry, qint64 idleSeconds, Instant at) const;
@@ -409,9 +384,6 @@ private:
     // under `context`.
     QCoro::Task<void> acknowledgeSettledIdle(ResponseContext context);
 
-    // Replaces the published tracker state with the server's; false (and no change) when
-    // `context` is stale.
-    bool apply(const TrackerSnapshot& snapshot, const ResponseContext& context);
     // After a refresh: going offline arms the back-online notice, and the first refresh that
     // finds everything synchronised again shows it for a few seconds.
     void updateReconnectionNotice(const OfflineTrackingStatus& status);
@@ -502,6 +474,8 @@ private:
     std::unique_ptr<EventStreamClient> m_eventStreamClient;
     // Response contexts and readiness; made once the collaborators above are known.
     std::unique_ptr<SessionContext> m_context;
+    // Where command results and snapshots enter the published entries.
+    std::unique_ptr<EntryLedger> m_ledger;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // The subscriptions to the session manager, the idle monitor and the desktop's notices.
     std::vector<QMetaObject::Connection> m_cancellables;
@@ -510,8 +484,6 @@ private:
     // The connection was lost; the next clean online refresh shows the reconnection notice.
     bool m_awaitingOfflineRecovery = false;
     std::optional<TaskHandle> m_reconnectionNoticeTask;
-    // When the stop of `pendingStopEntryID` was asked for.
-    std::optional<Instant> m_pendingStopDate;
     bool m_longReminderInFlight = false;
     bool m_syncingTrackingPreferences = false;
     std::optional<TaskHandle> m_reconcileTask;

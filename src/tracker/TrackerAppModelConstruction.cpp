@@ -56,6 +56,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
             .hasCustomAPI = m_hasCustomAPI,
             .usesOfflineTrackingLayer = m_offlineLayer != nullptr,
         });
+    m_ledger = std::make_unique<EntryLedger>(m_writer, *m_context, m_clock, m_uuids, m_idleMonitor);
     // What belonged to the replaced session: the event stream's refusal, the queue view and the
     // idle prompt.
     m_context->onInvalidate([this] {

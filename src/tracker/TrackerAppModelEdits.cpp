@@ -85,7 +85,7 @@ QCoro::Task<bool> TrackerAppModel::deleteEntry(TimeEntry entry)
         m_writer.setIsActionBusy(false);
         co_return kept;
     }
-    const bool removed = removeEntry(entry.id, context);
+    const bool removed = m_ledger->removeEntry(entry.id, context);
     if (removed)
         m_writer.setLastError(std::nullopt);
     m_writer.setIsActionBusy(false);
@@ -171,7 +171,7 @@ QCoro::Task<bool> TrackerAppModel::updateManualEntry(QString entryID, Assignment
         m_writer.setIsActionBusy(false);
         co_return kept;
     }
-    const bool applied = apply(*updated, context);
+    const bool applied = m_ledger->apply(*updated, context);
     if (applied)
         m_writer.setLastError(std::nullopt);
     m_writer.setIsActionBusy(false);

@@ -151,7 +151,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         co_return;
     }
 
-    if (!apply(*resolved, context)) {
+    if (!m_ledger->apply(*resolved, context)) {
         m_writer.setIsActionBusy(false);
         co_return;
     }

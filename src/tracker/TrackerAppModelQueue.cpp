@@ -110,7 +110,7 @@ QCoro::Task<void> TrackerAppModel::updateQueueState(std::optional<ResponseContex
         co_return;
     if (const std::optional<StartTimerRequest> request
         = startRequestOf(*firstStart, m_writer.state().organizationTimeSettings))
-        setPendingStart(*firstStart, *request);
+        m_ledger->setPendingStart(*firstStart, *request);
 }
 
 QCoro::Task<void> TrackerAppModel::showSavedOfflineStatus(ResponseContext context)
@@ -140,7 +140,7 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
     if (action.ownerUserID && action.ownerUserID != visibleQueueOwnerID()) {
         const std::exception_ptr failure = enqueueFailure(*m_queue, action);
         if (m_context->isCurrent(context)) {
-            clearPendingStart(action.id);
+            m_ledger->clearPendingStart(action.id);
             if (failure) {
                 m_writer.setLastError(QStringLiteral("Could not save the action for its original sign-in: ")
                     + failureDescription(failure));
@@ -170,7 +170,7 @@ QCoro::Task<bool> TrackerAppModel::queueOrReport(QueuedAction action, std::excep
             } else {
                 if (const std::optional<StartTimerRequest> request
                     = startRequestOf(action, m_writer.state().organizationTimeSettings)) {
-                    setPendingStart(action, *request);
+                    m_ledger->setPendingStart(action, *request);
                     m_writer.setLastError(rateLimited
                             ? QStringLiteral("Tallyfern is busy. Start queued and will sync shortly.")
                             : QStringLiteral("Offline. Start queued and waiting to sync."));

@@ -111,7 +111,7 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
         m_refreshQueued = true;
         co_return;
     }
-    if (!apply(*snapshot, context))
+    if (!m_ledger->apply(*snapshot, context))
         co_return;
 
     if (m_offlineLayer) {

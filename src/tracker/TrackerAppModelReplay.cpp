@@ -157,7 +157,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
                 // has no reliable time and is left to the user. Its placeholder goes with it, or a
                 // start that will never run would block the timer for the whole session.
                 m_queue->recordConflict(action, olderAppText);
-                clearPendingStart(action.id);
+                m_ledger->clearPendingStart(action.id);
                 continue;
             }
 
@@ -170,11 +170,11 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
 
             bool stillCurrent = m_context->isCurrent(context);
             if (action.kind == ActionKind::start && stillCurrent)
-                clearPendingStart(action.id);
+                m_ledger->clearPendingStart(action.id);
             if (answer.entry)
-                stillCurrent = stillCurrent && apply(*answer.entry, context);
+                stillCurrent = stillCurrent && m_ledger->apply(*answer.entry, context);
             else if (answer.deletedEntryID)
-                stillCurrent = stillCurrent && removeEntry(*answer.deletedEntryID, context);
+                stillCurrent = stillCurrent && m_ledger->removeEntry(*answer.deletedEntryID, context);
 
             if (!stillCurrent) {
                 // The server has it; the result belongs to a session that is gone.
@@ -207,7 +207,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
             } catch (...) {
                 // The action stays pending and is refused again by a later pass.
             }
-            clearPendingStart(action.id);
+            m_ledger->clearPendingStart(action.id);
             if (m_context->isCurrent(context))
                 m_writer.setLastError(message);
         };
@@ -237,7 +237,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
         // The queue could not be saved, say: the action stays and is tried again.
         if (m_context->isCurrent(context)) {
             m_writer.setLastError(failureDescription(failure));
-            clearPendingStart(action.id);
+            m_ledger->clearPendingStart(action.id);
         }
     }
 

@@ -71,8 +71,7 @@ QCoro::Task<void> TrackerAppModel::signOut()
     if (!self)
         co_return;
     m_writer.setPendingStartActionID(std::nullopt);
-    if (m_writer.state().currentEntry && m_writer.state().currentEntry->id.startsWith(pendingStartPrefix))
-        m_writer.setCurrentEntry(std::nullopt);
+    m_ledger->dropPendingStartPlaceholder();
     co_await updateQueueState(std::nullopt);
     if (!self)
         co_return;

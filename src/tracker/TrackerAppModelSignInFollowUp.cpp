@@ -61,9 +61,8 @@ void TrackerAppModel::authStateChanged(const AuthState& state)
     if (previousOwnersDataGoes) {
         m_writer.setPendingStartActionID(std::nullopt);
         m_writer.setPendingStopEntryID(std::nullopt);
-        m_pendingStopDate.reset();
-        if (m_writer.state().currentEntry && m_writer.state().currentEntry->id.startsWith(pendingStartPrefix))
-            m_writer.setCurrentEntry(std::nullopt);
+        m_ledger->forgetPendingStopDate();
+        m_ledger->dropPendingStartPlaceholder();
     }
 
     const ResponseContext context = unchanged ? m_context->responseContext() : m_context->invalidate();

@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
-// Applying the server's tracker state, and the notice that everything saved while offline has
-// synced.
+// The notice that everything saved while offline has synced.
 
 namespace tallyfern {
 
@@ -26,48 +25,6 @@ NotificationRequest reconnectionNotification()
 }
 
 } // namespace
-
-bool TrackerAppModel::apply(const TrackerSnapshot& snapshot, const ResponseContext& context)
-{
-    if (!m_context->isCurrent(context))
-        return false;
-    if (snapshot.current)
-        m_writer.setCurrentEntry(snapshot.current);
-    m_writer.setTodayEntries(snapshot.todayEntries);
-    m_writer.setWeekEntries(snapshot.weekEntries);
-    // The placeholder of a start still waiting for the server stays until the server shows it.
-    if (!snapshot.current && !isPendingStart())
-        m_writer.setCurrentEntry(std::nullopt);
-    if (m_writer.state().pendingStopEntryID
-        && (!snapshot.current || snapshot.current->id != *m_writer.state().pendingStopEntryID)) {
-        // A copy: clearing the marker destroys the stored id.
-        const QString stoppedID = *m_writer.state().pendingStopEntryID;
-        clearPendingStop(stoppedID);
-    }
-    if (snapshot.organizationTimeSettings)
-        m_writer.setOrganizationTimeSettings(*snapshot.organizationTimeSettings);
-    m_writer.setTodayWorkDate(snapshot.todayWorkDate);
-    m_writer.setWeekStartWorkDate(snapshot.weekStartWorkDate);
-    m_writer.setWeekEndWorkDate(snapshot.weekEndWorkDate);
-    retireStaleIdlePrompt();
-
-    std::vector<Assignment> assignments = snapshot.assignments;
-    std::stable_sort(assignments.begin(), assignments.end(), &Assignment::sort);
-    m_writer.setAssignments(std::move(assignments));
-
-    if (m_writer.state().selectedAssignment) {
-        const auto offered = std::find_if(m_writer.state().assignments.begin(), m_writer.state().assignments.end(),
-            [&](const Assignment& assignment) { return assignment.id == m_writer.state().selectedAssignment->id; });
-        // A selection the server no longer offers is kept: the user chose it.
-        if (offered != m_writer.state().assignments.end())
-            m_writer.setSelectedAssignment(*offered);
-    } else {
-        m_writer.setSelectedAssignment(m_writer.state().assignments.empty()
-                ? std::nullopt
-                : std::optional<Assignment>(m_writer.state().assignments.front()));
-    }
-    return true;
-}
 
 void TrackerAppModel::updateReconnectionNotice(const OfflineTrackingStatus& status)
 {

@@ -84,7 +84,7 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
         co_return false;
     }
     const QueuedAction action = *recorded;
-    setPendingStart(action, request);
+    m_ledger->setPendingStart(action, request);
 
     std::optional<TimeEntry> started;
     std::exception_ptr failure;
@@ -102,7 +102,7 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
             co_return false;
         // A kept start leaves its placeholder showing until the replay settles it.
         if (!kept && m_context->isCurrent(context))
-            clearPendingStart(action.id);
+            m_ledger->clearPendingStart(action.id);
         m_writer.setIsActionBusy(false);
         co_return kept;
     }
@@ -117,8 +117,8 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
         m_writer.setIsActionBusy(false);
         co_return false;
     }
-    clearPendingStart(action.id);
-    const bool applied = apply(*started, context);
+    m_ledger->clearPendingStart(action.id);
+    const bool applied = m_ledger->apply(*started, context);
     if (applied)
         m_writer.setLastError(std::nullopt);
     m_writer.setIsActionBusy(false);
@@ -146,7 +146,7 @@ QCoro::Task<bool> TrackerAppModel::runOnOfflineLayer(const OfflineTimerCommand& 
     if (failure) {
         if (m_context->isCurrent(context))
             m_writer.setLastError(failureDescription(failure));
-    } else if (apply(*entry, context)) {
+    } else if (m_ledger->apply(*entry, context)) {
         co_await showSavedOfflineStatus(context);
         if (!self)
             co_return false;

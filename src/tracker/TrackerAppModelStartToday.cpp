@@ -43,7 +43,7 @@ QCoro::Task<bool> TrackerAppModel::startToday(TimeEntry entry, Instant now)
         co_return false;
     }
 
-    if (const std::optional<TimeEntry> sameWork = todayEntryForSameWork(entry)) {
+    if (const std::optional<TimeEntry> sameWork = m_ledger->todayEntryForSameWork(entry)) {
         // That work runs or is shown already: nothing to do.
         if (sameWork->isRunning()
             || (m_writer.state().currentEntry && m_writer.state().currentEntry->id == sameWork->id))

@@ -82,8 +82,7 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
     }
     const QueuedAction action = *recorded;
     // From here the entry is presented as stopped at this moment.
-    m_pendingStopDate = action.createdAt;
-    m_writer.setPendingStopEntryID(stopping.id);
+    m_ledger->setPendingStop(stopping.id, action.createdAt);
 
     std::optional<TimeEntry> stopped;
     std::exception_ptr failure;
@@ -101,13 +100,13 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
             co_return;
         // A kept stop leaves the entry shown as stopped until the replay settles it.
         if (!kept && m_context->isCurrent(context))
-            clearPendingStop(stopping.id);
+            m_ledger->clearPendingStop(stopping.id);
         m_writer.setIsActionBusy(false);
         co_return;
     }
 
     keepNames(*stopped, stopping);
-    if (apply(*stopped, context))
+    if (m_ledger->apply(*stopped, context))
         m_writer.setLastError(std::nullopt);
     m_writer.setIsActionBusy(false);
 }
@@ -169,7 +168,7 @@ QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
     }
 
     keepNames(*resumed, entry);
-    const bool applied = apply(*resumed, context);
+    const bool applied = m_ledger->apply(*resumed, context);
     if (applied)
         m_writer.setLastError(std::nullopt);
     m_writer.setIsActionBusy(false);

@@ -47,7 +47,7 @@ QCoro::Task<void> TrackerAppModel::syncAccessToken(AuthState state)
         m_offlineLayer->setSessionExpired(!session || session->expiresAt <= m_clock.now());
         // The owner's saved picture shows before the first fetch.
         if (const std::optional<TrackerSnapshot> cached = m_offlineLayer->cachedSnapshot()) {
-            if (!apply(*cached, context))
+            if (!m_ledger->apply(*cached, context))
                 co_return;
             showOfflineStatus(m_offlineLayer->status());
         }

@@ -124,7 +124,7 @@ QCoro::Task<void> TrackerAppModel::syncTrackingPreferences()
             m_idleMonitor.configure(m_writer.state().preferences.idleThresholdSeconds,
                 m_writer.state().preferences.idleCheckIntervalSeconds);
             persistPreferences();
-            retireStaleIdlePrompt();
+            m_ledger->retireStaleIdlePrompt();
         }
     }
 

@@ -344,11 +344,11 @@ TEST_F(TrackerAppModelEntriesTest, TodayAndTheWeekFollowTheOrganisationsZoneAndT
 TEST_F(TrackerAppModelEntriesTest, ContinuingExistingWorkMeansAnotherDayInTheCalendar)
 {
     const OrganizationCalendar calendar = OrganizationTimeSettings(kZone, 1).calendar();
-    EXPECT_FALSE(TrackerAppModel::continuesExistingWork(kToday, kNow, calendar));
+    EXPECT_FALSE(continuesExistingWork(kToday, kNow, calendar));
     // The same UTC day, another day there.
-    EXPECT_TRUE(TrackerAppModel::continuesExistingWork(at("2024-03-13T09:59:59Z"), kNow, calendar));
+    EXPECT_TRUE(continuesExistingWork(at("2024-03-13T09:59:59Z"), kNow, calendar));
     // Another UTC day, the same day there.
-    EXPECT_FALSE(TrackerAppModel::continuesExistingWork(kYesterday, at("2024-03-13T09:00:00Z"), calendar));
+    EXPECT_FALSE(continuesExistingWork(kYesterday, at("2024-03-13T09:00:00Z"), calendar));
 }
 
 TEST_F(TrackerAppModelEntriesTest, SameWorkIsTheSameProjectTaskNoteAndBillableFlagUnderAnotherID)
@@ -384,7 +384,7 @@ TEST_F(TrackerAppModelEntriesTest, SameWorkIsTheSameProjectTaskNoteAndBillableFl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TrackerAppModelProbe::writer(*model).setTodayEntries({ c.listed });
-        const std::optional<TimeEntry> found = model->todayEntryForSameWork(given);
+        const std::optional<TimeEntry> found = TrackerAppModelProbe::todayEntryForSameWork(*model, given);
         EXPECT_EQ(found.has_value(), c.same);
         if (c.same && found) {
             EXPECT_EQ(*found, c.listed);
@@ -401,11 +401,11 @@ TEST_F(TrackerAppModelEntriesTest, TheRunningEntryOfTodayComesFirstThenTheLatest
     TrackerAppModelProbe::writer(*model).setTodayEntries({ early, late, lateToo, given });
 
     // The latest start wins; of equal starts the first listed.
-    EXPECT_EQ(model->todayEntryForSameWork(given)->id, QStringLiteral("late"));
+    EXPECT_EQ(TrackerAppModelProbe::todayEntryForSameWork(*model, given)->id, QStringLiteral("late"));
 
     const TimeEntry runningToday = running(QStringLiteral("run"), QStringLiteral("timer-run"));
     TrackerAppModelProbe::writer(*model).setCurrentEntry(runningToday);
-    EXPECT_EQ(model->todayEntryForSameWork(given), runningToday);
+    EXPECT_EQ(TrackerAppModelProbe::todayEntryForSameWork(*model, given), runningToday);
 
     // Not of today, not running, or the given entry itself: the list decides.
     for (const TimeEntry& current : { running(QStringLiteral("run"), std::nullopt, kYesterday),
@@ -413,17 +413,17 @@ TEST_F(TrackerAppModelEntriesTest, TheRunningEntryOfTodayComesFirstThenTheLatest
              running(QStringLiteral("given"), std::nullopt) }) {
         SCOPED_TRACE(current.id.toStdString());
         TrackerAppModelProbe::writer(*model).setCurrentEntry(current);
-        EXPECT_EQ(model->todayEntryForSameWork(given)->id, QStringLiteral("late"));
+        EXPECT_EQ(TrackerAppModelProbe::todayEntryForSameWork(*model, given)->id, QStringLiteral("late"));
     }
 
     // The listed entries are not tested against today again.
     const TimeEntry stale = finished(QStringLiteral("stale"), std::nullopt, kYesterday, at("2024-03-13T10:29:00Z"));
     TrackerAppModelProbe::writer(*model).setTodayEntries({ late, stale });
-    EXPECT_EQ(model->todayEntryForSameWork(given)->id, QStringLiteral("stale"));
+    EXPECT_EQ(TrackerAppModelProbe::todayEntryForSameWork(*model, given)->id, QStringLiteral("stale"));
 
     TrackerAppModelProbe::writer(*model).setCurrentEntry(std::nullopt);
     TrackerAppModelProbe::writer(*model).setTodayEntries({ given });
-    EXPECT_FALSE(model->todayEntryForSameWork(given));
+    EXPECT_FALSE(TrackerAppModelProbe::todayEntryForSameWork(*model, given));
 }
 
 class TrackerAppModelPendingStartTest : public TrackerAppModelEntriesTest {

@@ -48,7 +48,10 @@ struct TrackerAppModelProbe {
     {
         return model.m_reconcileRescheduleRequested;
     }
-    static void setPendingStopDate(TrackerAppModel& model, std::optional<Instant> at) { model.m_pendingStopDate = at; }
+    static void setPendingStopDate(TrackerAppModel& model, std::optional<Instant> at)
+    {
+        model.m_ledger->m_pendingStopDate = at;
+    }
     static void setReconcileTask(TrackerAppModel& model, TaskHandle task) { model.m_reconcileTask = task; }
     static void setEventRefreshTask(TrackerAppModel& model, TaskHandle task) { model.m_eventRefreshTask = task; }
     static void setReconnectionNoticeTask(TrackerAppModel& model, TaskHandle task)
@@ -75,34 +78,47 @@ struct TrackerAppModelProbe {
     // Entry bookkeeping.
     static void setPendingStart(TrackerAppModel& model, const QueuedAction& action, const StartTimerRequest& request)
     {
-        model.setPendingStart(action, request);
+        model.m_ledger->setPendingStart(action, request);
     }
-    static void clearPendingStart(TrackerAppModel& model, const QUuid& actionID) { model.clearPendingStart(actionID); }
-    static void clearPendingStop(TrackerAppModel& model, const QString& entryID) { model.clearPendingStop(entryID); }
-    static std::optional<Instant> pendingStopDate(const TrackerAppModel& model) { return model.m_pendingStopDate; }
+    static void clearPendingStart(TrackerAppModel& model, const QUuid& actionID)
+    {
+        model.m_ledger->clearPendingStart(actionID);
+    }
+    static void clearPendingStop(TrackerAppModel& model, const QString& entryID)
+    {
+        model.m_ledger->clearPendingStop(entryID);
+    }
+    static std::optional<Instant> pendingStopDate(const TrackerAppModel& model)
+    {
+        return model.m_ledger->pendingStopDate();
+    }
     static bool apply(TrackerAppModel& model, const TimeEntry& entry, const ResponseContext& context)
     {
-        return model.apply(entry, context);
+        return model.m_ledger->apply(entry, context);
     }
     static std::vector<TimeEntry> placing(const TimeEntry& entry, const std::vector<TimeEntry>& list, bool include)
     {
-        return TrackerAppModel::placing(entry, list, include);
+        return tallyfern::placing(entry, list, include);
     }
     static bool removeEntry(TrackerAppModel& model, const QString& entryID, const ResponseContext& context)
     {
-        return model.removeEntry(entryID, context);
+        return model.m_ledger->removeEntry(entryID, context);
     }
     static bool belongsToToday(const TrackerAppModel& model, const TimeEntry& entry)
     {
-        return model.belongsToToday(entry);
+        return model.m_ledger->belongsToToday(entry);
+    }
+    static std::optional<TimeEntry> todayEntryForSameWork(const TrackerAppModel& model, const TimeEntry& entry)
+    {
+        return model.m_ledger->todayEntryForSameWork(entry);
     }
     static bool belongsToWeek(const TrackerAppModel& model, const TimeEntry& entry)
     {
-        return model.belongsToWeek(entry);
+        return model.m_ledger->belongsToWeek(entry);
     }
     static QString workDateString(const TrackerAppModel& model, const TimeEntry& entry)
     {
-        return model.workDateString(entry);
+        return model.m_ledger->workDateString(entry);
     }
 
     // The saved-action queue and the start command's worker.
@@ -136,7 +152,7 @@ struct TrackerAppModelProbe {
     // Snapshots and the back-online notice.
     static bool apply(TrackerAppModel& model, const TrackerSnapshot& snapshot, const ResponseContext& context)
     {
-        return model.apply(snapshot, context);
+        return model.m_ledger->apply(snapshot, context);
     }
     static void updateReconnectionNotice(TrackerAppModel& model, const OfflineTrackingStatus& status)
     {
