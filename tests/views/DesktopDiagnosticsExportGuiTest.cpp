@@ -1,4 +1,4 @@
-#include "DiagnosticsExportDialog.h"
+#include "DesktopDiagnosticsExport.h"
 
 #include "../tracker/TrackerAppModelTestBed.h"
 #include "DiagnosticsReviewDialog.h"
@@ -87,7 +87,7 @@ void saveScreenshot(QWidget& window, const QString& name)
 }
 
 // A model with the desktop's export dialogs, over an active window the export starts from.
-class DiagnosticsExportDialogGuiTest : public TrackerAppModelTestBed {
+class DesktopDiagnosticsExportGuiTest : public TrackerAppModelTestBed {
 protected:
     void SetUp() override
     {
@@ -153,12 +153,12 @@ protected:
 
     QWidget anchor;
     RecordingUrlOpener opener;
-    DiagnosticsExportDialog dialogs { opener };
+    DesktopDiagnosticsExport dialogs { opener };
 };
 
 } // namespace
 
-TEST_F(DiagnosticsExportDialogGuiTest, SavesExactlyTheReportTheReviewShowsAndOffersTheFile)
+TEST_F(DesktopDiagnosticsExportGuiTest, SavesExactlyTheReportTheReviewShowsAndOffersTheFile)
 {
     buildWithDialogs();
     const QString path = savePath(QStringLiteral("support.json"));
@@ -199,8 +199,8 @@ TEST_F(DiagnosticsExportDialogGuiTest, SavesExactlyTheReportTheReviewShowsAndOff
     QMenu* share = dialogs.shareMenu();
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(processEventsUntil([&] { return share->isVisible(); }));
-    QAction* copy = actionTitled(*share, DiagnosticsExportDialog::copyPathTitle);
-    QAction* open = actionTitled(*share, DiagnosticsExportDialog::openFolderTitle);
+    QAction* copy = actionTitled(*share, DesktopDiagnosticsExport::copyPathTitle);
+    QAction* open = actionTitled(*share, DesktopDiagnosticsExport::openFolderTitle);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(open, nullptr);
     copy->trigger();
@@ -210,7 +210,7 @@ TEST_F(DiagnosticsExportDialogGuiTest, SavesExactlyTheReportTheReviewShowsAndOff
     share->hide();
 }
 
-TEST_F(DiagnosticsExportDialogGuiTest, ASecondExportReplacesTheFirstShareOffer)
+TEST_F(DesktopDiagnosticsExportGuiTest, ASecondExportReplacesTheFirstShareOffer)
 {
     buildWithDialogs();
     const QString first = savePath(QStringLiteral("first.json"));
@@ -228,12 +228,12 @@ TEST_F(DiagnosticsExportDialogGuiTest, ASecondExportReplacesTheFirstShareOffer)
 
     EXPECT_TRUE(processEventsUntil([&] { return firstOffer.isNull(); }));
     ASSERT_NE(dialogs.shareMenu(), nullptr);
-    actionTitled(*dialogs.shareMenu(), DiagnosticsExportDialog::copyPathTitle)->trigger();
+    actionTitled(*dialogs.shareMenu(), DesktopDiagnosticsExport::copyPathTitle)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), second);
     dialogs.shareMenu()->hide();
 }
 
-TEST_F(DiagnosticsExportDialogGuiTest, CancellingTheReviewOrTheFileDialogSavesNothing)
+TEST_F(DesktopDiagnosticsExportGuiTest, CancellingTheReviewOrTheFileDialogSavesNothing)
 {
     buildWithDialogs();
     for (const bool atReview : { true, false }) {
@@ -256,7 +256,7 @@ TEST_F(DiagnosticsExportDialogGuiTest, CancellingTheReviewOrTheFileDialogSavesNo
     }
 }
 
-TEST_F(DiagnosticsExportDialogGuiTest, TheReviewShowsInvalidBytesReplacedAndMarkupAsText)
+TEST_F(DesktopDiagnosticsExportGuiTest, TheReviewShowsInvalidBytesReplacedAndMarkupAsText)
 {
     const QByteArray report("{\n    \"server\": \"<b>bold</b> \xff\"\n}\n");
 
@@ -265,9 +265,9 @@ TEST_F(DiagnosticsExportDialogGuiTest, TheReviewShowsInvalidBytesReplacedAndMark
     EXPECT_EQ(review.reportText(), QStringLiteral("{\n    \"server\": \"<b>bold</b> \uFFFD\"\n}\n"));
 }
 
-TEST_F(DiagnosticsExportDialogGuiTest, DialogsThatGoAwayCountAsCancelled)
+TEST_F(DesktopDiagnosticsExportGuiTest, DialogsThatGoAwayCountAsCancelled)
 {
-    auto owned = std::make_unique<DiagnosticsExportDialog>(opener);
+    auto owned = std::make_unique<DesktopDiagnosticsExport>(opener);
     StartedTask<bool> reviewing(owned->review(QByteArray("{}")));
     ASSERT_NE(awaitReview(), nullptr);
 
@@ -278,7 +278,7 @@ TEST_F(DiagnosticsExportDialogGuiTest, DialogsThatGoAwayCountAsCancelled)
     EXPECT_EQ(shownWindow<DiagnosticsReviewDialog>(), nullptr);
 }
 
-TEST_F(DiagnosticsExportDialogGuiTest, WithoutAnActiveWindowThereIsNoShareOffer)
+TEST_F(DesktopDiagnosticsExportGuiTest, WithoutAnActiveWindowThereIsNoShareOffer)
 {
     anchor.hide();
     ASSERT_TRUE(processEventsUntil([] { return QApplication::activeWindow() == nullptr; }));
