@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -86,8 +88,35 @@ void saveScreenshot(QWidget& window, const QString& name)
     window.grab().save(folder.filePath(name + QStringLiteral(".png")));
 }
 
+// The file dialog reads and keeps its folders and layout in Qt's own settings of the user; while
+// this lives, those are in a folder of its own, not in the configuration of whoever runs the tests.
+class ScopedUserSettingsFolder {
+public:
+    ScopedUserSettingsFolder()
+    {
+        for (const QSettings::Format format : formats) {
+            const QSettings probe(format, QSettings::UserScope, QStringLiteral("probe"), QString());
+            m_originalPaths << QFileInfo(probe.fileName()).absolutePath();
+            QSettings::setPath(format, QSettings::UserScope, m_folder.path());
+        }
+    }
+    ~ScopedUserSettingsFolder()
+    {
+        for (qsizetype i = 0; i < formats.size(); ++i)
+            QSettings::setPath(formats[i], QSettings::UserScope, m_originalPaths[i]);
+    }
+    ScopedUserSettingsFolder(const ScopedUserSettingsFolder&) = delete;
+    ScopedUserSettingsFolder& operator=(const ScopedUserSettingsFolder&) = delete;
+
+private:
+    // The dialog's own (native) and INI files have separate folders.
+    static inline const QList<QSettings::Format> formats { QSettings::NativeFormat, QSettings::IniFormat };
+    QTemporaryDir m_folder;
+    QStringList m_originalPaths;
+};
+
 // A model with the desktop's export dialogs, over an active window the export starts from.
-class DesktopDiagnosticsExportGuiTest : public TrackerAppModelTestBed {
+class DesktopDiagnosticsExportTest : public TrackerAppModelTestBed {
 protected:
     void SetUp() override
     {
@@ -151,6 +180,8 @@ protected:
 
     QString savePath(const QString& name) const { return directory.filePath(name); }
 
+    // First, so that it outlasts the dialogs, which the anchor and `dialogs` take with them.
+    ScopedUserSettingsFolder userSettings;
     QWidget anchor;
     RecordingUrlOpener opener;
     DesktopDiagnosticsExport dialogs { opener };
@@ -158,7 +189,7 @@ protected:
 
 } // namespace
 
-TEST_F(DesktopDiagnosticsExportGuiTest, SavesExactlyTheReportTheReviewShowsAndOffersTheFile)
+TEST_F(DesktopDiagnosticsExportTest, SavesExactlyTheReportTheReviewShowsAndOffersTheFile)
 {
     buildWithDialogs();
     const QString path = savePath(QStringLiteral("support.json"));
@@ -210,7 +241,7 @@ TEST_F(DesktopDiagnosticsExportGuiTest, SavesExactlyTheReportTheReviewShowsAndOf
     share->hide();
 }
 
-TEST_F(DesktopDiagnosticsExportGuiTest, ASecondExportReplacesTheFirstShareOffer)
+TEST_F(DesktopDiagnosticsExportTest, ASecondExportReplacesTheFirstShareOffer)
 {
     buildWithDialogs();
     const QString first = savePath(QStringLiteral("first.json"));
@@ -233,7 +264,7 @@ TEST_F(DesktopDiagnosticsExportGuiTest, ASecondExportReplacesTheFirstShareOffer)
     dialogs.shareMenu()->hide();
 }
 
-TEST_F(DesktopDiagnosticsExportGuiTest, CancellingTheReviewOrTheFileDialogSavesNothing)
+TEST_F(DesktopDiagnosticsExportTest, CancellingTheReviewOrTheFileDialogSavesNothing)
 {
     buildWithDialogs();
     for (const bool atReview : { true, false }) {
@@ -256,7 +287,7 @@ TEST_F(DesktopDiagnosticsExportGuiTest, CancellingTheReviewOrTheFileDialogSavesN
     }
 }
 
-TEST_F(DesktopDiagnosticsExportGuiTest, TheReviewShowsInvalidBytesReplacedAndMarkupAsText)
+TEST_F(DesktopDiagnosticsExportTest, TheReviewShowsInvalidBytesReplacedAndMarkupAsText)
 {
     const QByteArray report("{\n    \"server\": \"<b>bold</b> \xff\"\n}\n");
 
@@ -265,7 +296,7 @@ TEST_F(DesktopDiagnosticsExportGuiTest, TheReviewShowsInvalidBytesReplacedAndMar
     EXPECT_EQ(review.reportText(), QStringLiteral("{\n    \"server\": \"<b>bold</b> \uFFFD\"\n}\n"));
 }
 
-TEST_F(DesktopDiagnosticsExportGuiTest, DialogsThatGoAwayCountAsCancelled)
+TEST_F(DesktopDiagnosticsExportTest, DialogsThatGoAwayCountAsCancelled)
 {
     auto owned = std::make_unique<DesktopDiagnosticsExport>(opener);
     StartedTask<bool> reviewing(owned->review(QByteArray("{}")));
@@ -278,7 +309,7 @@ TEST_F(DesktopDiagnosticsExportGuiTest, DialogsThatGoAwayCountAsCancelled)
     EXPECT_EQ(shownWindow<DiagnosticsReviewDialog>(), nullptr);
 }
 
-TEST_F(DesktopDiagnosticsExportGuiTest, WithoutAnActiveWindowThereIsNoShareOffer)
+TEST_F(DesktopDiagnosticsExportTest, WithoutAnActiveWindowThereIsNoShareOffer)
 {
     anchor.hide();
     ASSERT_TRUE(processEventsUntil([] { return QApplication::activeWindow() == nullptr; }));
