@@ -1,10 +1,10 @@
 #include "ApplicationKeyMonitor.h"
 #include "AuthManager.h"
 #include "BundleInfo.h"
+#include "DesktopDiagnosticsExport.h"
 #include "DesktopNotificationCenter.h"
 #include "DesktopSystemEvents.h"
 #include "DesktopUrlOpener.h"
-#include "DiagnosticsExportDialog.h"
 #include "GlobalShortcutManager.h"
 #include "IdleMonitor.h"
 #include "KeychainTokenStore.h"
@@ -155,7 +155,7 @@ int main(int argc, char* argv[])
     IdleMonitor idleMonitor(300, 30, std::make_shared<SystemIdleTimeSource>(), clock);
     UpdaterService updater(clock);
     DesktopSystemEvents systemEvents;
-    DiagnosticsExportDialog exportDialogs(browserOpener);
+    DesktopDiagnosticsExport exportDialogs(browserOpener);
 
     std::unique_ptr<QSettings> notificationSettings;
     std::optional<DesktopNotificationCenter> notifications;

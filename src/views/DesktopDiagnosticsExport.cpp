@@ -1,4 +1,4 @@
-#include "DiagnosticsExportDialog.h"
+#include "DesktopDiagnosticsExport.h"
 
 #include "CancellableWait.h"
 #include "DiagnosticsReviewDialog.h"
@@ -16,24 +16,24 @@
 
 namespace tallyfern {
 
-DiagnosticsExportDialog::DiagnosticsExportDialog(UrlOpener& urlOpener, QObject* parent)
+DesktopDiagnosticsExport::DesktopDiagnosticsExport(UrlOpener& urlOpener, QObject* parent)
     : QObject(parent)
     , m_urlOpener(urlOpener)
 { }
 
-DiagnosticsExportDialog::~DiagnosticsExportDialog()
+DesktopDiagnosticsExport::~DesktopDiagnosticsExport()
 {
     delete m_openDialog.data();
     delete m_shareMenu.data();
 }
 
-bool DiagnosticsExportDialog::captureShareAnchor()
+bool DesktopDiagnosticsExport::captureShareAnchor()
 {
     m_anchor = QApplication::activeWindow();
     return m_anchor != nullptr;
 }
 
-QCoro::Task<int> DiagnosticsExportDialog::finished(QDialog* dialog)
+QCoro::Task<int> DesktopDiagnosticsExport::finished(QDialog* dialog)
 {
     // Shared with the handlers, which may run after this frame is gone.
     const auto result = std::make_shared<int>(QDialog::Rejected);
@@ -49,7 +49,7 @@ QCoro::Task<int> DiagnosticsExportDialog::finished(QDialog* dialog)
     co_return *result;
 }
 
-QCoro::Task<bool> DiagnosticsExportDialog::review(QByteArray report)
+QCoro::Task<bool> DesktopDiagnosticsExport::review(QByteArray report)
 {
     auto* dialog = new DiagnosticsReviewDialog(report, QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -59,7 +59,7 @@ QCoro::Task<bool> DiagnosticsExportDialog::review(QByteArray report)
     co_return code == QDialog::Accepted;
 }
 
-QCoro::Task<std::optional<QString>> DiagnosticsExportDialog::chooseSaveLocation(QString proposedName)
+QCoro::Task<std::optional<QString>> DesktopDiagnosticsExport::chooseSaveLocation(QString proposedName)
 {
     auto* dialog = new QFileDialog(QApplication::activeWindow());
     dialog->setObjectName(QStringLiteral("diagnosticsSaveDialog"));
@@ -85,7 +85,7 @@ QCoro::Task<std::optional<QString>> DiagnosticsExportDialog::chooseSaveLocation(
     co_return *chosen;
 }
 
-void DiagnosticsExportDialog::offerShare(const QString& path)
+void DesktopDiagnosticsExport::offerShare(const QString& path)
 {
     if (m_shareMenu) {
         m_shareMenu->hide();

@@ -17,7 +17,7 @@ class UrlOpener;
 // share offer is a small menu at the window that was active when the export began: open the
 // folder that holds the file (through `urlOpener`, as a local file address) or copy the file's
 // path. No path ever passes through a shell. Main thread only.
-class DiagnosticsExportDialog final : public QObject, public DiagnosticsExportDialogs {
+class DesktopDiagnosticsExport final : public QObject, public DiagnosticsExportDialogs {
     Q_OBJECT
 
 public:
@@ -25,9 +25,9 @@ public:
     static inline const QString copyPathTitle = QStringLiteral("Copy Path");
 
     // `urlOpener` outlives this object.
-    explicit DiagnosticsExportDialog(UrlOpener& urlOpener, QObject* parent = nullptr);
+    explicit DesktopDiagnosticsExport(UrlOpener& urlOpener, QObject* parent = nullptr);
     // Closes a dialog still shown (its step ends as a cancel) and releases the share offer.
-    ~DiagnosticsExportDialog() override;
+    ~DesktopDiagnosticsExport() override;
 
     bool captureShareAnchor() override;
     QCoro::Task<bool> review(QByteArray report) override;

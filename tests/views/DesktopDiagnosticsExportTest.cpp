@@ -1,4 +1,4 @@
-#include "DiagnosticsExportDialog.h"
+#include "DesktopDiagnosticsExport.h"
 
 #include "../tracker/TrackerAppModelTestBed.h"
 #include "DiagnosticsReviewDialog.h"
@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -86,8 +88,35 @@ void saveScreenshot(QWidget& window, const QString& name)
     window.grab().save(folder.filePath(name + QStringLiteral(".png")));
 }
 
+// The file dialog reads and keeps its folders and layout in Qt's own settings of the user; while
+// this lives, those are in a folder of its own, not in the configuration of whoever runs the tests.
+class ScopedUserSettingsFolder {
+public:
+    ScopedUserSettingsFolder()
+    {
+        for (const QSettings::Format format : formats) {
+            const QSettings probe(format, QSettings::UserScope, QStringLiteral("probe"), QString());
+            m_originalPaths << QFileInfo(probe.fileName()).absolutePath();
+            QSettings::setPath(format, QSettings::UserScope, m_folder.path());
+        }
+    }
+    ~ScopedUserSettingsFolder()
+    {
+        for (qsizetype i = 0; i < formats.size(); ++i)
+            QSettings::setPath(formats[i], QSettings::UserScope, m_originalPaths[i]);
+    }
+    ScopedUserSettingsFolder(const ScopedUserSettingsFolder&) = delete;
+    ScopedUserSettingsFolder& operator=(const ScopedUserSettingsFolder&) = delete;
+
+private:
+    // The dialog's own (native) and INI files have separate folders.
+    static inline const QList<QSettings::Format> formats { QSettings::NativeFormat, QSettings::IniFormat };
+    QTemporaryDir m_folder;
+    QStringList m_originalPaths;
+};
+
 // A model with the desktop's export dialogs, over an active window the export starts from.
-class DiagnosticsExportDialogGuiTest : public TrackerAppModelTestBed {
+class DesktopDiagnosticsExportTest : public TrackerAppModelTestBed {
 protected:
     void SetUp() override
     {
@@ -151,14 +180,16 @@ protected:
 
     QString savePath(const QString& name) const { return directory.filePath(name); }
 
+    // First, so that it outlasts the dialogs, which the anchor and `dialogs` take with them.
+    ScopedUserSettingsFolder userSettings;
     QWidget anchor;
     RecordingUrlOpener opener;
-    DiagnosticsExportDialog dialogs { opener };
+    DesktopDiagnosticsExport dialogs { opener };
 };
 
 } // namespace
 
-TEST_F(DiagnosticsExportDialogGuiTest, SavesExactlyTheReportTheReviewShowsAndOffersTheFile)
+TEST_F(DesktopDiagnosticsExportTest, SavesExactlyTheReportTheReviewShowsAndOffersTheFile)
 {
     buildWithDialogs();
     const QString path = savePath(QStringLiteral("support.json"));
@@ -199,8 +230,8 @@ TEST_F(DiagnosticsExportDialogGuiTest, SavesExactlyTheReportTheReviewShowsAndOff
     QMenu* share = dialogs.shareMenu();
     ASSERT_NE(share, nullptr);
     EXPECT_TRUE(processEventsUntil([&] { return share->isVisible(); }));
-    QAction* copy = actionTitled(*share, DiagnosticsExportDialog::copyPathTitle);
-    QAction* open = actionTitled(*share, DiagnosticsExportDialog::openFolderTitle);
+    QAction* copy = actionTitled(*share, DesktopDiagnosticsExport::copyPathTitle);
+    QAction* open = actionTitled(*share, DesktopDiagnosticsExport::openFolderTitle);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(open, nullptr);
     copy->trigger();
@@ -210,7 +241,7 @@ TEST_F(DiagnosticsExportDialogGuiTest, SavesExactlyTheReportTheReviewShowsAndOff
     share->hide();
 }
 
-TEST_F(DiagnosticsExportDialogGuiTest, ASecondExportReplacesTheFirstShareOffer)
+TEST_F(DesktopDiagnosticsExportTest, ASecondExportReplacesTheFirstShareOffer)
 {
     buildWithDialogs();
     const QString first = savePath(QStringLiteral("first.json"));
@@ -228,12 +259,12 @@ TEST_F(DiagnosticsExportDialogGuiTest, ASecondExportReplacesTheFirstShareOffer)
 
     EXPECT_TRUE(processEventsUntil([&] { return firstOffer.isNull(); }));
     ASSERT_NE(dialogs.shareMenu(), nullptr);
-    actionTitled(*dialogs.shareMenu(), DiagnosticsExportDialog::copyPathTitle)->trigger();
+    actionTitled(*dialogs.shareMenu(), DesktopDiagnosticsExport::copyPathTitle)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), second);
     dialogs.shareMenu()->hide();
 }
 
-TEST_F(DiagnosticsExportDialogGuiTest, CancellingTheReviewOrTheFileDialogSavesNothing)
+TEST_F(DesktopDiagnosticsExportTest, CancellingTheReviewOrTheFileDialogSavesNothing)
 {
     buildWithDialogs();
     for (const bool atReview : { true, false }) {
@@ -256,7 +287,7 @@ TEST_F(DiagnosticsExportDialogGuiTest, CancellingTheReviewOrTheFileDialogSavesNo
     }
 }
 
-TEST_F(DiagnosticsExportDialogGuiTest, TheReviewShowsInvalidBytesReplacedAndMarkupAsText)
+TEST_F(DesktopDiagnosticsExportTest, TheReviewShowsInvalidBytesReplacedAndMarkupAsText)
 {
     const QByteArray report("{\n    \"server\": \"<b>bold</b> \xff\"\n}\n");
 
@@ -265,9 +296,9 @@ TEST_F(DiagnosticsExportDialogGuiTest, TheReviewShowsInvalidBytesReplacedAndMark
     EXPECT_EQ(review.reportText(), QStringLiteral("{\n    \"server\": \"<b>bold</b> \uFFFD\"\n}\n"));
 }
 
-TEST_F(DiagnosticsExportDialogGuiTest, DialogsThatGoAwayCountAsCancelled)
+TEST_F(DesktopDiagnosticsExportTest, DialogsThatGoAwayCountAsCancelled)
 {
-    auto owned = std::make_unique<DiagnosticsExportDialog>(opener);
+    auto owned = std::make_unique<DesktopDiagnosticsExport>(opener);
     StartedTask<bool> reviewing(owned->review(QByteArray("{}")));
     ASSERT_NE(awaitReview(), nullptr);
 
@@ -278,7 +309,7 @@ TEST_F(DiagnosticsExportDialogGuiTest, DialogsThatGoAwayCountAsCancelled)
     EXPECT_EQ(shownWindow<DiagnosticsReviewDialog>(), nullptr);
 }
 
-TEST_F(DiagnosticsExportDialogGuiTest, WithoutAnActiveWindowThereIsNoShareOffer)
+TEST_F(DesktopDiagnosticsExportTest, WithoutAnActiveWindowThereIsNoShareOffer)
 {
     anchor.hide();
     ASSERT_TRUE(processEventsUntil([] { return QApplication::activeWindow() == nullptr; }));
