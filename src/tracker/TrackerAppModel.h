@@ -21,6 +21,7 @@
 #include "ReadinessRules.h"
 #include "ReconcilePauseReason.h"
 #include "ResponseContext.h"
+#include "SavedActions.h"
 #include "SavedTrackingPreferences.h"
 #include "ServerConfiguration.h"
 #include "SessionContext.h"
@@ -328,19 +329,8 @@ private:
     void recordSyncFailure(const std::optional<APIError>& error);
     void noteRateLimit(std::optional<double> retryAfter);
 
-    // The saved-action queue as the current owner sees it.
-    std::optional<QString> visibleQueueOwnerID() const;
-    bool includeUnownedQueueActions() const;
-    // The action may be replayed under the present session.
-    bool canReconcile(const QueuedAction& action) const;
-    // Shows the queue for the owner of `context` (the present one when none), and restores the
-    // placeholder of a saved start when nothing runs.
-    QCoro::Task<void> updateQueueState(std::optional<ResponseContext> context);
     // Copies the offline layer's status after it accepted a command, then refreshes.
     QCoro::Task<void> showSavedOfflineStatus(ResponseContext context);
-    // Decides what becomes of an action whose call failed with `error`: kept for replay (true),
-    // recorded as a conflict, answered with a sign-out, or only reported.
-    QCoro::Task<bool> queueOrReport(QueuedAction action, std::exception_ptr error, ResponseContext context);
 
     // The start command's worker, for a ready request; `assignment` names the entry on the plain
     // command path.
@@ -352,11 +342,6 @@ private:
     // named local: no temporary may span the wait) until this ends.
     using OfflineTimerCommand = std::function<QCoro::Task<TimeEntry>(OfflineTrackingAPI& layer, QString key)>;
     QCoro::Task<bool> runOnOfflineLayer(const OfflineTimerCommand& command);
-    // A user action recorded now under the present session, its body written by `encodeBody`
-    // with the organisation's settings; none when the body cannot be written, with that refusal
-    // shown. The caller still owns the busy flag.
-    std::optional<QueuedAction> recordAction(ActionKind kind,
-        const std::function<QByteArray(const JsonEncoder&)>& encodeBody, std::optional<QString> expectedEntryID);
 
     // The prompt an idle span of `idleSeconds` ending `at` makes on the running `entry`, counting
     // only time since its open stretch began; none below the idle threshold.
@@ -476,6 +461,8 @@ private:
     std::unique_ptr<SessionContext> m_context;
     // Where command results and snapshots enter the published entries.
     std::unique_ptr<EntryLedger> m_ledger;
+    // The saved-action queue as the current owner sees it.
+    std::unique_ptr<SavedActions> m_savedActions;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // The subscriptions to the session manager, the idle monitor and the desktop's notices.
     std::vector<QMetaObject::Connection> m_cancellables;

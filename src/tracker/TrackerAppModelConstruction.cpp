@@ -57,6 +57,12 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
             .usesOfflineTrackingLayer = m_offlineLayer != nullptr,
         });
     m_ledger = std::make_unique<EntryLedger>(m_writer, *m_context, m_clock, m_uuids, m_idleMonitor);
+    m_savedActions = std::make_unique<SavedActions>(m_writer, *m_context, *m_ledger,
+        SavedActions::Services { .queue = *m_queue, .clock = m_clock, .uuids = m_uuids },
+        SavedActions::Hooks {
+            .countRateLimit = [this](const APIError& error) { recordSyncFailure(error); },
+            .signOut = [this] { return signOut(); },
+        });
     // What belonged to the replaced session: the event stream's refusal, the queue view and the
     // idle prompt.
     m_context->onInvalidate([this] {

@@ -59,7 +59,7 @@ QCoro::Task<bool> TrackerAppModel::deleteEntry(TimeEntry entry)
     m_context->countCommand();
     const ResponseContext context = m_context->responseContext();
 
-    const std::optional<QueuedAction> recorded = recordAction(
+    const std::optional<QueuedAction> recorded = m_savedActions->record(
         ActionKind::deleteEntry, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },
         entry.id);
     if (!recorded) {
@@ -79,7 +79,7 @@ QCoro::Task<bool> TrackerAppModel::deleteEntry(TimeEntry entry)
         co_return false;
 
     if (failure) {
-        const bool kept = co_await queueOrReport(action, failure, context);
+        const bool kept = co_await m_savedActions->queueOrReport(action, failure, context);
         if (!self)
             co_return false;
         m_writer.setIsActionBusy(false);
@@ -145,7 +145,7 @@ QCoro::Task<bool> TrackerAppModel::updateManualEntry(QString entryID, Assignment
     m_context->countCommand();
     const ResponseContext context = m_context->responseContext();
 
-    const std::optional<QueuedAction> recorded = recordAction(
+    const std::optional<QueuedAction> recorded = m_savedActions->record(
         ActionKind::manualEdit, [&](const JsonEncoder& encoder) { return encoder.encode(patch); }, entryID);
     if (!recorded) {
         m_writer.setIsActionBusy(false);
@@ -165,7 +165,7 @@ QCoro::Task<bool> TrackerAppModel::updateManualEntry(QString entryID, Assignment
         co_return false;
 
     if (failure) {
-        const bool kept = co_await queueOrReport(action, failure, context);
+        const bool kept = co_await m_savedActions->queueOrReport(action, failure, context);
         if (!self)
             co_return false;
         m_writer.setIsActionBusy(false);

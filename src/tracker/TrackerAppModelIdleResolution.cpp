@@ -109,7 +109,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
     }
 
     const ResponseContext context = m_context->responseContext();
-    const std::optional<QueuedAction> recorded = recordAction(
+    const std::optional<QueuedAction> recorded = m_savedActions->record(
         ActionKind::idleResolution, [&](const JsonEncoder& encoder) { return encoder.encode(request); }, entry.id);
     if (!recorded)
         co_return;
@@ -132,7 +132,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
         co_return;
 
     if (failure) {
-        const bool kept = co_await queueOrReport(action, failure, context);
+        const bool kept = co_await m_savedActions->queueOrReport(action, failure, context);
         if (!self)
             co_return;
         // After a passing failure the prompt goes whether or not the decision was saved for

@@ -99,7 +99,7 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
             m_writer.setLastError(apiError->errorDescription());
         }
         if (m_context->isCurrent(context))
-            co_await updateQueueState(context);
+            co_await m_savedActions->updateQueueState(context);
         co_return;
     }
 
@@ -148,7 +148,7 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
             co_return;
     }
     if (m_context->isCurrent(context))
-        co_await updateQueueState(context);
+        co_await m_savedActions->updateQueueState(context);
 }
 
 void TrackerAppModel::noteServerReached()

@@ -139,7 +139,8 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
 
     // Only the context's owner's actions (or the unowned ones of an injected interface with
     // nobody signed in), so every one of them may be replayed now.
-    std::vector<QueuedAction> pending = m_queue->snapshot(visibleQueueOwnerID(), includeUnownedQueueActions()).pending;
+    std::vector<QueuedAction> pending
+        = m_queue->snapshot(m_savedActions->visibleOwnerID(), m_savedActions->includeUnownedActions()).pending;
     std::stable_sort(pending.begin(), pending.end(),
         [](const QueuedAction& lhs, const QueuedAction& rhs) { return lhs.createdAt < rhs.createdAt; });
 
@@ -243,7 +244,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
 
     if (!m_context->isCurrent(context))
         co_return;
-    co_await updateQueueState(context);
+    co_await m_savedActions->updateQueueState(context);
     if (!self)
         co_return;
     co_await refresh(context);

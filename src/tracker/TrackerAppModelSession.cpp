@@ -72,7 +72,7 @@ QCoro::Task<void> TrackerAppModel::signOut()
         co_return;
     m_writer.setPendingStartActionID(std::nullopt);
     m_ledger->dropPendingStartPlaceholder();
-    co_await updateQueueState(std::nullopt);
+    co_await m_savedActions->updateQueueState(std::nullopt);
     if (!self)
         co_return;
     switch (result) {

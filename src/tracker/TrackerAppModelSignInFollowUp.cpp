@@ -75,7 +75,7 @@ QCoro::Task<void> TrackerAppModel::followSignInChange(
 {
     if (!model || !model->m_context->isCurrent(context))
         co_return;
-    co_await model->updateQueueState(context);
+    co_await model->m_savedActions->updateQueueState(context);
     if (!model || !model->m_context->isCurrent(context))
         co_return;
     co_await model->syncAccessToken(state);

@@ -77,7 +77,7 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
     m_context->countCommand();
     const ResponseContext context = m_context->responseContext();
 
-    const std::optional<QueuedAction> recorded = recordAction(
+    const std::optional<QueuedAction> recorded = m_savedActions->record(
         ActionKind::start, [&](const JsonEncoder& encoder) { return encoder.encode(request); }, std::nullopt);
     if (!recorded) {
         m_writer.setIsActionBusy(false);
@@ -97,7 +97,7 @@ QCoro::Task<bool> TrackerAppModel::startTimer(StartTimerRequest request, Assignm
         co_return false;
 
     if (failure) {
-        const bool kept = co_await queueOrReport(action, failure, context);
+        const bool kept = co_await m_savedActions->queueOrReport(action, failure, context);
         if (!self)
             co_return false;
         // A kept start leaves its placeholder showing until the replay settles it.

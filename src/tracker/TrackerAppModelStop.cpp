@@ -73,7 +73,7 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
     m_context->countCommand();
     const ResponseContext context = m_context->responseContext();
 
-    const std::optional<QueuedAction> recorded = recordAction(
+    const std::optional<QueuedAction> recorded = m_savedActions->record(
         ActionKind::stop, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { stopping.id }); },
         stopping.id);
     if (!recorded) {
@@ -95,7 +95,7 @@ QCoro::Task<void> TrackerAppModel::stopTimer()
         co_return;
 
     if (failure) {
-        const bool kept = co_await queueOrReport(action, failure, context);
+        const bool kept = co_await m_savedActions->queueOrReport(action, failure, context);
         if (!self)
             co_return;
         // A kept stop leaves the entry shown as stopped until the replay settles it.
@@ -140,7 +140,7 @@ QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
     m_context->countCommand();
     const ResponseContext context = m_context->responseContext();
 
-    const std::optional<QueuedAction> recorded = recordAction(
+    const std::optional<QueuedAction> recorded = m_savedActions->record(
         ActionKind::restart, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },
         entry.id);
     if (!recorded) {
@@ -160,7 +160,7 @@ QCoro::Task<bool> TrackerAppModel::resumeTimer(TimeEntry entry)
         co_return false;
 
     if (failure) {
-        const bool kept = co_await queueOrReport(action, failure, context);
+        const bool kept = co_await m_savedActions->queueOrReport(action, failure, context);
         if (!self)
             co_return false;
         m_writer.setIsActionBusy(false);

@@ -124,16 +124,19 @@ struct TrackerAppModelProbe {
     // The saved-action queue and the start command's worker.
     static std::optional<QString> visibleQueueOwnerID(const TrackerAppModel& model)
     {
-        return model.visibleQueueOwnerID();
+        return model.m_savedActions->visibleOwnerID();
     }
-    static bool includeUnownedQueueActions(const TrackerAppModel& model) { return model.includeUnownedQueueActions(); }
+    static bool includeUnownedQueueActions(const TrackerAppModel& model)
+    {
+        return model.m_savedActions->includeUnownedActions();
+    }
     static bool canReconcile(const TrackerAppModel& model, const QueuedAction& action)
     {
-        return model.canReconcile(action);
+        return model.m_savedActions->canReconcile(action);
     }
     static QCoro::Task<void> updateQueueState(TrackerAppModel& model, std::optional<ResponseContext> context)
     {
-        return model.updateQueueState(std::move(context));
+        return model.m_savedActions->updateQueueState(std::move(context));
     }
     static QCoro::Task<void> showSavedOfflineStatus(TrackerAppModel& model, ResponseContext context)
     {
@@ -142,7 +145,7 @@ struct TrackerAppModelProbe {
     static QCoro::Task<bool> queueOrReport(
         TrackerAppModel& model, QueuedAction action, std::exception_ptr error, ResponseContext context)
     {
-        return model.queueOrReport(std::move(action), std::move(error), std::move(context));
+        return model.m_savedActions->queueOrReport(std::move(action), std::move(error), std::move(context));
     }
     static QCoro::Task<bool> startTimer(TrackerAppModel& model, StartTimerRequest request, Assignment assignment)
     {

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ActionKind.h"
+#include "QueueConflict.h"
+#include "QueuedAction.h"
+#include "ResponseContext.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace tallyfern {
+
+class APIError;
+class Clock;
+class EntryLedger;
+class JsonEncoder;
+class OfflineActionQueue;
+class SessionContext;
+class TrackerStateWriter;
+class UuidSource;
+
+// The saved-action queue as the current owner sees it: recording a user action, showing the
+// owner's pending actions and conflicts, and deciding what becomes of an action whose call to the
+// server failed. The queue works synchronously once it is open, so nothing here waits for it but
+// its opening. Main thread only.
+class SavedActions : public QObject {
+public:
+    struct Services {
+        OfflineActionQueue& queue;
+        const Clock& clock;
+        UuidSource& uuids;
+    };
+    // Calls into other parts of the model.
+    struct Hooks {
+        // The back-off of synchronisation counts a refusal for too many requests.
+        std::function<void(const APIError&)> countRateLimit;
+        // The server no longer knows the session.
+        std::function<QCoro::Task<void>()> signOut;
+    };
+
+    SavedActions(
+        TrackerStateWriter& writer, const SessionContext& context, EntryLedger& ledger, Services services, Hooks hooks);
+
+    // A user action recorded now under the present session, its body written by `encodeBody` with
+    // the organisation's settings; none when the body cannot be written, with that refusal shown.
+    std::optional<QueuedAction> record(ActionKind kind, const std::function<QByteArray(const JsonEncoder&)>& encodeBody,
+        std::optional<QString> expectedEntryID);
+
+    std::optional<QString> visibleOwnerID() const;
+    bool includeUnownedActions() const;
+    // The action may be replayed under the present session.
+    bool canReconcile(const QueuedAction& action) const;
+
+    // Shows the queue for the owner of `context` (the present one when none), and restores the
+    // placeholder of a saved start when nothing runs.
+    QCoro::Task<void> updateQueueState(std::optional<ResponseContext> context);
+    // Decides what becomes of an action whose call failed with `error`: kept for replay (true),
+    // recorded as a conflict, answered with a sign-out, or only reported.
+    QCoro::Task<bool> queueOrReport(QueuedAction action, std::exception_ptr error, ResponseContext context);
+    // Acknowledges a conflict the current owner sees: it leaves the queue. Reports nothing.
+    QCoro::Task<void> resolveConflict(QueueConflict conflict);
+
+private:
+    QCoro::Task<bool> keepForOriginalOwner(const QueuedAction& action, const ResponseContext& context);
+    QCoro::Task<bool> keepForRetry(const QueuedAction& action, bool rateLimited, const ResponseContext& context);
+
+    TrackerStateWriter& m_writer;
+    const SessionContext& m_context;
+    EntryLedger& m_ledger;
+    Services m_services;
+    Hooks m_hooks;
+};
+
+} // namespace tallyfern
