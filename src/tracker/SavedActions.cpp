@@ -215,6 +215,31 @@ QCoro::Task<bool> SavedActions::keepForRetry(
     co_return true;
 }
 
+QCoro::Task<std::optional<SentAction>> SavedActions::send(QueuedAction action, ResponseContext context, ActionCall call)
+{
+    const QPointer<SavedActions> self(this);
+    std::optional<TimeEntry> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await call(action.idempotencyKey());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!failure)
+        co_return SentAction { .answered = true, .entry = std::move(answer) };
+    const bool kept = co_await queueOrReport(action, failure, context);
+    if (!self)
+        co_return std::nullopt;
+    co_return SentAction { .kept = kept };
+}
+
+QCoro::Task<std::optional<TimeEntry>> SavedActions::entryAnswer(QCoro::Task<TimeEntry> call)
+{
+    co_return co_await std::move(call);
+}
+
 QCoro::Task<void> SavedActions::resolveConflict(QueueConflict conflict)
 {
     const ResponseContext context = m_context.responseContext();

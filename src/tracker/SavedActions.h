@@ -4,6 +4,7 @@
 #include "QueueConflict.h"
 #include "QueuedAction.h"
 #include "ResponseContext.h"
+#include "TimeEntry.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,6 +24,15 @@ class OfflineActionQueue;
 class SessionContext;
 class TrackerStateWriter;
 class UuidSource;
+
+// What became of a saved action's call to the server.
+struct SentAction {
+    // The call answered; `entry` is its answer when it has one.
+    bool answered = false;
+    std::optional<TimeEntry> entry;
+    // The call failed and the action was kept for replay.
+    bool kept = false;
+};
 
 // The saved-action queue as the current owner sees it: recording a user action, showing the
 // owner's pending actions and conflicts, and deciding what becomes of an action whose call to the
@@ -62,6 +72,14 @@ public:
     // Decides what becomes of an action whose call failed with `error`: kept for replay (true),
     // recorded as a conflict, answered with a sign-out, or only reported.
     QCoro::Task<bool> queueOrReport(QueuedAction action, std::exception_ptr error, ResponseContext context);
+    // Sends a recorded action through `call` with the action's id as the idempotency key; a failed
+    // call is kept for replay or reported as queueOrReport() decides. None when the model went away
+    // meanwhile. The caller keeps what `call` refers to until this ends.
+    using ActionCall = std::function<QCoro::Task<std::optional<TimeEntry>>(QString idempotencyKey)>;
+    QCoro::Task<std::optional<SentAction>> send(QueuedAction action, ResponseContext context, ActionCall call);
+    // A call whose answer is an entry, as an ActionCall answers it.
+    static QCoro::Task<std::optional<TimeEntry>> entryAnswer(QCoro::Task<TimeEntry> call);
+
     // Acknowledges a conflict the current owner sees: it leaves the queue. Reports nothing.
     QCoro::Task<void> resolveConflict(QueueConflict conflict);
 

@@ -5,6 +5,7 @@
 #include "Assignment.h"
 #include "AuthState.h"
 #include "CancellableWait.h"
+#include "EntryEdits.h"
 #include "EntryLedger.h"
 #include "EventStreamClient.h"
 #include "IdlePrompt.h"
@@ -28,6 +29,7 @@
 #include "Spawn.h"
 #include "StartTimerRequest.h"
 #include "TimeEntry.h"
+#include "TimerCommands.h"
 #include "TrackerAppModelDependencies.h"
 #include "TrackerModel.h"
 #include "TrackerSnapshot.h"
@@ -332,17 +334,6 @@ private:
     // Copies the offline layer's status after it accepted a command, then refreshes.
     QCoro::Task<void> showSavedOfflineStatus(ResponseContext context);
 
-    // The start command's worker, for a ready request; `assignment` names the entry on the plain
-    // command path.
-    QCoro::Task<bool> startTimer(StartTimerRequest request, Assignment assignment);
-
-    // A timer command on the offline layer, with a fresh idempotency key: refused silently while
-    // another command runs; its entry is shown and the layer's status copied, or its failure
-    // reported. True when the entry was shown in the same sign-in. The caller keeps `command` (a
-    // named local: no temporary may span the wait) until this ends.
-    using OfflineTimerCommand = std::function<QCoro::Task<TimeEntry>(OfflineTrackingAPI& layer, QString key)>;
-    QCoro::Task<bool> runOnOfflineLayer(const OfflineTimerCommand& command);
-
     // The prompt an idle span of `idleSeconds` ending `at` makes on the running `entry`, counting
     // only time since its open stretch began; none below the idle threshold.
     std::optional<IdlePrompt> idlePromptCandidate(const TimeEntry& entry, qint64 idleSeconds, Instant at) const;
@@ -463,6 +454,9 @@ private:
     std::unique_ptr<EntryLedger> m_ledger;
     // The saved-action queue as the current owner sees it.
     std::unique_ptr<SavedActions> m_savedActions;
+    // The timer commands and the edits of recorded time.
+    std::unique_ptr<TimerCommands> m_timers;
+    std::unique_ptr<EntryEdits> m_edits;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // The subscriptions to the session manager, the idle monitor and the desktop's notices.
     std::vector<QMetaObject::Connection> m_cancellables;

@@ -12,8 +12,10 @@
 #include "NetworkMonitor.h"
 #include "OAuthConfiguration.h"
 #include "OfflineActionQueue.h"
+#include "OfflineTimerPath.h"
 #include "OfflineTrackingAPI.h"
 #include "PreferencesStore.h"
+#include "QueuedTimerPath.h"
 #include "SystemEvents.h"
 #include "TimeTrackerAPI.h"
 #include "UpdaterService.h"
@@ -63,6 +65,16 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
             .countRateLimit = [this](const APIError& error) { recordSyncFailure(error); },
             .signOut = [this] { return signOut(); },
         });
+    std::unique_ptr<TimerPath> timerPath;
+    if (m_offlineLayer)
+        timerPath = std::make_unique<OfflineTimerPath>(m_writer, *m_context, *m_ledger,
+            OfflineTimerPath::Services { .layer = *m_offlineLayer, .uuids = m_uuids },
+            OfflineTimerPath::Hooks {
+                .showSavedStatus = [this](ResponseContext context) { return showSavedOfflineStatus(context); } });
+    else
+        timerPath = std::make_unique<QueuedTimerPath>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api);
+    m_timers = std::make_unique<TimerCommands>(m_writer, *m_context, *m_ledger, std::move(timerPath));
+    m_edits = std::make_unique<EntryEdits>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api, m_clock);
     // What belonged to the replaced session: the event stream's refusal, the queue view and the
     // idle prompt.
     m_context->onInvalidate([this] {

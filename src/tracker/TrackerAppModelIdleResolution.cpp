@@ -38,7 +38,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
     const BusyScope resolving(*this, m_writer, &TrackerStateWriter::setIsResolvingIdle);
 
     // The sign-in test comes second on purpose: an expired session is told to sync first.
-    if (!canEditTime()) {
+    if (!m_edits->canEditTime()) {
         m_writer.setLastError(editBlockedText);
         co_return;
     }
@@ -56,7 +56,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
     co_await refresh(refreshContext);
     if (!self)
         co_return;
-    if (!canEditTime()) {
+    if (!m_edits->canEditTime()) {
         m_writer.setLastError(editBlockedText);
         co_return;
     }

@@ -74,7 +74,7 @@ QCoro::Task<TimeEntry> TrackerAppModel::loadIdleReviewEntry(IdlePrompt prompt)
 
 QCoro::Task<void> TrackerAppModel::keepReviewedIdle(IdlePrompt prompt)
 {
-    if (!canEditTime() || m_writer.state().isActionBusy)
+    if (!m_edits->canEditTime() || m_writer.state().isActionBusy)
         co_return;
     co_await removeSavedIdleReview(prompt);
 }

@@ -149,7 +149,7 @@ struct TrackerAppModelProbe {
     }
     static QCoro::Task<bool> startTimer(TrackerAppModel& model, StartTimerRequest request, Assignment assignment)
     {
-        return model.startTimer(std::move(request), std::move(assignment));
+        return model.m_timers->startTimer(std::move(request), std::move(assignment));
     }
 
     // Snapshots and the back-online notice.
