@@ -4,11 +4,13 @@
 #include "Clock.h"
 #include "DiagnosticHistory.h"
 #include "DiagnosticKind.h"
+#include "DiagnosticsExport.h"
 #include "EventStreamClient.h"
 #include "GlobalShortcutManager.h"
 #include "HTTPTimeTrackerAPI.h"
 #include "IdleMonitor.h"
 #include "LaunchAtLoginManager.h"
+#include "LongTimerReminder.h"
 #include "NetworkMonitor.h"
 #include "OAuthConfiguration.h"
 #include "OfflineActionQueue.h"
@@ -38,7 +40,6 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     , m_reconcileJitter(dependencies.reconcileJitter ? dependencies.reconcileJitter : &defaultReconcileJitter)
     , m_systemEvents(dependencies.systemEvents)
     , m_notifications(dependencies.notifications)
-    , m_exportDialogs(dependencies.exportDialogs)
     , m_urlOpener(dependencies.urlOpener)
     , m_publicEdition(dependencies.publicEdition)
     , m_observesSystemEvents(dependencies.observesSystemEvents)
@@ -65,6 +66,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
         m_writer.setIdlePrompt(std::nullopt);
         m_idleMonitor.resetPrompt();
     });
+    buildModelParts(dependencies);
 
     TrackerState initial;
     // A session manager of another server is never followed: the model stays signed out.
@@ -170,6 +172,24 @@ void TrackerAppModel::buildTrackingInterfaces(TrackerAppModelDependencies& depen
     }
     if (eventSource)
         m_eventStreamClient = std::make_unique<EventStreamClient>(*eventSource, m_clock, dependencies.jitter);
+}
+
+void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& dependencies)
+{
+    m_reminder = std::make_unique<LongTimerReminder>(m_writer, *m_context,
+        LongTimerReminder::Services { .clock = m_clock,
+            .idleMonitor = m_idleMonitor,
+            .uuids = m_uuids,
+            .preferencesStore = *m_preferencesStore,
+            .httpClient = m_httpClient,
+            .notifications = m_notifications,
+            .publicEdition = m_publicEdition,
+            .observesSystemEvents = m_observesSystemEvents });
+    m_diagnosticsExport = std::make_unique<DiagnosticsExport>(m_writer, *m_context,
+        DiagnosticsExport::Services { .dialogs = dependencies.exportDialogs,
+            .history = m_diagnosticHistory,
+            .serverConfiguration = m_serverConfiguration,
+            .clock = m_clock });
 }
 
 void TrackerAppModel::installRelaunchGate()
