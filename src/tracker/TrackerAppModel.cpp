@@ -2,6 +2,7 @@
 
 #include "AuthManager.h"
 #include "Clock.h"
+#include "DiagnosticsExport.h"
 #include "GlobalShortcutManager.h"
 #include "LaunchAtLoginManager.h"
 #include "NotificationCenter.h"
@@ -114,6 +115,11 @@ QCoro::Task<NotificationSettings> TrackerAppModel::notificationSettings()
 bool TrackerAppModel::canUseTracker() const
 {
     return m_context->canUseTracker();
+}
+
+QCoro::Task<void> TrackerAppModel::exportOfflineDetails(bool share)
+{
+    return m_diagnosticsExport->exportOfflineDetails(share);
 }
 
 } // namespace tallyfern

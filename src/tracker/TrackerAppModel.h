@@ -12,7 +12,6 @@
 #include "IdleResolution.h"
 #include "IdleResolutionRequest.h"
 #include "Instant.h"
-#include "LongTimerReminderJob.h"
 #include "OfflineEvent.h"
 #include "OfflineQueueState.h"
 #include "OfflineTrackingStatus.h"
@@ -56,8 +55,9 @@ namespace tallyfern {
 
 class Clock;
 class DiagnosticHistory;
-class DiagnosticsExportDialogs;
+class DiagnosticsExport;
 class JsonEncoder;
+class LongTimerReminder;
 class NetworkMonitor;
 class NotificationCenter;
 class OrganizationCalendar;
@@ -283,6 +283,9 @@ private:
     // Building, in this order; each step may rely on the ones before.
     void takeCollaborators(TrackerAppModelDependencies& dependencies);
     void buildTrackingInterfaces(TrackerAppModelDependencies& dependencies);
+    // The parts that share the published state and the session context; made right after the
+    // context.
+    void buildModelParts(const TrackerAppModelDependencies& dependencies);
     void installRelaunchGate();
     void wireServices();
     void startBackgroundWork(const TrackerAppModelDependencies::NetworkMonitorFactory& makeNetworkMonitor);
@@ -351,11 +354,6 @@ private:
     // Stops the running timer, or starts the selected assignment; nothing while an idle decision
     // is pending.
     QCoro::Task<void> toggleTimerFromShortcut();
-    // Reminds once about a timer that has run for longer than the user's limit.
-    void checkLongTimerReminder();
-    // The reminder task `checkLongTimerReminder()` starts: claims the stretch and posts the
-    // notification once.
-    static QCoro::Task<void> runLongTimerReminder(QPointer<TrackerAppModel> model, LongTimerReminderJob job);
     // The idle prompt was settled on another computer: drop it here. Part of a preference sync
     // under `context`.
     QCoro::Task<void> acknowledgeSettledIdle(ResponseContext context);
@@ -435,7 +433,6 @@ private:
     const EventStreamClient::Jitter m_reconcileJitter;
     SystemEvents* const m_systemEvents;
     NotificationCenter* const m_notifications;
-    DiagnosticsExportDialogs* const m_exportDialogs;
     UrlOpener* const m_urlOpener;
     const bool m_publicEdition;
     const bool m_observesSystemEvents;
@@ -457,6 +454,8 @@ private:
     // The timer commands and the edits of recorded time.
     std::unique_ptr<TimerCommands> m_timers;
     std::unique_ptr<EntryEdits> m_edits;
+    std::unique_ptr<LongTimerReminder> m_reminder;
+    std::unique_ptr<DiagnosticsExport> m_diagnosticsExport;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // The subscriptions to the session manager, the idle monitor and the desktop's notices.
     std::vector<QMetaObject::Connection> m_cancellables;
@@ -465,7 +464,6 @@ private:
     // The connection was lost; the next clean online refresh shows the reconnection notice.
     bool m_awaitingOfflineRecovery = false;
     std::optional<TaskHandle> m_reconnectionNoticeTask;
-    bool m_longReminderInFlight = false;
     bool m_syncingTrackingPreferences = false;
     std::optional<TaskHandle> m_reconcileTask;
     // The reconcile loop's current sleep; cancelling it wakes the loop.

@@ -4,11 +4,13 @@
 #include "Clock.h"
 #include "DiagnosticHistory.h"
 #include "DiagnosticKind.h"
+#include "DiagnosticsExport.h"
 #include "EventStreamClient.h"
 #include "GlobalShortcutManager.h"
 #include "HTTPTimeTrackerAPI.h"
 #include "IdleMonitor.h"
 #include "LaunchAtLoginManager.h"
+#include "LongTimerReminder.h"
 #include "NetworkMonitor.h"
 #include "OAuthConfiguration.h"
 #include "OfflineActionQueue.h"
@@ -40,7 +42,6 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     , m_reconcileJitter(dependencies.reconcileJitter ? dependencies.reconcileJitter : &defaultReconcileJitter)
     , m_systemEvents(dependencies.systemEvents)
     , m_notifications(dependencies.notifications)
-    , m_exportDialogs(dependencies.exportDialogs)
     , m_urlOpener(dependencies.urlOpener)
     , m_publicEdition(dependencies.publicEdition)
     , m_observesSystemEvents(dependencies.observesSystemEvents)
@@ -58,23 +59,6 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
             .hasCustomAPI = m_hasCustomAPI,
             .usesOfflineTrackingLayer = m_offlineLayer != nullptr,
         });
-    m_ledger = std::make_unique<EntryLedger>(m_writer, *m_context, m_clock, m_uuids, m_idleMonitor);
-    m_savedActions = std::make_unique<SavedActions>(m_writer, *m_context, *m_ledger,
-        SavedActions::Services { .queue = *m_queue, .clock = m_clock, .uuids = m_uuids },
-        SavedActions::Hooks {
-            .countRateLimit = [this](const APIError& error) { recordSyncFailure(error); },
-            .signOut = [this] { return signOut(); },
-        });
-    std::unique_ptr<TimerPath> timerPath;
-    if (m_offlineLayer)
-        timerPath = std::make_unique<OfflineTimerPath>(m_writer, *m_context, *m_ledger,
-            OfflineTimerPath::Services { .layer = *m_offlineLayer, .uuids = m_uuids },
-            OfflineTimerPath::Hooks {
-                .showSavedStatus = [this](ResponseContext context) { return showSavedOfflineStatus(context); } });
-    else
-        timerPath = std::make_unique<QueuedTimerPath>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api);
-    m_timers = std::make_unique<TimerCommands>(m_writer, *m_context, *m_ledger, std::move(timerPath));
-    m_edits = std::make_unique<EntryEdits>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api, m_clock);
     // What belonged to the replaced session: the event stream's refusal, the queue view and the
     // idle prompt.
     m_context->onInvalidate([this] {
@@ -84,6 +68,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
         m_writer.setIdlePrompt(std::nullopt);
         m_idleMonitor.resetPrompt();
     });
+    buildModelParts(dependencies);
 
     TrackerState initial;
     // A session manager of another server is never followed: the model stays signed out.
@@ -189,6 +174,41 @@ void TrackerAppModel::buildTrackingInterfaces(TrackerAppModelDependencies& depen
     }
     if (eventSource)
         m_eventStreamClient = std::make_unique<EventStreamClient>(*eventSource, m_clock, dependencies.jitter);
+}
+
+void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& dependencies)
+{
+    m_ledger = std::make_unique<EntryLedger>(m_writer, *m_context, m_clock, m_uuids, m_idleMonitor);
+    m_savedActions = std::make_unique<SavedActions>(m_writer, *m_context, *m_ledger,
+        SavedActions::Services { .queue = *m_queue, .clock = m_clock, .uuids = m_uuids },
+        SavedActions::Hooks {
+            .countRateLimit = [this](const APIError& error) { recordSyncFailure(error); },
+            .signOut = [this] { return signOut(); },
+        });
+    std::unique_ptr<TimerPath> timerPath;
+    if (m_offlineLayer)
+        timerPath = std::make_unique<OfflineTimerPath>(m_writer, *m_context, *m_ledger,
+            OfflineTimerPath::Services { .layer = *m_offlineLayer, .uuids = m_uuids },
+            OfflineTimerPath::Hooks {
+                .showSavedStatus = [this](ResponseContext context) { return showSavedOfflineStatus(context); } });
+    else
+        timerPath = std::make_unique<QueuedTimerPath>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api);
+    m_timers = std::make_unique<TimerCommands>(m_writer, *m_context, *m_ledger, std::move(timerPath));
+    m_edits = std::make_unique<EntryEdits>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api, m_clock);
+    m_reminder = std::make_unique<LongTimerReminder>(m_writer, *m_context,
+        LongTimerReminder::Services { .clock = m_clock,
+            .idleMonitor = m_idleMonitor,
+            .uuids = m_uuids,
+            .preferencesStore = *m_preferencesStore,
+            .httpClient = m_httpClient,
+            .notifications = m_notifications,
+            .publicEdition = m_publicEdition,
+            .observesSystemEvents = m_observesSystemEvents });
+    m_diagnosticsExport = std::make_unique<DiagnosticsExport>(m_writer, *m_context,
+        DiagnosticsExport::Services { .dialogs = dependencies.exportDialogs,
+            .history = m_diagnosticHistory,
+            .serverConfiguration = m_serverConfiguration,
+            .clock = m_clock });
 }
 
 void TrackerAppModel::installRelaunchGate()

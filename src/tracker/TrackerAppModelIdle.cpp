@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FailureDescription.h"
 #include "IdleMonitor.h"
+#include "LongTimerReminder.h"
 #include "OfflineTrackingAPI.h"
 #include "Spawn.h"
 #include "UuidSource.h"
@@ -86,7 +87,7 @@ void TrackerAppModel::idleSecondsChanged(qint64 idleSeconds)
     if (idleSeconds < previous)
         freezeIdleDecision(now.subtractSeconds(std::max<qint64>(idleSeconds, 0)));
     m_lastObservedIdleSeconds = idleSeconds;
-    checkLongTimerReminder();
+    m_reminder->check();
     if (crossed)
         spawn([model = QPointer<TrackerAppModel>(this)](CancelToken) { return runTrackingPreferencesSync(model); });
     if (awayLong(previous) && !awayLong(idleSeconds))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LongTimerReminder.h"
 #include "TrackerAppModel.h"
 
 #include <QCoroTask>
@@ -282,11 +283,11 @@ struct TrackerAppModelProbe {
     static bool syncingTrackingPreferences(const TrackerAppModel& model) { return model.m_syncingTrackingPreferences; }
 
     // reminder helper.
-    static void checkLongTimerReminder(TrackerAppModel& model) { model.checkLongTimerReminder(); }
-    static bool longReminderInFlight(const TrackerAppModel& model) { return model.m_longReminderInFlight; }
+    static void checkLongTimerReminder(TrackerAppModel& model) { model.m_reminder->check(); }
+    static bool longReminderInFlight(const TrackerAppModel& model) { return model.m_reminder->m_inFlight; }
     static void setLongReminderInFlight(TrackerAppModel& model, bool inFlight)
     {
-        model.m_longReminderInFlight = inFlight;
+        model.m_reminder->m_inFlight = inFlight;
     }
 };
 

@@ -1,18 +1,20 @@
-#include "TrackerAppModel.h"
+#include "DiagnosticsExport.h"
 
 #include "BundleInfo.h"
 #include "DiagnosticHistory.h"
 #include "DiagnosticsExportDialogs.h"
 #include "FailureDescription.h"
 #include "JsonCoders.h"
+#include "ServerConfiguration.h"
+#include "SessionContext.h"
+#include "TrackerStateWriter.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 
 #include <memory>
-
-// The diagnostics export: the support report from the diagnostic history, reviewed by the user,
-// saved where the user chooses and then offered for sharing. Nothing leaves the machine by itself.
+#include <optional>
 
 namespace tallyfern {
 
@@ -36,23 +38,30 @@ std::optional<QString> saveAtomically(const QString& path, const QByteArray& byt
 
 } // namespace
 
-QCoro::Task<void> TrackerAppModel::exportOfflineDetails(bool share)
+DiagnosticsExport::DiagnosticsExport(TrackerStateWriter& writer, SessionContext& context, Services services)
+    : m_writer(writer)
+    , m_context(context)
+    , m_services(std::move(services))
+{ }
+
+QCoro::Task<void> DiagnosticsExport::exportOfflineDetails(bool share)
 {
-    if (!m_exportDialogs)
+    if (!m_services.dialogs)
         co_return;
-    // The dialogs outlive the model; the model itself may go while a dialog is shown.
-    DiagnosticsExportDialogs& dialogs = *m_exportDialogs;
-    const ResponseContext context = m_context->responseContext();
+    // The dialogs outlive the model; the model, and this export with it, may go while a dialog is
+    // shown.
+    DiagnosticsExportDialogs& dialogs = *m_services.dialogs;
+    const ResponseContext context = m_context.responseContext();
     const bool offersShare = share && dialogs.captureShareAnchor();
 
     QByteArray json;
     try {
         // Without a history of its own the model reports from an empty one kept in memory.
-        std::shared_ptr<DiagnosticHistory> history = m_diagnosticHistory;
+        std::shared_ptr<DiagnosticHistory> history = m_services.history;
         if (!history)
             history = std::make_shared<DiagnosticHistory>(std::nullopt, DiagnosticHistory::applicationMaxEvents,
-                DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, m_clock);
-        const DiagnosticReport report = history->report(context.ownerUserID, m_serverConfiguration.baseURL(),
+                DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, m_services.clock);
+        const DiagnosticReport report = history->report(context.ownerUserID, m_services.serverConfiguration.baseURL(),
             qint64(m_writer.state().offlineEvents.size()), qint64(m_writer.state().savedIdlePrompts.size()),
             ApplicationBundle::main());
         // Pretty-printed; the writer puts keys in sorted order.
@@ -64,14 +73,14 @@ QCoro::Task<void> TrackerAppModel::exportOfflineDetails(bool share)
         co_return;
     }
 
-    const QPointer<TrackerAppModel> self(this);
+    const QPointer<DiagnosticsExport> self(this);
     const bool save = co_await dialogs.review(json);
-    if (!self || !save || !m_context->isCurrent(context))
+    if (!self || !save || !m_context.isCurrent(context))
         co_return;
 
     const QString proposedName = DiagnosticsExportDialogs::proposedFileName;
     const std::optional<QString> path = co_await dialogs.chooseSaveLocation(proposedName);
-    if (!self || !path || path->isEmpty() || !m_context->isCurrent(context))
+    if (!self || !path || path->isEmpty() || !m_context.isCurrent(context))
         co_return;
 
     if (const std::optional<QString> failure = saveAtomically(*path, json)) {

@@ -1,4 +1,4 @@
-#include "TrackerAppModel.h"
+#include "LongTimerReminder.h"
 
 #include "Clock.h"
 #include "HTTPTimeTrackerAPI.h"
@@ -6,6 +6,9 @@
 #include "LongTimerStretch.h"
 #include "NotificationCenter.h"
 #include "OwnerSettingsKey.h"
+#include "SessionContext.h"
+#include "Spawn.h"
+#include "TrackerStateWriter.h"
 #include "UuidSource.h"
 
 #include <QScopeGuard>
@@ -14,11 +17,6 @@
 
 #include <algorithm>
 #include <limits>
-
-// A timer whose current stretch has run longer than the user's limit is reminded about once per
-// stretch and computer. Several computers of one user claim the stretch on the server first, so
-// that only the one whose claim is granted posts the notification; without a connection each
-// computer reminds on its own.
 
 namespace tallyfern {
 
@@ -71,14 +69,20 @@ QString claimIDFor(const QSettings& store, const QString& key, const QString& st
 
 } // namespace
 
-void TrackerAppModel::checkLongTimerReminder()
+LongTimerReminder::LongTimerReminder(TrackerStateWriter& writer, SessionContext& context, Services services)
+    : m_writer(writer)
+    , m_context(context)
+    , m_services(services)
+{ }
+
+void LongTimerReminder::check()
 {
-    if (!m_observesSystemEvents || m_longReminderInFlight || !m_publicEdition)
+    if (!m_services.observesSystemEvents || m_inFlight || !m_services.publicEdition)
         return;
     const std::optional<UserSession> session = m_writer.state().authState.session();
     if (!session)
         return;
-    const Instant now = m_clock.now();
+    const Instant now = m_services.clock.now();
     if (!(session->expiresAt > now))
         return;
     if (m_writer.state().offlineNeedsSignIn || !m_writer.state().currentEntry
@@ -98,9 +102,10 @@ void TrackerAppModel::checkLongTimerReminder()
     const qint64 awayAfterSeconds
         = std::max(m_writer.state().preferences.idleThresholdSeconds, IdleMonitor::kMinimumThresholdSeconds);
     const bool quiet = m_writer.state().idlePrompt || m_writer.state().offlineReview
-        || !m_writer.state().savedIdlePrompts.empty() || m_idleMonitor.idleSeconds() >= awayAfterSeconds;
+        || !m_writer.state().savedIdlePrompts.empty() || m_services.idleMonitor.idleSeconds() >= awayAfterSeconds;
 
-    if (storedString(*m_preferencesStore, stretchKey) == identity)
+    QSettings& store = m_services.preferencesStore;
+    if (storedString(store, stretchKey) == identity)
         return;
     if (minutes <= 0 || quiet)
         return;
@@ -108,78 +113,78 @@ void TrackerAppModel::checkLongTimerReminder()
         return;
 
     const QString claimKey = OwnerSettingsKey::longTimerClaim(owner);
-    const QString claimID = claimIDFor(*m_preferencesStore, claimKey, identity, m_uuids);
-    m_preferencesStore->setValue(claimKey, QVariantMap { { claimStretchField, identity }, { claimIDField, claimID } });
+    const QString claimID = claimIDFor(store, claimKey, identity, m_services.uuids);
+    store.setValue(claimKey, QVariantMap { { claimStretchField, identity }, { claimIDField, claimID } });
 
-    m_longReminderInFlight = true;
+    m_inFlight = true;
     LongTimerReminderJob job {
-        .context = m_context->responseContext(),
+        .context = m_context.responseContext(),
         .entry = *m_writer.state().currentEntry,
         .stretchStart = *stretchStart,
         .claimID = claimID,
         .stretchIdentity = identity,
         .stretchKey = stretchKey,
     };
-    spawn([model = QPointer<TrackerAppModel>(this), job = std::move(job)](
-              CancelToken) { return runLongTimerReminder(model, job); });
+    spawn([self = QPointer<LongTimerReminder>(this), job = std::move(job)](CancelToken) { return run(self, job); });
 }
 
-QCoro::Task<void> TrackerAppModel::runLongTimerReminder(QPointer<TrackerAppModel> model, LongTimerReminderJob job)
+QCoro::Task<void> LongTimerReminder::run(QPointer<LongTimerReminder> self, LongTimerReminderJob job)
 {
-    if (!model)
+    if (!self)
         co_return;
-    // Whichever way the task ends, the next check may start another one; a model that is gone
-    // has nothing to clear.
-    const auto finished = qScopeGuard([&model] {
-        if (model)
-            model->m_longReminderInFlight = false;
+    // Whichever way the task ends, the next check may start another one; a reminder that is gone
+    // (with its model) has nothing to clear.
+    const auto finished = qScopeGuard([&self] {
+        if (self)
+            self->m_inFlight = false;
     });
 
     // Without a notification service nothing could be shown: as if permission were missing.
-    NotificationCenter* const center = model->m_notifications;
+    NotificationCenter* const center = self->m_services.notifications;
     NotificationSettings settings;
     if (center)
         settings = co_await center->notificationSettings();
-    if (!model)
+    if (!self)
         co_return;
     // Permission is never asked for here; the check repeats at every poll until it is granted.
-    if (!model->m_context->isCurrent(job.context) || settings.authorization != NotificationAuthorization::authorized)
+    if (!self->m_context.isCurrent(job.context) || settings.authorization != NotificationAuthorization::authorized)
         co_return;
-    if (!model->state().currentEntry || model->state().currentEntry->id != job.entry.id || model->state().idlePrompt
-        || model->state().offlineReview)
+    if (!self->m_writer.state().currentEntry || self->m_writer.state().currentEntry->id != job.entry.id
+        || self->m_writer.state().idlePrompt || self->m_writer.state().offlineReview)
         co_return;
 
-    if (!model->state().isOffline && model->m_httpClient) {
+    if (!self->m_writer.state().isOffline && self->m_services.httpClient) {
         const QString timerID = job.entry.presentationID();
         const TimerReminderClaim claim { .claimId = job.claimID, .stretchStartedAt = job.stretchStart };
         const CancelToken token;
         bool granted = false;
         bool failed = false;
         try {
-            granted = co_await model->m_httpClient->claimTimerReminder(timerID, claim, token);
+            granted = co_await self->m_services.httpClient->claimTimerReminder(timerID, claim, token);
         } catch (...) {
             // Nothing is recorded: the next poll claims the same stretch with the same id.
             failed = true;
         }
-        if (!model || failed || !model->m_context->isCurrent(job.context))
+        if (!self || failed || !self->m_context.isCurrent(job.context))
             co_return;
         if (!granted) {
             // Another of the user's computers reminds about this stretch.
-            model->m_preferencesStore->setValue(job.stretchKey, job.stretchIdentity);
+            self->m_services.preferencesStore.setValue(job.stretchKey, job.stretchIdentity);
             co_return;
         }
     }
 
     // The stretch must still run, and reminders still be wanted, after the wait.
+    const TrackerState& state = self->m_writer.state();
     const std::optional<Instant> runningStretch
-        = model->state().currentEntry ? LongTimerStretch::start(*model->state().currentEntry) : std::nullopt;
-    if (runningStretch != job.stretchStart || model->state().preferences.longTimerMinutes < 1)
+        = state.currentEntry ? LongTimerStretch::start(*state.currentEntry) : std::nullopt;
+    if (runningStretch != job.stretchStart || state.preferences.longTimerMinutes < 1)
         co_return;
-    if (model->state().idlePrompt || model->state().offlineReview)
+    if (state.idlePrompt || state.offlineReview)
         co_return;
 
     // Recorded first: a notification that cannot be shown is not tried again for this stretch.
-    model->m_preferencesStore->setValue(job.stretchKey, job.stretchIdentity);
+    self->m_services.preferencesStore.setValue(job.stretchKey, job.stretchIdentity);
     center->add(longTimerNotification());
 }
 
