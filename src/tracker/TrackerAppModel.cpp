@@ -7,6 +7,10 @@
 #include "LaunchAtLoginManager.h"
 #include "NotificationCenter.h"
 #include "UpdaterService.h"
+#include "UrlOpener.h"
+#include "UrlQueryEncoded.h"
+
+#include <QUrl>
 
 #include <algorithm>
 
@@ -120,6 +124,25 @@ bool TrackerAppModel::canUseTracker() const
 QCoro::Task<void> TrackerAppModel::exportOfflineDetails(bool share)
 {
     return m_diagnosticsExport->exportOfflineDetails(share);
+}
+
+void TrackerAppModel::openWebTimesheet()
+{
+    QUrl address = m_serverConfiguration.fullTimesheetURL();
+    if (!address.isValid())
+        return;
+    if (m_serverConfiguration.isPublicCustomer()) {
+        const std::optional<UserSession> session = m_writer.state().authState.session();
+        // The workspace goes in as one fully encoded item, so no id can add or change a parameter.
+        if (session && session->workspaceID)
+            address.setQuery(QStringLiteral("workspace=") + urlQueryEncoded(*session->workspaceID), QUrl::StrictMode);
+    }
+    // Only a web address of the service itself is handed to the desktop.
+    if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty()
+        || !address.userInfo().isEmpty())
+        return;
+    if (m_urlOpener)
+        m_urlOpener->open(address);
 }
 
 } // namespace tallyfern

@@ -25,6 +25,7 @@
 #include "SavedTrackingPreferences.h"
 #include "ServerConfiguration.h"
 #include "SessionContext.h"
+#include "SessionFollower.h"
 #include "Spawn.h"
 #include "StartTimerRequest.h"
 #include "TimeEntry.h"
@@ -290,18 +291,6 @@ private:
     void wireServices();
     void startBackgroundWork(const TrackerAppModelDependencies::NetworkMonitorFactory& makeNetworkMonitor);
 
-    // Returns once the model's state equals the session manager's across one turn of the event
-    // loop, or after 100 sleeps of 1 ms.
-    QCoro::Task<void> waitForAuthStatePropagation();
-
-    // Hands the session of `state` to the HTTP client and the offline layer, shows the owner's
-    // saved offline picture, and arms the session's expiry; then the offline owner is ready.
-    // Does nothing when `state` is no longer the model's.
-    QCoro::Task<void> syncAccessToken(AuthState state);
-    // Marks the session of `state` as needing a new sign-in once its expiry passes.
-    void scheduleSessionExpiry(const AuthState& state);
-    static QCoro::Task<void> expireSessionLater(QPointer<TrackerAppModel> model, Clock& clock,
-        std::chrono::nanoseconds delay, ResponseContext context, AuthState state, CancelToken token);
     // Copies the offline layer's status into the published offline state.
     void showOfflineStatus(const OfflineTrackingStatus& status);
     // The live event stream may run now.
@@ -316,10 +305,6 @@ private:
     // Replays the saved actions that may be replayed now, oldest first, then shows the queue and
     // refreshes. Never fails.
     QCoro::Task<void> reconcileNow(ResponseContext context);
-    // After a change of sign-in: the queue view, the token, the event stream, and for a new
-    // session a reconcile pass (a refresh while a command runs).
-    static QCoro::Task<void> followSignInChange(
-        QPointer<TrackerAppModel> model, ResponseContext context, AuthState state, bool changed);
     // Fetches the server's state and applies it under `context`, one refresh at a time: a call
     // for the running refresh's context waits for it, any other call asks for one more.
     QCoro::Task<void> refresh(ResponseContext context);
@@ -454,6 +439,8 @@ private:
     // The timer commands and the edits of recorded time.
     std::unique_ptr<TimerCommands> m_timers;
     std::unique_ptr<EntryEdits> m_edits;
+    // Following the session manager, and the sign-in commands.
+    std::unique_ptr<SessionFollower> m_follower;
     std::unique_ptr<LongTimerReminder> m_reminder;
     std::unique_ptr<DiagnosticsExport> m_diagnosticsExport;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
@@ -481,7 +468,6 @@ private:
     bool m_eventStreamRefused = false;
     // The refresh that followed the refusal has reached the server.
     bool m_eventStreamRefusalAnswered = false;
-    std::optional<TaskHandle> m_sessionExpiryTask;
     qint64 m_consecutiveSyncFailures = 0;
     // No refresh before this instant.
     std::optional<Instant> m_retryNotBefore;

@@ -90,8 +90,6 @@ TrackerAppModel::~TrackerAppModel()
         m_eventStreamClient->cancelFromOwnerDeinit();
     if (m_networkMonitor)
         m_networkMonitor->cancel();
-    if (m_sessionExpiryTask)
-        m_sessionExpiryTask->cancel();
     // Callers waiting for a refresh that now never ends return on a later turn, touching nothing.
     for (const CancellableWait::Completer& waiter : m_refreshWaiters)
         waiter.complete();
@@ -195,6 +193,32 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
         timerPath = std::make_unique<QueuedTimerPath>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api);
     m_timers = std::make_unique<TimerCommands>(m_writer, *m_context, *m_ledger, std::move(timerPath));
     m_edits = std::make_unique<EntryEdits>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api, m_clock);
+    m_follower = std::make_unique<SessionFollower>(m_writer, *m_context, *m_ledger, *m_savedActions,
+        SessionFollower::Services {
+            .auth = *m_auth,
+            .idleMonitor = m_idleMonitor,
+            .clock = m_clock,
+            .serverConfiguration = m_serverConfiguration,
+            .offlineLayer = m_offlineLayer,
+            .httpClient = m_httpClient,
+            .diagnosticHistory = m_diagnosticHistory,
+        },
+        SessionFollower::Hooks {
+            .resetSyncFailures = [this] { m_consecutiveSyncFailures = 0; },
+            .forgetOfflineRecovery =
+                [this] {
+                    if (m_reconnectionNoticeTask)
+                        m_reconnectionNoticeTask->cancel();
+                    m_writer.setShowReconnectionNotice(false);
+                    m_awaitingOfflineRecovery = false;
+                    setIsOffline(false);
+                },
+            .showOfflineStatus = [this](const OfflineTrackingStatus& status) { showOfflineStatus(status); },
+            .stopEventStream = [this] { stopEventStream(); },
+            .updateEventStreamState = [this] { updateEventStreamState(); },
+            .refresh = [this](ResponseContext context) { return refresh(context); },
+            .reconcileNow = [this](ResponseContext context) { return reconcileNow(context); },
+        });
     m_reminder = std::make_unique<LongTimerReminder>(m_writer, *m_context,
         LongTimerReminder::Services { .clock = m_clock,
             .idleMonitor = m_idleMonitor,

@@ -14,6 +14,18 @@
 
 namespace tallyfern {
 
+void TrackerAppModel::showOfflineStatus(const OfflineTrackingStatus& status)
+{
+    setIsOffline(status.offline);
+    m_writer.setOfflinePendingCount(status.pending);
+    m_writer.setOfflineReview(status.review);
+    m_writer.setOfflineEvents(status.events);
+    m_writer.setOfflineIdleCount(status.idleCount);
+    m_writer.setOfflineNeedsSignIn(status.needsSignIn);
+    m_writer.setOfflineSyncMessage(status.syncMessage);
+    m_writer.setSavedIdlePrompts(status.idlePrompts);
+}
+
 QCoro::Task<void> TrackerAppModel::showSavedOfflineStatus(ResponseContext context)
 {
     if (!m_offlineLayer)

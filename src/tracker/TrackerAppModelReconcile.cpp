@@ -172,7 +172,7 @@ QCoro::Task<void> TrackerAppModel::initialSync(AuthState state, ResponseContext 
     if (!m_context->isCurrent(context))
         co_return;
     const QPointer<TrackerAppModel> self(this);
-    co_await syncAccessToken(std::move(state));
+    co_await m_follower->syncAccessToken(std::move(state));
     if (!self || !m_context->isCurrent(context))
         co_return;
     updateEventStreamState();

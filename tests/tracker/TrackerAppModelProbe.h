@@ -59,7 +59,10 @@ struct TrackerAppModelProbe {
     {
         model.m_reconnectionNoticeTask = task;
     }
-    static void setSessionExpiryTask(TrackerAppModel& model, TaskHandle task) { model.m_sessionExpiryTask = task; }
+    static void setSessionExpiryTask(TrackerAppModel& model, TaskHandle task)
+    {
+        model.m_follower->m_sessionExpiryTask = task;
+    }
     static bool hasNetworkMonitor(const TrackerAppModel& model) { return model.m_networkMonitor != nullptr; }
 
     // Response contexts.
@@ -71,7 +74,7 @@ struct TrackerAppModelProbe {
     }
     static QCoro::Task<void> waitForAuthStatePropagation(TrackerAppModel& model)
     {
-        return model.waitForAuthStatePropagation();
+        return model.m_follower->waitForAuthStatePropagation();
     }
     static qint64 sessionGeneration(const TrackerAppModel& model) { return model.m_context->generation(); }
     static qint64 actionGeneration(const TrackerAppModel& model) { return model.m_context->actionGeneration(); }
@@ -175,12 +178,12 @@ struct TrackerAppModelProbe {
     // Token hand-over and the session's expiry.
     static QCoro::Task<void> syncAccessToken(TrackerAppModel& model, AuthState state)
     {
-        return model.syncAccessToken(std::move(state));
+        return model.m_follower->syncAccessToken(std::move(state));
     }
     static bool offlineOwnerReady(const TrackerAppModel& model) { return model.m_context->offlineOwnerReady(); }
     static std::optional<TaskHandle> sessionExpiryTask(const TrackerAppModel& model)
     {
-        return model.m_sessionExpiryTask;
+        return model.m_follower->m_sessionExpiryTask;
     }
 
     // refresh helper.
