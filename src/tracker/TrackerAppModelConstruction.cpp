@@ -65,12 +65,26 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
         m_writer.setIdlePrompt(std::nullopt);
         m_idleMonitor.resetPrompt();
     });
+    m_preferences = std::make_unique<PreferencesController>(m_writer, *m_context,
+        PreferencesController::Services {
+            .preferencesStore = *m_preferencesStore,
+            .launchAtLogin = m_launchAtLogin,
+            .shortcuts = m_shortcuts,
+            .idleMonitor = m_idleMonitor,
+            .uuids = m_uuids,
+            .httpClient = m_httpClient,
+            .observesSystemEvents = m_observesSystemEvents,
+        },
+        PreferencesController::Hooks {
+            .retireStaleIdlePrompt = [this] { retireStaleIdlePrompt(); },
+            .acknowledgeSettledIdle = [this](ResponseContext context) { return acknowledgeSettledIdle(context); },
+        });
 
     TrackerState initial;
     // A session manager of another server is never followed: the model stays signed out.
     if (m_context->authConfigurationIsCompatible())
         initial.authState = m_auth->state();
-    initial.preferences = loadPreferences(*m_preferencesStore, m_serverConfiguration.baseURL());
+    initial.preferences = PreferencesController::loadPreferences(*m_preferencesStore, m_serverConfiguration.baseURL());
     initial.preferences.webBaseURL = m_serverConfiguration.baseURL();
     m_writer.seed(std::move(initial));
 

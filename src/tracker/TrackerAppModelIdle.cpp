@@ -4,7 +4,6 @@
 #include "FailureDescription.h"
 #include "IdleMonitor.h"
 #include "OfflineTrackingAPI.h"
-#include "Spawn.h"
 #include "UuidSource.h"
 
 #include <algorithm>
@@ -88,7 +87,7 @@ void TrackerAppModel::idleSecondsChanged(qint64 idleSeconds)
     m_lastObservedIdleSeconds = idleSeconds;
     checkLongTimerReminder();
     if (crossed)
-        spawn([model = QPointer<TrackerAppModel>(this)](CancelToken) { return runTrackingPreferencesSync(model); });
+        m_preferences->startTrackingPreferencesSync();
     if (awayLong(previous) && !awayLong(idleSeconds))
         requestImmediateReconcile();
 }
