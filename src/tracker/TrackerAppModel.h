@@ -16,6 +16,7 @@
 #include "OfflineQueueState.h"
 #include "OfflineTrackingStatus.h"
 #include "OrganizationTimeSettings.h"
+#include "PreferencesController.h"
 #include "QueueConflict.h"
 #include "QueuedAction.h"
 #include "ReadinessRules.h"
@@ -77,10 +78,6 @@ class TrackerAppModel : public TrackerModel {
     Q_OBJECT
 
 public:
-    static inline const QString preferenceSyncingText
-        = QStringLiteral("A preference change is syncing. Refresh before changing it again.");
-    static inline const QString shortcutRefusedText = QStringLiteral("Use a shortcut such as \u2325\u2318S.");
-
     static inline const QString noDataFolderText
         = QStringLiteral("Tallyfern cannot find a folder for its data (the user's data location). It needs one to keep "
                          "saved time.");
@@ -245,33 +242,13 @@ public:
         return ReadinessRules::isCompatible(configuration, server);
     }
 
-    // Local preferences. The stored record, with defaults for what is missing or unreadable.
-    static AppPreferences loadPreferences(const QSettings& store, const QUrl& defaultWebBaseURL);
-    // Stores `preferences`; reports nothing.
-    void persistPreferences();
-    // The setters of the settings window. Each stores the changed record; a refusal sets
-    // `lastError` and changes nothing else. None clears `lastError` on success, and none compares
-    // with the current value.
-    // Registers or removes the login item first; its failure text is the refusal. Does nothing in
-    // a model that does not observe system events.
-    void setLaunchAtLogin(bool enabled) override;
-    // Shared with the account: refused while an earlier change is still unconfirmed.
-    void setShowTimerSeconds(bool show) override;
-    // A text such as "⌥⌘S"; registers the binding when the model observes system events.
-    void setGlobalShortcut(const QString& text) override;
-    // Whole minutes, at least 1; reconfigures the idle monitor. Shared with the account.
-    void setIdleSettings(qint64 thresholdMinutes) override;
-    // Pulled into 0...1440; 0 turns the reminders off. Shared with the account.
-    void setLongTimerMinutes(qint64 minutes) override;
-
-    // This account's copy of the shared tracking preferences: its key while signed in (expired or
-    // not), the record under a key, and replacing it.
-    std::optional<QString> trackingPreferencesKey() const;
-    SavedTrackingPreferences savedTrackingPreferences(const QString& key) const;
-    void storeTrackingPreferences(const SavedTrackingPreferences& record, const QString& key);
-    // Records the local values of the three shared preferences as a change waiting for the server
-    // and starts sending it; nothing while nobody is signed in.
-    void queueTrackingPreferences();
+    // The setters of the settings window, kept by the preferences part (PreferencesController
+    // tells what each refuses).
+    void setLaunchAtLogin(bool enabled) override { m_preferences->setLaunchAtLogin(enabled); }
+    void setShowTimerSeconds(bool show) override { m_preferences->setShowTimerSeconds(show); }
+    void setGlobalShortcut(const QString& text) override { m_preferences->setGlobalShortcut(text); }
+    void setIdleSettings(qint64 thresholdMinutes) override { m_preferences->setIdleSettings(thresholdMinutes); }
+    void setLongTimerMinutes(qint64 minutes) override { m_preferences->setLongTimerMinutes(minutes); }
 
 private:
     // Tests set and read the unpublished working state through it.
@@ -385,12 +362,6 @@ private:
     // Subscribes the pause handlers to the desktop's sleep, screen and session notices.
     void observeWorkspacePauseNotifications();
 
-    // Refuses a change of a shared preference while an earlier change waits for the server.
-    bool sharedPreferenceChangeAllowed();
-    // Sends a waiting change of the shared tracking preferences and loads the account's values.
-    QCoro::Task<void> syncTrackingPreferences();
-    static QCoro::Task<void> runTrackingPreferencesSync(QPointer<TrackerAppModel> model);
-
     // The published values and their one writer; made first, so that it is released last.
     TrackerStateWriter m_writer { [this] { emit changed(); } };
 
@@ -441,6 +412,8 @@ private:
     std::unique_ptr<EntryEdits> m_edits;
     // Following the session manager, and the sign-in commands.
     std::unique_ptr<SessionFollower> m_follower;
+    // The local and the shared preferences.
+    std::unique_ptr<PreferencesController> m_preferences;
     std::unique_ptr<LongTimerReminder> m_reminder;
     std::unique_ptr<DiagnosticsExport> m_diagnosticsExport;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
@@ -451,7 +424,6 @@ private:
     // The connection was lost; the next clean online refresh shows the reconnection notice.
     bool m_awaitingOfflineRecovery = false;
     std::optional<TaskHandle> m_reconnectionNoticeTask;
-    bool m_syncingTrackingPreferences = false;
     std::optional<TaskHandle> m_reconcileTask;
     // The reconcile loop's current sleep; cancelling it wakes the loop.
     std::optional<TaskHandle> m_reconcileSleep;

@@ -74,7 +74,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     // A session manager of another server is never followed: the model stays signed out.
     if (m_context->authConfigurationIsCompatible())
         initial.authState = m_auth->state();
-    initial.preferences = loadPreferences(*m_preferencesStore, m_serverConfiguration.baseURL());
+    initial.preferences = PreferencesController::loadPreferences(*m_preferencesStore, m_serverConfiguration.baseURL());
     initial.preferences.webBaseURL = m_serverConfiguration.baseURL();
     m_writer.seed(std::move(initial));
 
@@ -218,6 +218,20 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
             .updateEventStreamState = [this] { updateEventStreamState(); },
             .refresh = [this](ResponseContext context) { return refresh(context); },
             .reconcileNow = [this](ResponseContext context) { return reconcileNow(context); },
+        });
+    m_preferences = std::make_unique<PreferencesController>(m_writer, *m_context,
+        PreferencesController::Services {
+            .preferencesStore = *m_preferencesStore,
+            .launchAtLogin = m_launchAtLogin,
+            .shortcuts = m_shortcuts,
+            .idleMonitor = m_idleMonitor,
+            .uuids = m_uuids,
+            .httpClient = m_httpClient,
+            .observesSystemEvents = m_observesSystemEvents,
+        },
+        PreferencesController::Hooks {
+            .retireStaleIdlePrompt = [this] { m_ledger->retireStaleIdlePrompt(); },
+            .acknowledgeSettledIdle = [this](ResponseContext context) { return acknowledgeSettledIdle(context); },
         });
     m_reminder = std::make_unique<LongTimerReminder>(m_writer, *m_context,
         LongTimerReminder::Services { .clock = m_clock,

@@ -5,7 +5,6 @@
 #include "IdleMonitor.h"
 #include "LongTimerReminder.h"
 #include "OfflineTrackingAPI.h"
-#include "Spawn.h"
 #include "UuidSource.h"
 
 #include <algorithm>
@@ -89,7 +88,7 @@ void TrackerAppModel::idleSecondsChanged(qint64 idleSeconds)
     m_lastObservedIdleSeconds = idleSeconds;
     m_reminder->check();
     if (crossed)
-        spawn([model = QPointer<TrackerAppModel>(this)](CancelToken) { return runTrackingPreferencesSync(model); });
+        m_preferences->startTrackingPreferencesSync();
     if (awayLong(previous) && !awayLong(idleSeconds))
         requestImmediateReconcile();
 }

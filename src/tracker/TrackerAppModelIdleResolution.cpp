@@ -3,6 +3,7 @@
 #include "BusyScope.h"
 #include "Clock.h"
 #include "FailureDescription.h"
+#include "HTTPTimeTrackerAPI.h"
 #include "IdleMonitor.h"
 #include "IdleRequestInterval.h"
 #include "IdleResolutionRequest.h"
@@ -17,7 +18,8 @@
 // The user's decision on the active idle prompt goes to the server like an edit of recorded time:
 // only while nothing saved waits to be synchronised, checked again against a fresh server state,
 // sent with its queued action's id as the idempotency key, and kept for replay or reported when
-// the call fails.
+// the call fails. A prompt the user settled on another computer is dropped here as well, as the last
+// step of a preference sync.
 
 namespace tallyfern {
 
@@ -26,6 +28,7 @@ namespace {
 Q_LOGGING_CATEGORY(idleResolutionLog, "tallyfern.idle")
 
 const QString editBlockedText = QStringLiteral("Connect and sync saved time before editing time.");
+const QString idleReviewText = QStringLiteral("Idle review could not sync: ");
 
 } // namespace
 
@@ -197,6 +200,62 @@ void TrackerAppModel::forgetSettledIdlePrompts(const QString& entryID, const Idl
     m_writer.setOfflineIdleCount(count);
     if (m_writer.state().idlePrompt && settled(*m_writer.state().idlePrompt))
         m_writer.setIdlePrompt(std::nullopt);
+}
+
+QCoro::Task<void> TrackerAppModel::acknowledgeSettledIdle(ResponseContext context)
+{
+    const std::optional<IdlePrompt> prompt = activeIdlePrompt();
+    if (!prompt)
+        co_return;
+    const std::optional<QString> timerID = prompt->reminderTimerID(m_writer.state().currentEntry);
+    if (!timerID || !m_httpClient)
+        co_return;
+
+    const QPointer<TrackerAppModel> self(this);
+    // The user may decide on the prompt here while the server is asked: only the same prompt is
+    // dropped, and only a failure about it is shown.
+    const auto stillShown = [this, &prompt] {
+        const std::optional<IdlePrompt> active = activeIdlePrompt();
+        return active && active->id == prompt->id;
+    };
+
+    std::optional<TimerReminderState> state;
+    std::exception_ptr failure;
+    try {
+        state = co_await m_httpClient->timerReminderState(*timerID);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!state) {
+        if (m_context->isCurrent(context) && stillShown())
+            m_writer.setLastError(idleReviewText + failureDescription(failure));
+        co_return;
+    }
+    if (!m_context->isCurrent(context) || !stillShown())
+        co_return;
+    // Reviewed through the very start of the idle period counts as reviewed.
+    if (!state->reviewedThrough || *state->reviewedThrough < prompt->idleStart())
+        co_return;
+
+    if (m_offlineLayer) {
+        try {
+            m_offlineLayer->dismissAcknowledgedIdle(prompt->entryID);
+        } catch (...) {
+            if (m_context->isCurrent(context) && stillShown())
+                m_writer.setLastError(idleReviewText + failureDescription(std::current_exception()));
+            co_return;
+        }
+        if (!m_context->isCurrent(context) || !stillShown())
+            co_return;
+    }
+
+    m_writer.setIdlePrompt(std::nullopt);
+    std::vector<IdlePrompt> remaining = m_writer.state().savedIdlePrompts;
+    std::erase_if(remaining, [&](const IdlePrompt& saved) { return saved.entryID == prompt->entryID; });
+    m_writer.setSavedIdlePrompts(std::move(remaining));
+    m_writer.setOfflineIdleCount(qint64(m_writer.state().savedIdlePrompts.size()));
 }
 
 } // namespace tallyfern

@@ -143,7 +143,7 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
     m_writer.setLastError(std::nullopt);
     recordSyncSuccess();
     if (!m_writer.state().isOffline) {
-        co_await syncTrackingPreferences();
+        co_await m_preferences->syncTrackingPreferences();
         if (!self)
             co_return;
     }

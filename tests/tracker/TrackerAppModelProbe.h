@@ -42,7 +42,7 @@ struct TrackerAppModelProbe {
     }
     static void setSyncingTrackingPreferences(TrackerAppModel& model, bool syncing)
     {
-        model.m_syncingTrackingPreferences = syncing;
+        model.m_preferences->m_syncingTrackingPreferences = syncing;
     }
     static void setReconcileSleep(TrackerAppModel& model, TaskHandle sleep) { model.m_reconcileSleep = sleep; }
     static bool reconcileRescheduleRequested(const TrackerAppModel& model)
@@ -282,8 +282,14 @@ struct TrackerAppModelProbe {
     static QCoro::Task<void> toggleTimerFromShortcut(TrackerAppModel& model) { return model.toggleTimerFromShortcut(); }
 
     // prefsync helper.
-    static QCoro::Task<void> syncTrackingPreferences(TrackerAppModel& model) { return model.syncTrackingPreferences(); }
-    static bool syncingTrackingPreferences(const TrackerAppModel& model) { return model.m_syncingTrackingPreferences; }
+    static QCoro::Task<void> syncTrackingPreferences(TrackerAppModel& model)
+    {
+        return model.m_preferences->syncTrackingPreferences();
+    }
+    static bool syncingTrackingPreferences(const TrackerAppModel& model)
+    {
+        return model.m_preferences->m_syncingTrackingPreferences;
+    }
 
     // reminder helper.
     static void checkLongTimerReminder(TrackerAppModel& model) { model.m_reminder->check(); }
