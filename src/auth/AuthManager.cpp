@@ -1,5 +1,7 @@
 #include "AuthManager.h"
 
+#include "LogCategories.h"
+
 #include "AuthorizationClient.h"
 #include "AuthorizationError.h"
 #include "Clock.h"
@@ -89,7 +91,7 @@ QCoro::Task<void> AuthManager::restoreSavedSession(const Clock* clock, bool allo
     } catch (...) {
         // The user simply starts signed out; the item stays for a later sign-in to overwrite.
         if (const auto kind = loggableFailureKind(std::current_exception()))
-            qWarning("The saved sign-in session could not be read: %s", kind->constData());
+            qCWarning(lcAuth, "The saved sign-in session could not be read: %s", kind->constData());
     }
     if (!self)
         co_return;

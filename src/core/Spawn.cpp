@@ -1,5 +1,7 @@
 #include "Spawn.h"
 
+#include "LogCategories.h"
+
 #include <QCoreApplication>
 #include <QtDebug>
 
@@ -30,7 +32,7 @@ QCoro::Task<void> TaskHandle::run(std::shared_ptr<State> state, TaskBody body)
     }
     if (failure) {
         if (const auto kind = loggableFailureKind(failure))
-            qWarning("A background task ended with %s", kind->constData());
+            qCWarning(lcTasks, "A background task ended with %s", kind->constData());
     }
     state->finished = true;
 }

@@ -1,5 +1,7 @@
 #include "IdleMonitor.h"
 
+#include "LogCategories.h"
+
 #include <QPointer>
 #include <QtDebug>
 
@@ -115,7 +117,7 @@ void IdleMonitor::finishPoll(quint64 sequence, std::optional<std::chrono::millis
             callback(idle);
         } catch (...) {
             if (const auto kind = loggableFailureKind(std::current_exception()))
-                qWarning("Idle monitor: the threshold callback failed with %s", kind->constData());
+                qCWarning(lcIdle, "Idle monitor: the threshold callback failed with %s", kind->constData());
         }
         if (!self)
             return;

@@ -2,20 +2,13 @@
 
 #include "Clock.h"
 #include "IdleMonitor.h"
+#include "LogCategories.h"
 #include "OfflineTrackingAPI.h"
-
-#include <QLoggingCategory>
 
 // The reconcile loop, what pauses and wakes it, the network's reachability and the first
 // synchronisation after start.
 
 namespace tallyfern {
-
-namespace {
-
-Q_LOGGING_CATEGORY(reconcileLog, "tallyfern.reconcile")
-
-} // namespace
 
 void TrackerAppModel::startReconcileLoop()
 {
@@ -67,8 +60,8 @@ QCoro::Task<void> TrackerAppModel::waitAfterFailedSleep(Clock& clock, std::excep
 {
     const std::chrono::nanoseconds pause = kFailedSleepPause;
     if (const std::optional<QByteArray> kind = loggableFailureKind(failure)) {
-        qCWarning(reconcileLog) << "The reconcile loop's sleep failed with" << kind->constData() << "- waiting"
-                                << std::chrono::duration_cast<std::chrono::seconds>(pause).count() << "s";
+        qCWarning(lcSync) << "The reconcile loop's sleep failed with" << kind->constData() << "- waiting"
+                          << std::chrono::duration_cast<std::chrono::seconds>(pause).count() << "s";
     }
     std::exception_ptr again;
     try {
@@ -83,7 +76,7 @@ QCoro::Task<void> TrackerAppModel::waitAfterFailedSleep(Clock& clock, std::excep
     // time the pause: it lasts until the next wake (the network, the computer or the user coming
     // back, a change of session).
     if (const std::optional<QByteArray> kind = loggableFailureKind(again))
-        qCWarning(reconcileLog) << "The reconcile loop's pause failed too, with" << kind->constData();
+        qCWarning(lcSync) << "The reconcile loop's pause failed too, with" << kind->constData();
     CancellableWait untilWoken(token);
     try {
         co_await untilWoken;

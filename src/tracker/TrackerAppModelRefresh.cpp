@@ -3,19 +3,16 @@
 #include "Clock.h"
 #include "DiagnosticHistory.h"
 #include "FailureDescription.h"
+#include "LogCategories.h"
 #include "OfflineKeyCache.h"
 #include "OfflineTrackingAPI.h"
 #include "TimeTrackerAPI.h"
-
-#include <QLoggingCategory>
 
 // Fetching the server's state, one refresh at a time, and the synchronisation bookkeeping.
 
 namespace tallyfern {
 
 namespace {
-
-Q_LOGGING_CATEGORY(refreshLog, "tallyfern.refresh")
 
 const QString offlineText = QStringLiteral("Offline. Pending actions will retry automatically.");
 
@@ -60,7 +57,7 @@ QCoro::Task<void> TrackerAppModel::refresh(ResponseContext context)
         // Every expected failure is handled inside; whatever else escapes must not leave the
         // model syncing for good.
         if (const std::optional<QByteArray> kind = loggableFailureKind(std::current_exception()))
-            qCWarning(refreshLog) << "A refresh ended with an unexpected failure:" << *kind;
+            qCWarning(lcSync) << "A refresh ended with an unexpected failure:" << *kind;
     }
     if (self)
         finishRefresh();

@@ -1,7 +1,7 @@
 #include "RunCommand.h"
 
+#include "LogCategories.h"
 #include "Spawn.h"
-#include "UiLogging.h"
 
 namespace tallyfern {
 
