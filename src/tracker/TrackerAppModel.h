@@ -233,6 +233,7 @@ public:
     // Timers may be shown as usable and commands may run.
     bool canUseTracker() const override;
     bool canAccessRemoteAPI() const override;
+    bool offlineOwnerReady() const override { return m_context->offlineOwnerReady(); }
     static bool shouldAccessRemoteAPI(bool hasCustomAPI, const AuthState& authState)
     {
         return ReadinessRules::shouldAccessRemoteAPI(hasCustomAPI, authState);

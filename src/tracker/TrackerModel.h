@@ -40,6 +40,8 @@ public:
     virtual bool requiresSignIn() const = 0;
     // A session is present (or the model works on an injected tracking interface).
     virtual bool canAccessRemoteAPI() const = 0;
+    // The session has been handed to the clients: the offline layer has taken its owner.
+    virtual bool offlineOwnerReady() const = 0;
     // Timers may be shown as usable and commands may run.
     virtual bool canUseTracker() const = 0;
     // Recorded time may be edited, deleted or resolved now.

@@ -23,6 +23,7 @@ public:
     struct Readiness {
         bool requiresSignIn = false;
         bool canAccessRemoteAPI = true;
+        bool offlineOwnerReady = true;
         bool canUseTracker = true;
         bool canEditTime = true;
         bool canResumeTimer = true;
@@ -90,6 +91,7 @@ public:
     const TrackerState& state() const override { return m_state; }
     bool requiresSignIn() const override { return m_readiness.requiresSignIn; }
     bool canAccessRemoteAPI() const override { return m_readiness.canAccessRemoteAPI; }
+    bool offlineOwnerReady() const override { return m_readiness.offlineOwnerReady; }
     bool canUseTracker() const override { return m_readiness.canUseTracker; }
     bool canEditTime() const override { return m_readiness.canEditTime; }
     bool canResumeTimer() const override { return m_readiness.canResumeTimer; }
