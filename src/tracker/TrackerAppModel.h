@@ -29,6 +29,7 @@
 #include "SessionFollower.h"
 #include "Spawn.h"
 #include "StartTimerRequest.h"
+#include "SyncEngine.h"
 #include "TimeEntry.h"
 #include "TimerCommands.h"
 #include "TrackerAppModelDependencies.h"
@@ -286,16 +287,12 @@ private:
     // Fetches the server's state and applies it under `context`, one refresh at a time: a call
     // for the running refresh's context waits for it, any other call asks for one more.
     QCoro::Task<void> refresh(ResponseContext context);
-    // Steps 6 on of a refresh that has begun; the caller runs the closing steps.
-    QCoro::Task<void> fetchAndApplySnapshot(ResponseContext context, qint64 actionGeneration);
-    void finishRefresh();
     // A refresh's answer came from the server itself (not from saved data).
     void noteServerReached();
     // The synchronisation bookkeeping the reconcile loop's back-off reads.
     void recordSyncSuccess();
     // Counts a failed synchronisation (`error` none when it was not the server's).
     void recordSyncFailure(const std::optional<APIError>& error);
-    void noteRateLimit(std::optional<double> retryAfter);
 
     // Copies the offline layer's status after it accepted a command, then refreshes.
     QCoro::Task<void> showSavedOfflineStatus(ResponseContext context);
@@ -320,13 +317,6 @@ private:
     // The idle prompt was settled on another computer: drop it here. Part of a preference sync
     // under `context`.
     QCoro::Task<void> acknowledgeSettledIdle(ResponseContext context);
-
-    // After a refresh: going offline arms the back-online notice, and the first refresh that
-    // finds everything synchronised again shows it for a few seconds.
-    void updateReconnectionNotice(const OfflineTrackingStatus& status);
-    void notifyReconnectionIfAllowed();
-    static QCoro::Task<void> hideReconnectionNoticeLater(
-        QPointer<TrackerAppModel> model, Clock& clock, CancelToken token);
 
     // Handlers the model installs while it is built. Each runs on the main thread with the model
     // alive; what a handler does is added together with the feature it drives, and until then it
@@ -411,6 +401,8 @@ private:
     // The timer commands and the edits of recorded time.
     std::unique_ptr<TimerCommands> m_timers;
     std::unique_ptr<EntryEdits> m_edits;
+    // Refreshes, the back-off bookkeeping, the offline status mirror and the back-online notice.
+    std::unique_ptr<SyncEngine> m_sync;
     // Following the session manager, and the sign-in commands.
     std::unique_ptr<SessionFollower> m_follower;
     // The local and the shared preferences.
@@ -422,9 +414,6 @@ private:
     std::vector<QMetaObject::Connection> m_cancellables;
 
     // Working state that is not published.
-    // The connection was lost; the next clean online refresh shows the reconnection notice.
-    bool m_awaitingOfflineRecovery = false;
-    std::optional<TaskHandle> m_reconnectionNoticeTask;
     std::optional<TaskHandle> m_reconcileTask;
     // The reconcile loop's current sleep; cancelling it wakes the loop.
     std::optional<TaskHandle> m_reconcileSleep;
@@ -441,14 +430,6 @@ private:
     bool m_eventStreamRefused = false;
     // The refresh that followed the refusal has reached the server.
     bool m_eventStreamRefusalAnswered = false;
-    qint64 m_consecutiveSyncFailures = 0;
-    // No refresh before this instant.
-    std::optional<Instant> m_retryNotBefore;
-    // The context of the refresh in flight, the callers waiting for it to end (in arrival order),
-    // and whether one more refresh must follow it.
-    std::optional<ResponseContext> m_activeRefreshContext;
-    std::vector<CancellableWait::Completer> m_refreshWaiters;
-    bool m_refreshQueued = false;
 };
 
 } // namespace tallyfern

@@ -90,9 +90,6 @@ TrackerAppModel::~TrackerAppModel()
         m_eventStreamClient->cancelFromOwnerDeinit();
     if (m_networkMonitor)
         m_networkMonitor->cancel();
-    // Callers waiting for a refresh that now never ends return on a later turn, touching nothing.
-    for (const CancellableWait::Completer& waiter : m_refreshWaiters)
-        waiter.complete();
     // The reconcile loop and the debounced event refresh hold the model weakly; their sleeps end
     // now, so that they find the model gone at once instead of up to an hour later. The
     // reconnection notice ends on its own; the subscriptions end with the model.
@@ -193,6 +190,22 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
         timerPath = std::make_unique<QueuedTimerPath>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api);
     m_timers = std::make_unique<TimerCommands>(m_writer, *m_context, *m_ledger, std::move(timerPath));
     m_edits = std::make_unique<EntryEdits>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api, m_clock);
+    m_sync = std::make_unique<SyncEngine>(m_writer, *m_context, *m_ledger, *m_savedActions,
+        SyncEngine::Services {
+            .api = *m_api,
+            .offlineLayer = m_offlineLayer,
+            .clock = m_clock,
+            .diagnosticHistory = m_diagnosticHistory,
+            .notifications = m_notifications,
+            .postsNotifications = m_observesSystemEvents && m_publicEdition,
+        },
+        SyncEngine::Hooks {
+            .setIsOffline = [this](bool offline) { setIsOffline(offline); },
+            .serverReached = [this] { noteServerReached(); },
+            .updateEventStreamState = [this] { updateEventStreamState(); },
+            .signOut = [this] { return signOut(); },
+            .syncTrackingPreferences = [this] { return m_preferences->syncTrackingPreferences(); },
+        });
     m_follower = std::make_unique<SessionFollower>(m_writer, *m_context, *m_ledger, *m_savedActions,
         SessionFollower::Services {
             .auth = *m_auth,
@@ -204,13 +217,10 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
             .diagnosticHistory = m_diagnosticHistory,
         },
         SessionFollower::Hooks {
-            .resetSyncFailures = [this] { m_consecutiveSyncFailures = 0; },
+            .resetSyncFailures = [this] { m_sync->resetSyncFailures(); },
             .forgetOfflineRecovery =
                 [this] {
-                    if (m_reconnectionNoticeTask)
-                        m_reconnectionNoticeTask->cancel();
-                    m_writer.setShowReconnectionNotice(false);
-                    m_awaitingOfflineRecovery = false;
+                    m_sync->forgetRecovery();
                     setIsOffline(false);
                 },
             .showOfflineStatus = [this](const OfflineTrackingStatus& status) { showOfflineStatus(status); },

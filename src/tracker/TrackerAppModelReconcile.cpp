@@ -90,9 +90,9 @@ double TrackerAppModel::nextReconcileDelay() const
     return reconcileDelaySeconds(ReconcileDelayInputs {
         .paused = !m_reconcilePauseReasons.empty(),
         .immediateRequested = m_immediateReconcileRequested,
-        .secondsUntilRetryAllowed = m_retryNotBefore ? m_retryNotBefore->secondsSince(now) : 0,
+        .secondsUntilRetryAllowed = m_sync->retryNotBefore() ? m_sync->retryNotBefore()->secondsSince(now) : 0,
         .offline = m_writer.state().isOffline,
-        .consecutiveFailures = m_consecutiveSyncFailures,
+        .consecutiveFailures = m_sync->consecutiveSyncFailures(),
         .streamQuiet = m_writer.state().isStreamConnected && !m_writer.state().isOffline
             && m_writer.state().offlinePendingCount == 0 && !m_writer.state().offlineSyncMessage.has_value(),
         .timerRunning = presented && presented->isRunning(),
@@ -154,8 +154,7 @@ QCoro::Task<void> TrackerAppModel::networkChanged(bool available)
         requestImmediateReconcile();
         co_await refresh(context);
     } else {
-        m_awaitingOfflineRecovery = true;
-        m_writer.setShowReconnectionNotice(false);
+        m_sync->awaitRecovery();
         setIsOffline(true);
     }
 }

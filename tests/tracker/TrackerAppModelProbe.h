@@ -57,7 +57,7 @@ struct TrackerAppModelProbe {
     static void setEventRefreshTask(TrackerAppModel& model, TaskHandle task) { model.m_eventRefreshTask = task; }
     static void setReconnectionNoticeTask(TrackerAppModel& model, TaskHandle task)
     {
-        model.m_reconnectionNoticeTask = task;
+        model.m_sync->m_reconnectionNoticeTask = task;
     }
     static void setSessionExpiryTask(TrackerAppModel& model, TaskHandle task)
     {
@@ -144,7 +144,7 @@ struct TrackerAppModelProbe {
     }
     static QCoro::Task<void> showSavedOfflineStatus(TrackerAppModel& model, ResponseContext context)
     {
-        return model.showSavedOfflineStatus(std::move(context));
+        return model.m_sync->showSavedOfflineStatus(std::move(context));
     }
     static QCoro::Task<bool> queueOrReport(
         TrackerAppModel& model, QueuedAction action, std::exception_ptr error, ResponseContext context)
@@ -163,16 +163,19 @@ struct TrackerAppModelProbe {
     }
     static void updateReconnectionNotice(TrackerAppModel& model, const OfflineTrackingStatus& status)
     {
-        model.updateReconnectionNotice(status);
+        model.m_sync->updateReconnectionNotice(status);
     }
-    static bool awaitingOfflineRecovery(const TrackerAppModel& model) { return model.m_awaitingOfflineRecovery; }
+    static bool awaitingOfflineRecovery(const TrackerAppModel& model)
+    {
+        return model.m_sync->m_awaitingOfflineRecovery;
+    }
     static void setAwaitingOfflineRecovery(TrackerAppModel& model, bool awaiting)
     {
-        model.m_awaitingOfflineRecovery = awaiting;
+        model.m_sync->m_awaitingOfflineRecovery = awaiting;
     }
     static std::optional<TaskHandle> reconnectionNoticeTask(const TrackerAppModel& model)
     {
-        return model.m_reconnectionNoticeTask;
+        return model.m_sync->m_reconnectionNoticeTask;
     }
 
     // Token hand-over and the session's expiry.
@@ -193,25 +196,34 @@ struct TrackerAppModelProbe {
     }
     static const std::optional<ResponseContext>& activeRefreshContext(const TrackerAppModel& model)
     {
-        return model.m_activeRefreshContext;
+        return model.m_sync->m_activeRefreshContext;
     }
-    static size_t refreshWaiterCount(const TrackerAppModel& model) { return model.m_refreshWaiters.size(); }
-    static bool refreshQueued(const TrackerAppModel& model) { return model.m_refreshQueued; }
+    static size_t refreshWaiterCount(const TrackerAppModel& model) { return model.m_sync->m_refreshWaiters.size(); }
+    static bool refreshQueued(const TrackerAppModel& model) { return model.m_sync->m_refreshQueued; }
     // As a user command does when it begins.
     static void countCommand(TrackerAppModel& model) { model.m_context->countCommand(); }
-    static const std::optional<Instant>& retryNotBefore(const TrackerAppModel& model) { return model.m_retryNotBefore; }
-    static void setRetryNotBefore(TrackerAppModel& model, std::optional<Instant> at) { model.m_retryNotBefore = at; }
-    static qint64 consecutiveSyncFailures(const TrackerAppModel& model) { return model.m_consecutiveSyncFailures; }
-    static void recordSyncSuccess(TrackerAppModel& model) { model.recordSyncSuccess(); }
+    static const std::optional<Instant>& retryNotBefore(const TrackerAppModel& model)
+    {
+        return model.m_sync->m_retryNotBefore;
+    }
+    static void setRetryNotBefore(TrackerAppModel& model, std::optional<Instant> at)
+    {
+        model.m_sync->m_retryNotBefore = at;
+    }
+    static qint64 consecutiveSyncFailures(const TrackerAppModel& model)
+    {
+        return model.m_sync->m_consecutiveSyncFailures;
+    }
+    static void recordSyncSuccess(TrackerAppModel& model) { model.m_sync->recordSyncSuccess(); }
     static void recordSyncFailure(TrackerAppModel& model, const std::optional<APIError>& error)
     {
-        model.recordSyncFailure(error);
+        model.m_sync->recordSyncFailure(error);
     }
 
     // follow-up helper.
     static void setConsecutiveSyncFailures(TrackerAppModel& model, qint64 count)
     {
-        model.m_consecutiveSyncFailures = count;
+        model.m_sync->m_consecutiveSyncFailures = count;
     }
 
     // events helper.
