@@ -232,7 +232,7 @@ QCoro::Task<std::optional<SentAction>> SavedActions::send(QueuedAction action, R
     const bool kept = co_await queueOrReport(action, failure, context);
     if (!self)
         co_return std::nullopt;
-    co_return SentAction { .kept = kept };
+    co_return SentAction { .kept = kept, .failure = failure };
 }
 
 QCoro::Task<std::optional<TimeEntry>> SavedActions::entryAnswer(QCoro::Task<TimeEntry> call)

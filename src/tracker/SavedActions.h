@@ -29,9 +29,11 @@ class UuidSource;
 struct SentAction {
     // The call answered; `entry` is its answer when it has one.
     bool answered = false;
-    std::optional<TimeEntry> entry;
+    std::optional<TimeEntry> entry = std::nullopt;
     // The call failed and the action was kept for replay.
     bool kept = false;
+    // The call's failure, when it failed: what a caller may still have to tell from it.
+    std::exception_ptr failure = nullptr;
 };
 
 // The saved-action queue as the current owner sees it: recording a user action, showing the

@@ -59,6 +59,7 @@ namespace tallyfern {
 class Clock;
 class DiagnosticHistory;
 class DiagnosticsExport;
+class IdleCoordinator;
 class JsonEncoder;
 class LongTimerReminder;
 class NetworkMonitor;
@@ -297,34 +298,15 @@ private:
     // Copies the offline layer's status after it accepted a command, then refreshes.
     QCoro::Task<void> showSavedOfflineStatus(ResponseContext context);
 
-    // The prompt an idle span of `idleSeconds` ending `at` makes on the running `entry`, counting
-    // only time since its open stretch began; none below the idle threshold.
-    std::optional<IdlePrompt> idlePromptCandidate(const TimeEntry& entry, qint64 idleSeconds, Instant at) const;
-    // Saves the prompt in the offline store, on a later turn; only a failure is reported.
-    void persistIdlePrompt(const IdlePrompt& prompt);
-    // The worker of entryForIdleReview(): throws APIError with the review's refusal, and whatever
-    // loading the entry throws.
-    QCoro::Task<TimeEntry> loadIdleReviewEntry(IdlePrompt prompt);
-    // Removes a saved idle review from the offline store and from the published reviews.
-    QCoro::Task<void> removeSavedIdleReview(IdlePrompt prompt);
-    // Forgets, in the offline store and in what the model shows, the saved prompts that a decision
-    // on entry `entryID` settles: those of that entry (or of the timer `decision` names) whose
-    // idle period began before the decision's end. A later idle period of the entry stays.
-    void forgetSettledIdlePrompts(const QString& entryID, const IdleResolutionRequest& decision);
     // Stops the running timer, or starts the selected assignment; nothing while an idle decision
     // is pending.
     QCoro::Task<void> toggleTimerFromShortcut();
-    // The idle prompt was settled on another computer: drop it here. Part of a preference sync
-    // under `context`.
-    QCoro::Task<void> acknowledgeSettledIdle(ResponseContext context);
 
     // Handlers the model installs while it is built. Each runs on the main thread with the model
     // alive; what a handler does is added together with the feature it drives, and until then it
     // only receives.
     void authStateChanged(const AuthState& state);
     void shortcutPressed();
-    void idleThresholdReached(qint64 idleSeconds);
-    void idleSecondsChanged(qint64 idleSeconds);
     void pauseReconciliation(ReconcilePauseReason reason);
     void resumeReconciliation(ReconcilePauseReason reason);
     void networkPathChanged(bool satisfied);
@@ -408,6 +390,8 @@ private:
     // The local and the shared preferences.
     std::unique_ptr<PreferencesController> m_preferences;
     std::unique_ptr<LongTimerReminder> m_reminder;
+    // Idle prompts, the decisions on them and the saved idle reviews.
+    std::unique_ptr<IdleCoordinator> m_idle;
     std::unique_ptr<DiagnosticsExport> m_diagnosticsExport;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // The subscriptions to the session manager, the idle monitor and the desktop's notices.
@@ -421,7 +405,6 @@ private:
     bool m_immediateReconcileRequested = false;
     // The loop woke only to choose a new delay.
     bool m_reconcileRescheduleRequested = false;
-    qint64 m_lastObservedIdleSeconds = 0;
     std::optional<TaskHandle> m_eventRefreshTask;
     // The server refused the event stream; it is not opened again until, after the refresh the
     // refusal asks for, another refresh has really reached the server, or the session changes.

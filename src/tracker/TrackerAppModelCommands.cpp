@@ -1,8 +1,10 @@
 #include "TrackerAppModel.h"
 
+#include "IdleCoordinator.h"
 #include "IdlePrompt.h"
 
-// The façade's timer commands and edits: each goes to the part of the model that owns it.
+// The façade's timer commands, edits and idle decisions: each goes to the part of the model that
+// owns it.
 
 namespace tallyfern {
 
@@ -57,6 +59,42 @@ QCoro::Task<bool> TrackerAppModel::updateManualEntry(QString entryID, Assignment
 {
     return m_edits->updateManualEntry(
         std::move(entryID), std::move(assignment), durationSeconds, std::move(note), isBillable, workDate);
+}
+
+std::optional<IdlePrompt> TrackerAppModel::activeIdlePrompt() const
+{
+    return m_idle->activeIdlePrompt();
+}
+
+void TrackerAppModel::beginIdleReview(qint64 idleSeconds, Instant at)
+{
+    m_idle->beginIdleReview(idleSeconds, at);
+}
+
+void TrackerAppModel::freezeIdleDecision(Instant date)
+{
+    m_idle->freezeIdleDecision(date);
+}
+
+QCoro::Task<void> TrackerAppModel::resolveIdle(
+    IdleResolution resolution, bool stopTimer, std::optional<Assignment> replacement)
+{
+    return m_idle->resolveIdle(resolution, stopTimer, std::move(replacement));
+}
+
+QCoro::Task<TrackerAppModel::IdleReviewEntry> TrackerAppModel::entryForIdleReview(IdlePrompt prompt)
+{
+    return m_idle->entryForIdleReview(std::move(prompt));
+}
+
+QCoro::Task<void> TrackerAppModel::keepReviewedIdle(IdlePrompt prompt)
+{
+    return m_idle->keepReviewedIdle(std::move(prompt));
+}
+
+QCoro::Task<void> TrackerAppModel::dismissSavedIdleReview(IdlePrompt prompt)
+{
+    return m_idle->dismissSavedIdleReview(std::move(prompt));
 }
 
 QCoro::Task<void> TrackerAppModel::toggleTimerFromShortcut()

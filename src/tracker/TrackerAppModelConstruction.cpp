@@ -8,6 +8,7 @@
 #include "EventStreamClient.h"
 #include "GlobalShortcutManager.h"
 #include "HTTPTimeTrackerAPI.h"
+#include "IdleCoordinator.h"
 #include "IdleMonitor.h"
 #include "LaunchAtLoginManager.h"
 #include "LongTimerReminder.h"
@@ -241,7 +242,8 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
         },
         PreferencesController::Hooks {
             .retireStaleIdlePrompt = [this] { m_ledger->retireStaleIdlePrompt(); },
-            .acknowledgeSettledIdle = [this](ResponseContext context) { return acknowledgeSettledIdle(context); },
+            .acknowledgeSettledIdle
+            = [this](ResponseContext context) { return m_idle->acknowledgeSettledIdle(context); },
         });
     m_reminder = std::make_unique<LongTimerReminder>(m_writer, *m_context,
         LongTimerReminder::Services { .clock = m_clock,
@@ -252,6 +254,19 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
             .notifications = m_notifications,
             .publicEdition = m_publicEdition,
             .observesSystemEvents = m_observesSystemEvents });
+    m_idle = std::make_unique<IdleCoordinator>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_edits, *m_reminder,
+        IdleCoordinator::Services { .clock = m_clock,
+            .uuids = m_uuids,
+            .idleMonitor = m_idleMonitor,
+            .api = *m_api,
+            .preferencesStore = *m_preferencesStore,
+            .offlineLayer = m_offlineLayer,
+            .httpClient = m_httpClient },
+        IdleCoordinator::Hooks {
+            .refresh = [this](ResponseContext context) { return refresh(std::move(context)); },
+            .requestImmediateReconcile = [this] { requestImmediateReconcile(); },
+            .syncTrackingPreferences = [this] { m_preferences->startTrackingPreferencesSync(); },
+        });
     m_diagnosticsExport = std::make_unique<DiagnosticsExport>(m_writer, *m_context,
         DiagnosticsExport::Services { .dialogs = dependencies.exportDialogs,
             .history = m_diagnosticHistory,
@@ -316,15 +331,16 @@ void TrackerAppModel::wireServices()
         m_writer.state().preferences.idleThresholdSeconds, m_writer.state().preferences.idleCheckIntervalSeconds);
     m_idleMonitor.setOnThresholdReached([model](qint64 idleSeconds) {
         if (model)
-            model->idleThresholdReached(idleSeconds);
+            model->m_idle->idleThresholdReached(idleSeconds);
     });
     if (m_observesSystemEvents)
         m_idleMonitor.start();
     // Delivered on a later turn, one value per poll, starting with the monitor's present value.
-    m_cancellables.push_back(connect(&m_idleMonitor, &IdleMonitor::idleSecondsChanged, this,
-        &TrackerAppModel::idleSecondsChanged, Qt::QueuedConnection));
+    m_cancellables.push_back(connect(&m_idleMonitor, &IdleMonitor::idleSecondsChanged, m_idle.get(),
+        &IdleCoordinator::idleSecondsChanged, Qt::QueuedConnection));
     QMetaObject::invokeMethod(
-        this, [this, seconds = m_idleMonitor.idleSeconds()] { idleSecondsChanged(seconds); }, Qt::QueuedConnection);
+        this, [this, seconds = m_idleMonitor.idleSeconds()] { m_idle->idleSecondsChanged(seconds); },
+        Qt::QueuedConnection);
 
     // The service values views read change with the model's own state for its observers.
     m_cancellables.push_back(connect(m_auth, &AuthManager::isSigningOutChanged, this, &TrackerModel::changed));

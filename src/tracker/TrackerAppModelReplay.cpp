@@ -3,6 +3,7 @@
 #include "APIError.h"
 #include "DecodingError.h"
 #include "FailureDescription.h"
+#include "IdleCoordinator.h"
 #include "IdleResolutionRequest.h"
 #include "JsonCoders.h"
 #include "OfflineActionQueue.h"
@@ -191,7 +192,7 @@ QCoro::Task<void> TrackerAppModel::reconcileNow(ResponseContext context)
             // The decision went to the server directly, past the offline layer, which would have
             // forgotten the prompts it settled; shown again, they could be decided on twice.
             if (answer.idleDecision)
-                forgetSettledIdlePrompts(
+                m_idle->forgetSettledIdlePrompts(
                     action.expectedEntryID.value_or(answer.idleDecision->entryID), *answer.idleDecision);
             continue;
         } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IdleCoordinator.h"
 #include "LongTimerReminder.h"
 #include "TrackerAppModel.h"
 
@@ -270,20 +271,23 @@ struct TrackerAppModelProbe {
     static std::optional<IdlePrompt> idlePromptCandidate(
         const TrackerAppModel& model, const TimeEntry& entry, qint64 idleSeconds, Instant at)
     {
-        return model.idlePromptCandidate(entry, idleSeconds, at);
+        return model.m_idle->idlePromptCandidate(entry, idleSeconds, at);
     }
     static void idleThresholdReached(TrackerAppModel& model, qint64 idleSeconds)
     {
-        model.idleThresholdReached(idleSeconds);
+        model.m_idle->idleThresholdReached(idleSeconds);
     }
     static void idleSecondsChanged(TrackerAppModel& model, qint64 idleSeconds)
     {
-        model.idleSecondsChanged(idleSeconds);
+        model.m_idle->idleSecondsChanged(idleSeconds);
     }
-    static qint64 lastObservedIdleSeconds(const TrackerAppModel& model) { return model.m_lastObservedIdleSeconds; }
+    static qint64 lastObservedIdleSeconds(const TrackerAppModel& model)
+    {
+        return model.m_idle->m_lastObservedIdleSeconds;
+    }
     static void setLastObservedIdleSeconds(TrackerAppModel& model, qint64 seconds)
     {
-        model.m_lastObservedIdleSeconds = seconds;
+        model.m_idle->m_lastObservedIdleSeconds = seconds;
     }
     static void setImmediateReconcileRequested(TrackerAppModel& model, bool requested)
     {
