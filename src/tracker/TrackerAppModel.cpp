@@ -23,9 +23,7 @@ void TrackerAppModel::setIsOffline(bool offline)
     // An observer of changed() may have written the value again; what counts is what is stored now.
     if (m_writer.state().isOffline == before)
         return;
-    m_reconcileRescheduleRequested = true;
-    if (m_reconcileSleep)
-        m_reconcileSleep->cancel();
+    m_loop->reschedule();
 }
 
 std::optional<TimeEntry> TrackerAppModel::presentedCurrentEntry() const

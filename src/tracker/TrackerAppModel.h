@@ -20,6 +20,7 @@
 #include "QueueConflict.h"
 #include "QueuedAction.h"
 #include "ReadinessRules.h"
+#include "ReconcileLoop.h"
 #include "ReconcilePauseReason.h"
 #include "ResponseContext.h"
 #include "SavedActions.h"
@@ -314,19 +315,7 @@ private:
     // runs a pass at once and refreshes. Nothing without the offline layer.
     QCoro::Task<void> networkChanged(bool available);
 
-    // The reconcile loop: sleeps, runs a pass, sleeps again, for the model's lifetime.
-    void startReconcileLoop();
-    static QCoro::Task<void> runReconcileLoop(QPointer<TrackerAppModel> model, CancelToken token);
-    // Starts the loop's next sleep, which tells `done` when it ends (run out or cut short).
-    void scheduleReconcileSleep(const CancellableWait::Completer& done);
-    // How long the loop pauses after its sleep failed (not a wake: a failure of the clock itself).
-    static constexpr std::chrono::seconds kFailedSleepPause { 20 };
-    // The pause after a failed sleep: logs the kind of `failure` and waits kFailedSleepPause on
-    // `clock`, or until `token` is cancelled (the next wake) when the clock fails again.
-    static QCoro::Task<void> waitAfterFailedSleep(Clock& clock, std::exception_ptr failure, CancelToken token);
-    // Seconds until the next pass, from the model's state of now.
-    double nextReconcileDelay() const;
-    // Wakes the loop to choose a new delay without a pass (unless one was asked for).
+    // Wakes the reconcile loop to choose a new delay without a pass (unless one was asked for).
     void rescheduleReconcileLoop();
     // Wakes the loop for a pass at once.
     void requestImmediateReconcile();
@@ -385,6 +374,8 @@ private:
     std::unique_ptr<EntryEdits> m_edits;
     // Refreshes, the back-off bookkeeping, the offline status mirror and the back-online notice.
     std::unique_ptr<SyncEngine> m_sync;
+    // Sleeps, runs a pass, sleeps again, for the model's lifetime.
+    std::unique_ptr<ReconcileLoop> m_loop;
     // Following the session manager, and the sign-in commands.
     std::unique_ptr<SessionFollower> m_follower;
     // The local and the shared preferences.
@@ -398,13 +389,6 @@ private:
     std::vector<QMetaObject::Connection> m_cancellables;
 
     // Working state that is not published.
-    std::optional<TaskHandle> m_reconcileTask;
-    // The reconcile loop's current sleep; cancelling it wakes the loop.
-    std::optional<TaskHandle> m_reconcileSleep;
-    std::set<ReconcilePauseReason> m_reconcilePauseReasons;
-    bool m_immediateReconcileRequested = false;
-    // The loop woke only to choose a new delay.
-    bool m_reconcileRescheduleRequested = false;
     std::optional<TaskHandle> m_eventRefreshTask;
     // The server refused the event stream; it is not opened again until, after the refresh the
     // refusal asks for, another refresh has really reached the server, or the session changes.

@@ -91,11 +91,9 @@ TrackerAppModel::~TrackerAppModel()
         m_eventStreamClient->cancelFromOwnerDeinit();
     if (m_networkMonitor)
         m_networkMonitor->cancel();
-    // The reconcile loop and the debounced event refresh hold the model weakly; their sleeps end
-    // now, so that they find the model gone at once instead of up to an hour later. The
-    // reconnection notice ends on its own; the subscriptions end with the model.
-    if (m_reconcileSleep)
-        m_reconcileSleep->cancel();
+    // The debounced event refresh holds the model weakly; its sleep ends now, so that it finds
+    // the model gone at once. The reconcile loop ends with its part, the reconnection notice on
+    // its own, and the subscriptions with the model.
     if (m_eventRefreshTask)
         m_eventRefreshTask->cancel();
 }
@@ -206,6 +204,13 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
             .updateEventStreamState = [this] { updateEventStreamState(); },
             .signOut = [this] { return signOut(); },
             .syncTrackingPreferences = [this] { return m_preferences->syncTrackingPreferences(); },
+        });
+    m_loop = std::make_unique<ReconcileLoop>(m_writer, *m_context, *m_ledger, *m_sync,
+        ReconcileLoop::Services { .clock = m_clock, .idleMonitor = m_idleMonitor, .jitter = m_reconcileJitter },
+        ReconcileLoop::Hooks {
+            .reconcileNow = [this](ResponseContext context) { return reconcileNow(context); },
+            .stopEventStream = [this] { stopEventStream(); },
+            .updateEventStreamState = [this] { updateEventStreamState(); },
         });
     m_follower = std::make_unique<SessionFollower>(m_writer, *m_context, *m_ledger, *m_savedActions,
         SessionFollower::Services {
@@ -358,7 +363,7 @@ void TrackerAppModel::startBackgroundWork(const TrackerAppModelDependencies::Net
 {
     if (m_observesSystemEvents) {
         observeWorkspacePauseNotifications();
-        startReconcileLoop();
+        m_loop->start();
         // Only the offline layer has a use for the network's reachability.
         if (m_offlineLayer && makeNetworkMonitor)
             m_networkMonitor = makeNetworkMonitor();
@@ -368,7 +373,7 @@ void TrackerAppModel::startBackgroundWork(const TrackerAppModelDependencies::Net
             m_networkMonitor->start();
         }
     } else {
-        startReconcileLoop();
+        m_loop->start();
     }
 
     spawn([model = QPointer<TrackerAppModel>(this), state = m_writer.state().authState,

@@ -35,7 +35,7 @@ bool TrackerAppModel::shouldRunEventStream() const
         return false;
     if (m_writer.state().offlineNeedsSignIn)
         return false;
-    return m_reconcilePauseReasons.empty();
+    return !m_loop->isPaused();
 }
 
 void TrackerAppModel::updateEventStreamState()

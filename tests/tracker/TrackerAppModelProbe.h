@@ -45,16 +45,16 @@ struct TrackerAppModelProbe {
     {
         model.m_preferences->m_syncingTrackingPreferences = syncing;
     }
-    static void setReconcileSleep(TrackerAppModel& model, TaskHandle sleep) { model.m_reconcileSleep = sleep; }
+    static void setReconcileSleep(TrackerAppModel& model, TaskHandle sleep) { model.m_loop->m_sleep = sleep; }
     static bool reconcileRescheduleRequested(const TrackerAppModel& model)
     {
-        return model.m_reconcileRescheduleRequested;
+        return model.m_loop->m_rescheduleRequested;
     }
     static void setPendingStopDate(TrackerAppModel& model, std::optional<Instant> at)
     {
         model.m_ledger->m_pendingStopDate = at;
     }
-    static void setReconcileTask(TrackerAppModel& model, TaskHandle task) { model.m_reconcileTask = task; }
+    static void setReconcileTask(TrackerAppModel& model, TaskHandle task) { model.m_loop->m_task = task; }
     static void setEventRefreshTask(TrackerAppModel& model, TaskHandle task) { model.m_eventRefreshTask = task; }
     static void setReconnectionNoticeTask(TrackerAppModel& model, TaskHandle task)
     {
@@ -239,7 +239,7 @@ struct TrackerAppModelProbe {
     static bool eventStreamRefused(const TrackerAppModel& model) { return model.m_eventStreamRefused; }
     static void addReconcilePauseReason(TrackerAppModel& model, ReconcilePauseReason reason)
     {
-        model.m_reconcilePauseReasons.insert(reason);
+        model.m_loop->m_pauseReasons.insert(reason);
     }
 
     // replay helper.
@@ -249,19 +249,16 @@ struct TrackerAppModelProbe {
     }
 
     // reconcile loop (lead).
-    static bool hasReconcileSleep(const TrackerAppModel& model) { return model.m_reconcileSleep.has_value(); }
-    static std::optional<TaskHandle> reconcileSleep(const TrackerAppModel& model) { return model.m_reconcileSleep; }
-    static std::optional<TaskHandle> reconcileTask(const TrackerAppModel& model) { return model.m_reconcileTask; }
-    static double nextReconcileDelay(const TrackerAppModel& model) { return model.nextReconcileDelay(); }
-    static constexpr std::chrono::seconds failedSleepPause = TrackerAppModel::kFailedSleepPause;
+    static bool hasReconcileSleep(const TrackerAppModel& model) { return model.m_loop->m_sleep.has_value(); }
+    static std::optional<TaskHandle> reconcileSleep(const TrackerAppModel& model) { return model.m_loop->m_sleep; }
+    static std::optional<TaskHandle> reconcileTask(const TrackerAppModel& model) { return model.m_loop->m_task; }
+    static double nextReconcileDelay(const TrackerAppModel& model) { return model.m_loop->nextDelay(); }
+    static constexpr std::chrono::seconds failedSleepPause = ReconcileLoop::kFailedSleepPause;
     static const std::set<ReconcilePauseReason>& reconcilePauseReasons(const TrackerAppModel& model)
     {
-        return model.m_reconcilePauseReasons;
+        return model.m_loop->m_pauseReasons;
     }
-    static bool immediateReconcileRequested(const TrackerAppModel& model)
-    {
-        return model.m_immediateReconcileRequested;
-    }
+    static bool immediateReconcileRequested(const TrackerAppModel& model) { return model.m_loop->m_immediateRequested; }
     static QCoro::Task<void> networkChanged(TrackerAppModel& model, bool available)
     {
         return model.networkChanged(available);
@@ -291,7 +288,7 @@ struct TrackerAppModelProbe {
     }
     static void setImmediateReconcileRequested(TrackerAppModel& model, bool requested)
     {
-        model.m_immediateReconcileRequested = requested;
+        model.m_loop->m_immediateRequested = requested;
     }
 
     // edits helper.

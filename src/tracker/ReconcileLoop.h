@@ -1,0 +1,91 @@
+#pragma once
+
+#include "CancellableWait.h"
+#include "EventStreamClient.h"
+#include "ReconcilePauseReason.h"
+#include "ResponseContext.h"
+#include "Spawn.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <set>
+
+namespace tallyfern {
+
+class Clock;
+class EntryLedger;
+class IdleMonitor;
+class SessionContext;
+class SyncEngine;
+class TrackerStateWriter;
+
+// The reconcile loop: it sleeps for a delay chosen from the model's state, runs a pass (replay the
+// saved actions, then refresh), and sleeps again for the model's lifetime. The desktop's sleep,
+// screen and session notices pause it; a regained network, a returning user or a change of
+// connection wakes it. Main thread only.
+class ReconcileLoop : public QObject {
+public:
+    // How long the loop pauses after its sleep failed (not a wake: a failure of the clock itself).
+    static constexpr std::chrono::seconds kFailedSleepPause { 20 };
+
+    struct Services {
+        Clock& clock;
+        IdleMonitor& idleMonitor;
+        // The random factor of the back-off.
+        EventStreamClient::Jitter jitter;
+    };
+    struct Hooks {
+        // One pass: replays the saved actions that may be replayed now, then refreshes.
+        std::function<QCoro::Task<void>(ResponseContext)> reconcileNow;
+        // The live event stream stops while the loop is paused and may run again after.
+        std::function<void()> stopEventStream;
+        std::function<void()> updateEventStreamState;
+    };
+
+    ReconcileLoop(const TrackerStateWriter& writer, const SessionContext& context, const EntryLedger& ledger,
+        const SyncEngine& sync, Services services, Hooks hooks);
+    ~ReconcileLoop() override;
+
+    void start();
+    // Wakes the loop to choose a new delay without a pass (unless one was asked for).
+    void reschedule();
+    // Wakes the loop for a pass at once.
+    void requestImmediate();
+    void pause(ReconcilePauseReason reason);
+    void resume(ReconcilePauseReason reason);
+    bool isPaused() const { return !m_pauseReasons.empty(); }
+    // Seconds until the next pass, from the model's state of now.
+    double nextDelay() const;
+
+private:
+    friend struct TrackerAppModelProbe;
+
+    static QCoro::Task<void> run(QPointer<ReconcileLoop> self, CancelToken token);
+    // Starts the loop's next sleep, which tells `done` when it ends (run out or cut short).
+    void scheduleSleep(const CancellableWait::Completer& done);
+    // The pause after a failed sleep: logs the kind of `failure` and waits kFailedSleepPause on
+    // `clock`, or until `token` is cancelled (the next wake) when the clock fails again.
+    static QCoro::Task<void> waitAfterFailedSleep(Clock& clock, std::exception_ptr failure, CancelToken token);
+
+    const TrackerStateWriter& m_writer;
+    const SessionContext& m_context;
+    const EntryLedger& m_ledger;
+    const SyncEngine& m_sync;
+    Services m_services;
+    Hooks m_hooks;
+    std::optional<TaskHandle> m_task;
+    // The current sleep; cancelling it wakes the loop.
+    std::optional<TaskHandle> m_sleep;
+    std::set<ReconcilePauseReason> m_pauseReasons;
+    bool m_immediateRequested = false;
+    // The loop woke only to choose a new delay.
+    bool m_rescheduleRequested = false;
+};
+
+} // namespace tallyfern
