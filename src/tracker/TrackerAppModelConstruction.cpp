@@ -62,8 +62,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     // What belonged to the replaced session: the event stream's refusal, the queue view and the
     // idle prompt.
     m_context->onInvalidate([this] {
-        m_eventStreamRefused = false;
-        m_eventStreamRefusalAnswered = false;
+        m_events->forgetRefusal();
         m_writer.setQueueState(OfflineQueueState {});
         m_writer.setIdlePrompt(std::nullopt);
         m_idleMonitor.resetPrompt();
@@ -93,13 +92,11 @@ TrackerAppModel::~TrackerAppModel()
     // Callers waiting for a refresh that now never ends return on a later turn, touching nothing.
     for (const CancellableWait::Completer& waiter : m_refreshWaiters)
         waiter.complete();
-    // The reconcile loop and the debounced event refresh hold the model weakly; their sleeps end
-    // now, so that they find the model gone at once instead of up to an hour later. The
-    // reconnection notice ends on its own; the subscriptions end with the model.
+    // The reconcile loop holds the model weakly; its sleep ends now, so that it finds the model
+    // gone at once instead of up to an hour later. The reconnection notice ends on its own; the
+    // subscriptions end with the model.
     if (m_reconcileSleep)
         m_reconcileSleep->cancel();
-    if (m_eventRefreshTask)
-        m_eventRefreshTask->cancel();
 }
 
 void TrackerAppModel::takeCollaborators(TrackerAppModelDependencies& dependencies)
@@ -193,6 +190,23 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
         timerPath = std::make_unique<QueuedTimerPath>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api);
     m_timers = std::make_unique<TimerCommands>(m_writer, *m_context, *m_ledger, std::move(timerPath));
     m_edits = std::make_unique<EntryEdits>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api, m_clock);
+    m_replay = std::make_unique<ActionReplay>(m_writer, *m_context, *m_ledger, *m_savedActions,
+        // Replays never pass through the offline layer and its checks.
+        ActionReplay::Services { .queue = *m_queue, .server = m_offlineLayer ? *m_productionAPI : *m_api },
+        ActionReplay::Hooks {
+            .recordSyncSuccess = [this] { recordSyncSuccess(); },
+            .recordSyncFailure = [this](const std::optional<APIError>& error) { recordSyncFailure(error); },
+            .forgetSettledIdlePrompts = std::bind_front(&TrackerAppModel::forgetSettledIdlePrompts, this),
+            .refresh = [this](ResponseContext context) { return refresh(context); },
+        });
+    m_events = std::make_unique<EventStreamFollower>(m_writer, *m_context,
+        EventStreamFollower::Services { .clock = m_clock, .client = m_eventStreamClient.get() },
+        EventStreamFollower::Hooks {
+            .reconcilePaused = [this] { return !m_reconcilePauseReasons.empty(); },
+            .rescheduleReconcileLoop = [this] { rescheduleReconcileLoop(); },
+            .networkChanged = [this](bool available) { return networkChanged(available); },
+            .refresh = [this](ResponseContext context) { return refresh(context); },
+        });
     m_follower = std::make_unique<SessionFollower>(m_writer, *m_context, *m_ledger, *m_savedActions,
         SessionFollower::Services {
             .auth = *m_auth,
@@ -214,10 +228,10 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
                     setIsOffline(false);
                 },
             .showOfflineStatus = [this](const OfflineTrackingStatus& status) { showOfflineStatus(status); },
-            .stopEventStream = [this] { stopEventStream(); },
-            .updateEventStreamState = [this] { updateEventStreamState(); },
+            .stopEventStream = [this] { m_events->stopEventStream(); },
+            .updateEventStreamState = [this] { m_events->updateEventStreamState(); },
             .refresh = [this](ResponseContext context) { return refresh(context); },
-            .reconcileNow = [this](ResponseContext context) { return reconcileNow(context); },
+            .reconcileNow = [this](ResponseContext context) { return m_replay->reconcileNow(context); },
         });
     m_preferences = std::make_unique<PreferencesController>(m_writer, *m_context,
         PreferencesController::Services {

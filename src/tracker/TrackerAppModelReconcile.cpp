@@ -38,7 +38,7 @@ QCoro::Task<void> TrackerAppModel::runReconcileLoop(QPointer<TrackerAppModel> mo
             && (!model->m_reconcileRescheduleRequested || model->m_immediateReconcileRequested)) {
             model->m_immediateReconcileRequested = false;
             const ResponseContext context = model->m_context->responseContext();
-            co_await model->reconcileNow(context);
+            co_await model->m_replay->reconcileNow(context);
         }
     }
 }
@@ -128,7 +128,7 @@ void TrackerAppModel::pauseReconciliation(ReconcilePauseReason reason)
     // The loop wakes, finds the pause and sleeps an hour.
     if (m_reconcileSleep)
         m_reconcileSleep->cancel();
-    stopEventStream();
+    m_events->stopEventStream();
 }
 
 void TrackerAppModel::resumeReconciliation(ReconcilePauseReason reason)
@@ -137,7 +137,7 @@ void TrackerAppModel::resumeReconciliation(ReconcilePauseReason reason)
     if (m_reconcilePauseReasons.erase(reason) == 0 || !m_reconcilePauseReasons.empty())
         return;
     requestImmediateReconcile();
-    updateEventStreamState();
+    m_events->updateEventStreamState();
 }
 
 void TrackerAppModel::networkPathChanged(bool satisfied)
@@ -175,7 +175,7 @@ QCoro::Task<void> TrackerAppModel::initialSync(AuthState state, ResponseContext 
     co_await m_follower->syncAccessToken(std::move(state));
     if (!self || !m_context->isCurrent(context))
         co_return;
-    updateEventStreamState();
+    m_events->updateEventStreamState();
     co_await refresh(context);
 }
 

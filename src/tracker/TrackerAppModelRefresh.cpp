@@ -105,7 +105,7 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
 
     // Any other interface answered from the server itself.
     if (!m_offlineLayer)
-        noteServerReached();
+        m_events->noteServerReached();
     // A command ran while the snapshot was on its way: it may already be out of date.
     if (m_context->actionGeneration() != actionGeneration) {
         m_refreshQueued = true;
@@ -136,8 +136,8 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
         // The layer answers from its saved state while offline, waiting or refused; only an
         // answer that reached the server counts.
         if (!status.offline && !status.needsSignIn && !m_offlineLayer->isWaitingAfterFailure())
-            noteServerReached();
-        updateEventStreamState();
+            m_events->noteServerReached();
+        m_events->updateEventStreamState();
     }
 
     m_writer.setLastError(std::nullopt);
@@ -149,22 +149,6 @@ QCoro::Task<void> TrackerAppModel::fetchAndApplySnapshot(ResponseContext context
     }
     if (m_context->isCurrent(context))
         co_await m_savedActions->updateQueueState(context);
-}
-
-void TrackerAppModel::noteServerReached()
-{
-    if (!m_eventStreamRefused)
-        return;
-    // The refresh the refusal itself asked for only finds out whether the session still holds;
-    // the stream is tried again after a later one, so that a server that takes the session but
-    // refuses the stream is asked again at the pace of the reconcile loop, not round trip after
-    // round trip.
-    if (!m_eventStreamRefusalAnswered) {
-        m_eventStreamRefusalAnswered = true;
-        return;
-    }
-    m_eventStreamRefused = false;
-    m_eventStreamRefusalAnswered = false;
 }
 
 void TrackerAppModel::finishRefresh()
