@@ -1,6 +1,7 @@
 #pragma once
 
 #include "APIError.h"
+#include "ActionReplay.h"
 #include "AppPreferences.h"
 #include "Assignment.h"
 #include "AuthState.h"
@@ -8,6 +9,7 @@
 #include "EntryEdits.h"
 #include "EntryLedger.h"
 #include "EventStreamClient.h"
+#include "EventStreamFollower.h"
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
 #include "IdleResolutionRequest.h"
@@ -274,23 +276,9 @@ private:
 
     // Copies the offline layer's status into the published offline state.
     void showOfflineStatus(const OfflineTrackingStatus& status);
-    // The live event stream may run now.
-    bool shouldRunEventStream() const;
-    // Starts the live event stream when it should run and stops it otherwise.
-    void updateEventStreamState();
-    void handleEventStream(const EventStreamClient::Notification& notification);
-    // One refresh shortly after the last of a burst of server events.
-    void scheduleEventRefresh();
-    static QCoro::Task<void> runEventRefresh(QPointer<TrackerAppModel> model, Clock& clock, CancelToken token);
-    void stopEventStream();
-    // Replays the saved actions that may be replayed now, oldest first, then shows the queue and
-    // refreshes. Never fails.
-    QCoro::Task<void> reconcileNow(ResponseContext context);
     // Fetches the server's state and applies it under `context`, one refresh at a time: a call
     // for the running refresh's context waits for it, any other call asks for one more.
     QCoro::Task<void> refresh(ResponseContext context);
-    // A refresh's answer came from the server itself (not from saved data).
-    void noteServerReached();
     // The synchronisation bookkeeping the reconcile loop's back-off reads.
     void recordSyncSuccess();
     // Counts a failed synchronisation (`error` none when it was not the server's).
@@ -376,6 +364,9 @@ private:
     std::unique_ptr<SyncEngine> m_sync;
     // Sleeps, runs a pass, sleeps again, for the model's lifetime.
     std::unique_ptr<ReconcileLoop> m_loop;
+    // Replaying the saved actions, and the live event stream.
+    std::unique_ptr<ActionReplay> m_replay;
+    std::unique_ptr<EventStreamFollower> m_events;
     // Following the session manager, and the sign-in commands.
     std::unique_ptr<SessionFollower> m_follower;
     // The local and the shared preferences.
@@ -389,14 +380,6 @@ private:
     std::vector<QMetaObject::Connection> m_cancellables;
 
     // Working state that is not published.
-    std::optional<TaskHandle> m_eventRefreshTask;
-    // The server refused the event stream; it is not opened again until, after the refresh the
-    // refusal asks for, another refresh has really reached the server, or the session changes.
-    // A refresh answered from saved data never counts, so it cannot reopen the stream at once,
-    // again and again.
-    bool m_eventStreamRefused = false;
-    // The refresh that followed the refusal has reached the server.
-    bool m_eventStreamRefusalAnswered = false;
 };
 
 } // namespace tallyfern

@@ -63,8 +63,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     // What belonged to the replaced session: the event stream's refusal, the queue view and the
     // idle prompt.
     m_context->onInvalidate([this] {
-        m_eventStreamRefused = false;
-        m_eventStreamRefusalAnswered = false;
+        m_events->forgetRefusal();
         m_writer.setQueueState(OfflineQueueState {});
         m_writer.setIdlePrompt(std::nullopt);
         m_idleMonitor.resetPrompt();
@@ -91,11 +90,9 @@ TrackerAppModel::~TrackerAppModel()
         m_eventStreamClient->cancelFromOwnerDeinit();
     if (m_networkMonitor)
         m_networkMonitor->cancel();
-    // The debounced event refresh holds the model weakly; its sleep ends now, so that it finds
-    // the model gone at once. The reconcile loop ends with its part, the reconnection notice on
-    // its own, and the subscriptions with the model.
-    if (m_eventRefreshTask)
-        m_eventRefreshTask->cancel();
+    // The parts that sleep (the reconcile loop, the debounced event refresh, the session's
+    // expiry) end their sleeps as they are destroyed, the reconnection notice ends on its own, and
+    // the subscriptions end with the model.
 }
 
 void TrackerAppModel::takeCollaborators(TrackerAppModelDependencies& dependencies)
@@ -200,17 +197,36 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
         },
         SyncEngine::Hooks {
             .setIsOffline = [this](bool offline) { setIsOffline(offline); },
-            .serverReached = [this] { noteServerReached(); },
-            .updateEventStreamState = [this] { updateEventStreamState(); },
+            .serverReached = [this] { m_events->noteServerReached(); },
+            .updateEventStreamState = [this] { m_events->updateEventStreamState(); },
             .signOut = [this] { return signOut(); },
             .syncTrackingPreferences = [this] { return m_preferences->syncTrackingPreferences(); },
         });
     m_loop = std::make_unique<ReconcileLoop>(m_writer, *m_context, *m_ledger, *m_sync,
         ReconcileLoop::Services { .clock = m_clock, .idleMonitor = m_idleMonitor, .jitter = m_reconcileJitter },
         ReconcileLoop::Hooks {
-            .reconcileNow = [this](ResponseContext context) { return reconcileNow(context); },
-            .stopEventStream = [this] { stopEventStream(); },
-            .updateEventStreamState = [this] { updateEventStreamState(); },
+            .reconcileNow = [this](ResponseContext context) { return m_replay->reconcileNow(context); },
+            .stopEventStream = [this] { m_events->stopEventStream(); },
+            .updateEventStreamState = [this] { m_events->updateEventStreamState(); },
+        });
+    m_replay = std::make_unique<ActionReplay>(m_writer, *m_context, *m_ledger, *m_savedActions,
+        // Replays never pass through the offline layer and its checks.
+        ActionReplay::Services { .queue = *m_queue, .server = m_offlineLayer ? *m_productionAPI : *m_api },
+        ActionReplay::Hooks {
+            .recordSyncSuccess = [this] { recordSyncSuccess(); },
+            .recordSyncFailure = [this](const std::optional<APIError>& error) { recordSyncFailure(error); },
+            .forgetSettledIdlePrompts
+            = [this](const QString& entryID,
+                  const IdleResolutionRequest& decision) { m_idle->forgetSettledIdlePrompts(entryID, decision); },
+            .refresh = [this](ResponseContext context) { return refresh(context); },
+        });
+    m_events = std::make_unique<EventStreamFollower>(m_writer, *m_context,
+        EventStreamFollower::Services { .clock = m_clock, .client = m_eventStreamClient.get() },
+        EventStreamFollower::Hooks {
+            .reconcilePaused = [this] { return m_loop->isPaused(); },
+            .rescheduleReconcileLoop = [this] { m_loop->reschedule(); },
+            .networkChanged = [this](bool available) { return networkChanged(available); },
+            .refresh = [this](ResponseContext context) { return refresh(context); },
         });
     m_follower = std::make_unique<SessionFollower>(m_writer, *m_context, *m_ledger, *m_savedActions,
         SessionFollower::Services {
@@ -230,10 +246,10 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
                     setIsOffline(false);
                 },
             .showOfflineStatus = [this](const OfflineTrackingStatus& status) { showOfflineStatus(status); },
-            .stopEventStream = [this] { stopEventStream(); },
-            .updateEventStreamState = [this] { updateEventStreamState(); },
+            .stopEventStream = [this] { m_events->stopEventStream(); },
+            .updateEventStreamState = [this] { m_events->updateEventStreamState(); },
             .refresh = [this](ResponseContext context) { return refresh(context); },
-            .reconcileNow = [this](ResponseContext context) { return reconcileNow(context); },
+            .reconcileNow = [this](ResponseContext context) { return m_replay->reconcileNow(context); },
         });
     m_preferences = std::make_unique<PreferencesController>(m_writer, *m_context,
         PreferencesController::Services {

@@ -63,7 +63,7 @@ QCoro::Task<void> TrackerAppModel::initialSync(AuthState state, ResponseContext 
     co_await m_follower->syncAccessToken(std::move(state));
     if (!self || !m_context->isCurrent(context))
         co_return;
-    updateEventStreamState();
+    m_events->updateEventStreamState();
     co_await refresh(context);
 }
 

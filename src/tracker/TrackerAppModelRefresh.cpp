@@ -8,7 +8,7 @@
 #include "OfflineTrackingAPI.h"
 #include "TimeTrackerAPI.h"
 
-// The refresh commands, and what the event stream learns from a refresh.
+// The refresh commands and the synchronisation bookkeeping, as the façade passes them on.
 
 namespace tallyfern {
 
@@ -25,22 +25,6 @@ QCoro::Task<void> TrackerAppModel::refresh()
 QCoro::Task<void> TrackerAppModel::refresh(ResponseContext context)
 {
     return m_sync->refresh(std::move(context));
-}
-
-void TrackerAppModel::noteServerReached()
-{
-    if (!m_eventStreamRefused)
-        return;
-    // The refresh the refusal itself asked for only finds out whether the session still holds;
-    // the stream is tried again after a later one, so that a server that takes the session but
-    // refuses the stream is asked again at the pace of the reconcile loop, not round trip after
-    // round trip.
-    if (!m_eventStreamRefusalAnswered) {
-        m_eventStreamRefusalAnswered = true;
-        return;
-    }
-    m_eventStreamRefused = false;
-    m_eventStreamRefusalAnswered = false;
 }
 
 void TrackerAppModel::recordSyncSuccess()

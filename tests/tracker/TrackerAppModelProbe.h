@@ -55,7 +55,10 @@ struct TrackerAppModelProbe {
         model.m_ledger->m_pendingStopDate = at;
     }
     static void setReconcileTask(TrackerAppModel& model, TaskHandle task) { model.m_loop->m_task = task; }
-    static void setEventRefreshTask(TrackerAppModel& model, TaskHandle task) { model.m_eventRefreshTask = task; }
+    static void setEventRefreshTask(TrackerAppModel& model, TaskHandle task)
+    {
+        model.m_events->m_eventRefreshTask = task;
+    }
     static void setReconnectionNoticeTask(TrackerAppModel& model, TaskHandle task)
     {
         model.m_sync->m_reconnectionNoticeTask = task;
@@ -228,15 +231,18 @@ struct TrackerAppModelProbe {
     }
 
     // events helper.
-    static bool shouldRunEventStream(const TrackerAppModel& model) { return model.shouldRunEventStream(); }
-    static void updateEventStreamState(TrackerAppModel& model) { model.updateEventStreamState(); }
+    static bool shouldRunEventStream(const TrackerAppModel& model) { return model.m_events->shouldRunEventStream(); }
+    static void updateEventStreamState(TrackerAppModel& model) { model.m_events->updateEventStreamState(); }
     static void handleEventStream(TrackerAppModel& model, const EventStreamClient::Notification& notification)
     {
-        model.handleEventStream(notification);
+        model.m_events->handleEventStream(notification);
     }
-    static void stopEventStream(TrackerAppModel& model) { model.stopEventStream(); }
-    static bool hasEventRefreshTask(const TrackerAppModel& model) { return model.m_eventRefreshTask.has_value(); }
-    static bool eventStreamRefused(const TrackerAppModel& model) { return model.m_eventStreamRefused; }
+    static void stopEventStream(TrackerAppModel& model) { model.m_events->stopEventStream(); }
+    static bool hasEventRefreshTask(const TrackerAppModel& model)
+    {
+        return model.m_events->m_eventRefreshTask.has_value();
+    }
+    static bool eventStreamRefused(const TrackerAppModel& model) { return model.m_events->m_eventStreamRefused; }
     static void addReconcilePauseReason(TrackerAppModel& model, ReconcilePauseReason reason)
     {
         model.m_loop->m_pauseReasons.insert(reason);
@@ -245,7 +251,7 @@ struct TrackerAppModelProbe {
     // replay helper.
     static QCoro::Task<void> reconcileNow(TrackerAppModel& model, ResponseContext context)
     {
-        return model.reconcileNow(std::move(context));
+        return model.m_replay->reconcileNow(std::move(context));
     }
 
     // reconcile loop (lead).
