@@ -270,6 +270,12 @@ private:
     // The parts that share the published state and the session context; made right after the
     // context.
     void buildModelParts(const TrackerAppModelDependencies& dependencies);
+    // The entries, saved actions and commands; synchronisation; following the session; the parts
+    // over the desktop's services (preferences, reminders, idle, export).
+    void buildCommandParts();
+    void buildSyncParts();
+    void buildSessionFollower();
+    void buildServiceParts(const TrackerAppModelDependencies& dependencies);
     void installRelaunchGate();
     void wireServices();
     void startBackgroundWork(const TrackerAppModelDependencies::NetworkMonitorFactory& makeNetworkMonitor);

@@ -169,6 +169,14 @@ void TrackerAppModel::buildTrackingInterfaces(TrackerAppModelDependencies& depen
 
 void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& dependencies)
 {
+    buildCommandParts();
+    buildSyncParts();
+    buildSessionFollower();
+    buildServiceParts(dependencies);
+}
+
+void TrackerAppModel::buildCommandParts()
+{
     m_ledger = std::make_unique<EntryLedger>(m_writer, *m_context, m_clock, m_uuids, m_idleMonitor);
     m_savedActions = std::make_unique<SavedActions>(m_writer, *m_context, *m_ledger,
         SavedActions::Services { .queue = *m_queue, .clock = m_clock, .uuids = m_uuids },
@@ -186,6 +194,10 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
         timerPath = std::make_unique<QueuedTimerPath>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api);
     m_timers = std::make_unique<TimerCommands>(m_writer, *m_context, *m_ledger, std::move(timerPath));
     m_edits = std::make_unique<EntryEdits>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api, m_clock);
+}
+
+void TrackerAppModel::buildSyncParts()
+{
     m_sync = std::make_unique<SyncEngine>(m_writer, *m_context, *m_ledger, *m_savedActions,
         SyncEngine::Services {
             .api = *m_api,
@@ -228,6 +240,10 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
             .networkChanged = [this](bool available) { return networkChanged(available); },
             .refresh = [this](ResponseContext context) { return refresh(context); },
         });
+}
+
+void TrackerAppModel::buildSessionFollower()
+{
     m_follower = std::make_unique<SessionFollower>(m_writer, *m_context, *m_ledger, *m_savedActions,
         SessionFollower::Services {
             .auth = *m_auth,
@@ -251,6 +267,10 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
             .refresh = [this](ResponseContext context) { return refresh(context); },
             .reconcileNow = [this](ResponseContext context) { return m_replay->reconcileNow(context); },
         });
+}
+
+void TrackerAppModel::buildServiceParts(const TrackerAppModelDependencies& dependencies)
+{
     m_preferences = std::make_unique<PreferencesController>(m_writer, *m_context,
         PreferencesController::Services {
             .preferencesStore = *m_preferencesStore,
