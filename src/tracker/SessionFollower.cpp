@@ -1,16 +1,19 @@
 #include "SessionFollower.h"
 
+#include "ActionReplay.h"
 #include "AuthManager.h"
 #include "CancelToken.h"
 #include "Clock.h"
 #include "EntryLedger.h"
 #include "EventLoopTurn.h"
+#include "EventStreamFollower.h"
 #include "HTTPTimeTrackerAPI.h"
 #include "IdleMonitor.h"
 #include "OfflineTrackingAPI.h"
 #include "SavedActions.h"
 #include "ServerConfiguration.h"
 #include "SessionContext.h"
+#include "SyncEngine.h"
 #include "TrackerSnapshot.h"
 #include "TrackerStateWriter.h"
 
@@ -35,13 +38,13 @@ std::chrono::nanoseconds delayUntil(Instant expiresAt, Instant now)
 } // namespace
 
 SessionFollower::SessionFollower(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger,
-    SavedActions& savedActions, Services services, Hooks hooks)
+    SavedActions& savedActions, Parts parts, Services services)
     : m_writer(writer)
     , m_context(context)
     , m_ledger(ledger)
     , m_savedActions(savedActions)
+    , m_parts(parts)
     , m_services(std::move(services))
-    , m_hooks(std::move(hooks))
 { }
 
 SessionFollower::~SessionFollower()
@@ -62,7 +65,7 @@ void SessionFollower::follow(const AuthState& state)
     const bool unchanged = m_writer.state().authState == state;
     const bool ownerChanged = storageOwnerOf(m_writer.state().authState) != storageOwnerOf(state);
     if (ownerChanged)
-        m_hooks.resetSyncFailures();
+        m_parts.sync.resetSyncFailures();
     m_writer.setAuthState(state);
 
     if (!unchanged) {
@@ -70,7 +73,7 @@ void SessionFollower::follow(const AuthState& state)
         m_writer.setQueueState(OfflineQueueState {});
         m_writer.setIdlePrompt(std::nullopt);
         m_services.idleMonitor.resetPrompt();
-        m_hooks.stopEventStream();
+        m_parts.events.stopEventStream();
     }
 
     const bool previousOwnersDataGoes = !state.session() || ownerChanged;
@@ -91,7 +94,7 @@ void SessionFollower::follow(const AuthState& state)
 
 void SessionFollower::forgetPreviousOwner()
 {
-    m_hooks.forgetOfflineRecovery();
+    m_parts.sync.forgetRecovery();
     m_writer.setOfflinePendingCount(0);
     m_writer.setOfflineReview(std::nullopt);
     m_writer.setOfflineEvents({});
@@ -123,14 +126,14 @@ QCoro::Task<void> SessionFollower::followSignInChange(
     co_await self->syncAccessToken(state);
     if (!self || !self->m_context.isCurrent(context))
         co_return;
-    self->m_hooks.updateEventStreamState();
+    self->m_parts.events.updateEventStreamState();
     if (!changed || !state.session())
         co_return;
     // Saved actions are not replayed beside a running command.
     if (self->m_writer.state().isActionBusy)
-        co_await self->m_hooks.refresh(context);
+        co_await self->m_parts.sync.refresh(context);
     else
-        co_await self->m_hooks.reconcileNow(context);
+        co_await self->m_parts.replay.reconcileNow(context);
 }
 
 QCoro::Task<void> SessionFollower::syncAccessToken(AuthState state)
@@ -154,7 +157,7 @@ QCoro::Task<void> SessionFollower::syncAccessToken(AuthState state)
         if (const std::optional<TrackerSnapshot> cached = layer->cachedSnapshot()) {
             if (!m_ledger.apply(*cached, context))
                 co_return;
-            m_hooks.showOfflineStatus(layer->status());
+            m_parts.sync.showOfflineStatus(layer->status());
         }
     }
 
@@ -194,7 +197,7 @@ QCoro::Task<void> SessionFollower::expireSessionLater(QPointer<SessionFollower> 
     if (!self || !self->m_context.isCurrent(context) || !(self->m_writer.state().authState == state))
         co_return;
     self->m_writer.setOfflineNeedsSignIn(true);
-    self->m_hooks.updateEventStreamState();
+    self->m_parts.events.updateEventStreamState();
     if (self->m_services.offlineLayer)
         self->m_services.offlineLayer->setSessionExpired(true);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AuthState.h"
-#include "OfflineTrackingStatus.h"
 #include "ResponseContext.h"
 #include "Spawn.h"
 
@@ -11,22 +10,24 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tallyfern {
 
+class ActionReplay;
 class AuthManager;
 class Clock;
 class DiagnosticHistory;
 class EntryLedger;
+class EventStreamFollower;
 class HTTPTimeTrackerAPI;
 class IdleMonitor;
 class OfflineTrackingAPI;
 class SavedActions;
 class ServerConfiguration;
 class SessionContext;
+class SyncEngine;
 class TrackerStateWriter;
 
 // Following the session manager: the model's mirror of its sign-in state, what belonged to the
@@ -34,6 +35,12 @@ class TrackerStateWriter;
 // sign-out and workspace-switch commands. Main thread only.
 class SessionFollower : public QObject {
 public:
+    // The parts of the model it hands the new session's work to.
+    struct Parts {
+        SyncEngine& sync;
+        ActionReplay& replay;
+        EventStreamFollower& events;
+    };
     struct Services {
         AuthManager& auth;
         IdleMonitor& idleMonitor;
@@ -44,23 +51,8 @@ public:
         HTTPTimeTrackerAPI* httpClient = nullptr;
         std::shared_ptr<DiagnosticHistory> diagnosticHistory;
     };
-    // Calls into the synchronisation part of the model.
-    struct Hooks {
-        // The new owner starts with a fresh back-off.
-        std::function<void()> resetSyncFailures;
-        // The previous owner's offline picture and back-online notice go.
-        std::function<void()> forgetOfflineRecovery;
-        std::function<void(const OfflineTrackingStatus&)> showOfflineStatus;
-        // Starts or stops the live event stream for the present session.
-        std::function<void()> stopEventStream;
-        std::function<void()> updateEventStreamState;
-        std::function<QCoro::Task<void>(ResponseContext)> refresh;
-        // Replays saved actions, then refreshes.
-        std::function<QCoro::Task<void>(ResponseContext)> reconcileNow;
-    };
-
     SessionFollower(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger,
-        SavedActions& savedActions, Services services, Hooks hooks);
+        SavedActions& savedActions, Parts parts, Services services);
     ~SessionFollower() override;
 
     // The session manager's state changed (or is first read): the model shows it, drops what
@@ -98,8 +90,8 @@ private:
     SessionContext& m_context;
     EntryLedger& m_ledger;
     SavedActions& m_savedActions;
+    Parts m_parts;
     Services m_services;
-    Hooks m_hooks;
     std::optional<TaskHandle> m_sessionExpiryTask;
 };
 

@@ -271,6 +271,7 @@ void SyncEngine::forgetRecovery()
         m_reconnectionNoticeTask->cancel();
     m_writer.setShowReconnectionNotice(false);
     m_awaitingOfflineRecovery = false;
+    m_hooks.setIsOffline(false);
 }
 
 void SyncEngine::updateReconnectionNotice(const OfflineTrackingStatus& status)

@@ -83,7 +83,7 @@ public:
 
     // The connection was lost: the next clean online refresh shows the back-online notice.
     void awaitRecovery();
-    // The previous owner's notice goes, shown or armed.
+    // The previous owner's notice goes, shown or armed, and the client counts as online again.
     void forgetRecovery();
 
 private:

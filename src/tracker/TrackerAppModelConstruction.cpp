@@ -245,6 +245,7 @@ void TrackerAppModel::buildSyncParts()
 void TrackerAppModel::buildSessionFollower()
 {
     m_follower = std::make_unique<SessionFollower>(m_writer, *m_context, *m_ledger, *m_savedActions,
+        SessionFollower::Parts { .sync = *m_sync, .replay = *m_replay, .events = *m_events },
         SessionFollower::Services {
             .auth = *m_auth,
             .idleMonitor = m_idleMonitor,
@@ -253,19 +254,6 @@ void TrackerAppModel::buildSessionFollower()
             .offlineLayer = m_offlineLayer,
             .httpClient = m_httpClient,
             .diagnosticHistory = m_diagnosticHistory,
-        },
-        SessionFollower::Hooks {
-            .resetSyncFailures = [this] { m_sync->resetSyncFailures(); },
-            .forgetOfflineRecovery =
-                [this] {
-                    m_sync->forgetRecovery();
-                    setIsOffline(false);
-                },
-            .showOfflineStatus = [this](const OfflineTrackingStatus& status) { showOfflineStatus(status); },
-            .stopEventStream = [this] { m_events->stopEventStream(); },
-            .updateEventStreamState = [this] { m_events->updateEventStreamState(); },
-            .refresh = [this](ResponseContext context) { return refresh(context); },
-            .reconcileNow = [this](ResponseContext context) { return m_replay->reconcileNow(context); },
         });
 }
 
