@@ -95,8 +95,9 @@ public:
     // noDataFolderText) when the model must build its own offline store and there is no data
     // folder; nothing has been started then.
     explicit TrackerAppModel(TrackerAppModelDependencies dependencies, QObject* parent = nullptr);
-    // Cancels the event stream's run, the network monitor and the session-expiry task. The other
-    // background tasks hold the model weakly and end on their own.
+    // Cancels the event stream's run and the network monitor. Each part ends its own sleeps as it
+    // is destroyed (in the reverse order of building); the other background tasks hold their part
+    // weakly and end on their own.
     ~TrackerAppModel() override;
 
     const TrackerState& state() const override { return m_writer.state(); }
