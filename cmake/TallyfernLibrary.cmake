@@ -45,6 +45,8 @@ function(tallyfern_library name)
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # A folder's program entry belongs to its executable, not to the library.
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(NOT sources AND NOT ARG_EXTRA_SOURCES)
     # A layer whose first files are still to come.
     add_library(${name} INTERFACE)

@@ -23,7 +23,7 @@
 #include "SystemClock.h"
 #include "SystemIdleTimeSource.h"
 #include "TokenExchange.h"
-#include "TrackerAppModel.h"
+#include "TrackerComposition.h"
 #include "UpdaterService.h"
 #include "UrlSchemeHandlerEntry.h"
 #include "UuidSource.h"
@@ -159,13 +159,12 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<QSettings> notificationSettings;
     std::optional<DesktopNotificationCenter> notifications;
-    std::unique_ptr<TrackerAppModel> model;
-    AuthManager* sessionManager = nullptr;
+    std::unique_ptr<TrackerComposition> tracker;
     try {
         // The user's notification choice lives with the server's other settings.
         notificationSettings = openPreferencesStore(*server);
         notifications.emplace(QDBusConnection::sessionBus(), *notificationSettings, QStringLiteral("Tallyfern"));
-        model = std::make_unique<TrackerAppModel>(TrackerAppModelDependencies {
+        tracker = std::make_unique<TrackerComposition>(TrackerComposition::Choices {
             .serverConfiguration = *server,
             .deployment = deployment,
             .workspaceDomain = build.defaultWorkspaceDomain,
@@ -174,31 +173,31 @@ int main(int argc, char* argv[])
             .authFactory =
                 [&](const OAuthConfiguration& oauth) {
                     sessionStore.emplace(keychain, AuthManager::savedSessionService(oauth, deployment));
-                    auto made = std::make_unique<AuthManager>(oauth, *sessionStore, browser, clock);
-                    sessionManager = made.get();
-                    return made;
+                    return std::make_unique<AuthManager>(oauth, *sessionStore, browser, clock);
                 },
             .keyCache = OfflineKeychainKey::makeCache(keychain, build.offlineKeyService, random),
-            .launchAtLogin = launchAtLogin,
-            .shortcuts = shortcuts,
-            .idleMonitor = idleMonitor,
-            .updater = updater,
-            .clock = clock,
-            .uuids = uuids,
-            .systemEvents = &systemEvents,
-            // Without a reachability backend there is no monitor: the network never counts as changed.
-            .networkMonitorFactory = [] { return ReachabilityNetworkMonitor::create(); },
-            .urlOpener = &browserOpener,
-            .notifications = &*notifications,
-            .publicEdition = build.isPublicEdition(),
-            .exportDialogs = &exportDialogs,
+            .services = {
+                .launchAtLogin = launchAtLogin,
+                .shortcuts = shortcuts,
+                .idleMonitor = idleMonitor,
+                .updater = updater,
+                .clock = clock,
+                .uuids = uuids,
+                .systemEvents = &systemEvents,
+                // Without a reachability backend there is no monitor: the network never counts as changed.
+                .networkMonitorFactory = [] { return ReachabilityNetworkMonitor::create(); },
+                .urlOpener = &browserOpener,
+                .notifications = &*notifications,
+                .publicEdition = build.isPublicEdition(),
+                .exportDialogs = &exportDialogs,
+            },
         });
     } catch (const std::exception& error) {
         // Without its settings or its data folder the application would lose what it records.
         complain(QString::fromStdString(error.what()));
         return 1;
     }
-    AuthManager& auth = *sessionManager;
+    AuthManager& auth = tracker->auth();
 
     QObject::connect(&auth, &AuthManager::stateChanged, &auth, &reportSignInState);
     QObject::connect(&instance, &SingleInstanceService::urlReceived, &browser, [&browser](const QUrl& url) {

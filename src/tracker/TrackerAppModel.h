@@ -83,17 +83,10 @@ class TrackerAppModel : public TrackerModel {
     Q_OBJECT
 
 public:
-    static inline const QString noDataFolderText
-        = QStringLiteral("Tallyfern cannot find a folder for its data (the user's data location). It needs one to keep "
-                         "saved time.");
-
-    // Builds or takes every collaborator, gives every published value its initial value (the
+    // Takes its stores, clients and services, gives every published value its initial value (the
     // session manager's state as `authState` when its configuration belongs to the server, else
     // signed out; the stored preferences with the server's base address as `webBaseURL`), then
     // wires the model to its services and starts its background work without waiting for it.
-    // Throws std::runtime_error when the settings store cannot be opened, or (with
-    // noDataFolderText) when the model must build its own offline store and there is no data
-    // folder; nothing has been started then.
     explicit TrackerAppModel(TrackerAppModelDependencies dependencies, QObject* parent = nullptr);
     // Cancels the event stream's run and the network monitor. Each part ends its own sleeps as it
     // is destroyed (in the reverse order of building); the other background tasks hold their part
@@ -266,8 +259,7 @@ private:
     void setIsOffline(bool offline);
 
     // Building, in this order; each step may rely on the ones before.
-    void takeCollaborators(TrackerAppModelDependencies& dependencies);
-    void buildTrackingInterfaces(TrackerAppModelDependencies& dependencies);
+    void takeTrackingInterfaces(const TrackerAppModelDependencies& dependencies);
     // The parts that share the published state and the session context; made right after the
     // context.
     void buildModelParts(const TrackerAppModelDependencies& dependencies);
@@ -279,7 +271,7 @@ private:
     void buildServiceParts(const TrackerAppModelDependencies& dependencies);
     void installRelaunchGate();
     void wireServices();
-    void startBackgroundWork(const TrackerAppModelDependencies::NetworkMonitorFactory& makeNetworkMonitor);
+    void startBackgroundWork(const TrackerAppModelServices::NetworkMonitorFactory& makeNetworkMonitor);
 
     // Copies the offline layer's status into the published offline state.
     void showOfflineStatus(const OfflineTrackingStatus& status);
@@ -322,19 +314,12 @@ private:
     // The published values and their one writer; made first, so that it is released last.
     TrackerStateWriter m_writer { [this] { emit changed(); } };
 
-    // Fixed when built. What the model built itself comes before what refers to it, so that it
-    // is released after.
+    // Fixed when built.
     const ServerConfiguration m_serverConfiguration;
-    // The folder of the saved-action queue's default file, which also holds the diagnostic
-    // history and the offline store; none without a data folder.
-    std::optional<QString> m_storageFolder;
-    std::unique_ptr<AuthManager> m_ownedAuth;
     AuthManager* m_auth = nullptr;
-    std::unique_ptr<OfflineActionQueue> m_ownedQueue;
-    // The sealed stores' key, shared with the queue and the offline store; none without.
+    // The sealed stores' key; none without.
     std::shared_ptr<OfflineKeyCache> m_keyCache;
     OfflineActionQueue* m_queue = nullptr;
-    std::unique_ptr<QSettings> m_ownedPreferencesStore;
     QSettings* m_preferencesStore = nullptr;
     LaunchAtLoginManager& m_launchAtLogin;
     GlobalShortcutManager& m_shortcuts;
@@ -351,8 +336,6 @@ private:
     const bool m_observesSystemEvents;
     const bool m_hasCustomAPI;
     std::shared_ptr<DiagnosticHistory> m_diagnosticHistory;
-    std::unique_ptr<HTTPTimeTrackerAPI> m_ownedHTTPClient;
-    std::unique_ptr<OfflineTrackingAPI> m_ownedOfflineLayer;
     TimeTrackerAPI* m_api = nullptr;
     TimeTrackerAPI* m_productionAPI = nullptr;
     OfflineTrackingAPI* m_offlineLayer = nullptr;

@@ -13,47 +13,42 @@
 #include "LaunchAtLoginManager.h"
 #include "LongTimerReminder.h"
 #include "NetworkMonitor.h"
-#include "OAuthConfiguration.h"
 #include "OfflineActionQueue.h"
 #include "OfflineTimerPath.h"
 #include "OfflineTrackingAPI.h"
-#include "PreferencesStore.h"
 #include "QueuedTimerPath.h"
 #include "SystemEvents.h"
 #include "TimeTrackerAPI.h"
 #include "UpdaterService.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSettings>
-
-#include <stdexcept>
 
 namespace tallyfern {
 
 TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObject* parent)
     : TrackerModel(parent)
     , m_serverConfiguration(dependencies.serverConfiguration)
-    , m_launchAtLogin(dependencies.launchAtLogin)
-    , m_shortcuts(dependencies.shortcuts)
-    , m_idleMonitor(dependencies.idleMonitor)
-    , m_updater(dependencies.updater)
-    , m_clock(dependencies.clock)
-    , m_uuids(dependencies.uuids)
-    , m_reconcileJitter(dependencies.reconcileJitter ? dependencies.reconcileJitter : &defaultReconcileJitter)
-    , m_systemEvents(dependencies.systemEvents)
-    , m_notifications(dependencies.notifications)
-    , m_urlOpener(dependencies.urlOpener)
-    , m_publicEdition(dependencies.publicEdition)
-    , m_observesSystemEvents(dependencies.observesSystemEvents)
-    , m_hasCustomAPI(dependencies.api.has_value())
+    , m_auth(&dependencies.auth)
+    , m_keyCache(dependencies.keyCache)
+    , m_queue(&dependencies.queue)
+    , m_preferencesStore(&dependencies.preferencesStore)
+    , m_launchAtLogin(dependencies.services.launchAtLogin)
+    , m_shortcuts(dependencies.services.shortcuts)
+    , m_idleMonitor(dependencies.services.idleMonitor)
+    , m_updater(dependencies.services.updater)
+    , m_clock(dependencies.services.clock)
+    , m_uuids(dependencies.services.uuids)
+    , m_reconcileJitter(
+          dependencies.services.reconcileJitter ? dependencies.services.reconcileJitter : &defaultReconcileJitter)
+    , m_systemEvents(dependencies.services.systemEvents)
+    , m_notifications(dependencies.services.notifications)
+    , m_urlOpener(dependencies.services.urlOpener)
+    , m_publicEdition(dependencies.services.publicEdition)
+    , m_observesSystemEvents(dependencies.services.observesSystemEvents)
+    , m_hasCustomAPI(std::holds_alternative<TrackerAppModelDependencies::CustomAPI>(dependencies.api))
+    , m_diagnosticHistory(dependencies.diagnosticHistory)
 {
-    // Refused before anything is made: the session manager factory, the queue and the history
-    // would otherwise start on files the model then cannot use.
-    if (!m_hasCustomAPI && !dependencies.offlineStore && dependencies.dataFolder.isEmpty())
-        throw std::runtime_error(noDataFolderText.toStdString());
-    takeCollaborators(dependencies);
-    buildTrackingInterfaces(dependencies);
+    takeTrackingInterfaces(dependencies);
     m_context = std::make_unique<SessionContext>(m_writer, *m_auth, m_clock,
         SessionContext::Fixed {
             .authConfigurationIsCompatible = isCompatible(m_auth->configuration(), m_serverConfiguration),
@@ -81,7 +76,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     // The model is complete; from here on callbacks into it can arrive.
     installRelaunchGate();
     wireServices();
-    startBackgroundWork(dependencies.networkMonitorFactory);
+    startBackgroundWork(dependencies.services.networkMonitorFactory);
 }
 
 TrackerAppModel::~TrackerAppModel()
@@ -95,76 +90,27 @@ TrackerAppModel::~TrackerAppModel()
     // the subscriptions end with the model.
 }
 
-void TrackerAppModel::takeCollaborators(TrackerAppModelDependencies& dependencies)
-{
-    const std::optional<QString> queuePath = OfflineActionQueue::defaultStoragePath(
-        m_serverConfiguration, dependencies.deployment, dependencies.dataFolder);
-    if (queuePath)
-        m_storageFolder = QFileInfo(*queuePath).path();
-
-    if (dependencies.auth) {
-        m_auth = dependencies.auth;
-    } else {
-        if (!dependencies.authFactory)
-            throw std::invalid_argument("An application model needs a session manager or a way to make one.");
-        m_ownedAuth = dependencies.authFactory(OAuthConfiguration(m_serverConfiguration, dependencies.workspaceDomain));
-        m_auth = m_ownedAuth.get();
-    }
-
-    m_keyCache = dependencies.keyCache;
-    if (dependencies.queue) {
-        m_queue = dependencies.queue;
-    } else {
-        m_ownedQueue = std::make_unique<OfflineActionQueue>(queuePath, dependencies.keyCache, m_clock, m_uuids);
-        m_queue = m_ownedQueue.get();
-    }
-
-    if (dependencies.preferencesStore) {
-        m_preferencesStore = dependencies.preferencesStore;
-    } else {
-        m_ownedPreferencesStore = openPreferencesStore(m_serverConfiguration);
-        m_preferencesStore = m_ownedPreferencesStore.get();
-    }
-
-    if (m_observesSystemEvents && !m_hasCustomAPI) {
-        std::optional<QString> historyPath;
-        if (m_storageFolder)
-            historyPath = QDir(*m_storageFolder).filePath(DiagnosticHistory::fileName);
-        m_diagnosticHistory = std::make_shared<DiagnosticHistory>(historyPath, DiagnosticHistory::applicationMaxEvents,
-            DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, m_clock);
-        m_diagnosticHistory->beginSession();
-    }
-}
-
-void TrackerAppModel::buildTrackingInterfaces(TrackerAppModelDependencies& dependencies)
+void TrackerAppModel::takeTrackingInterfaces(const TrackerAppModelDependencies& dependencies)
 {
     EventStreamSource* eventSource = dependencies.eventStream;
-    if (dependencies.api) {
-        const TrackerAppModelDependencies::CustomAPI& custom = *dependencies.api;
-        m_api = &custom.api;
-        m_productionAPI = &custom.api;
-        m_offlineLayer = custom.offlineLayer;
-        m_httpClient = custom.httpClient;
+    if (const auto* custom = std::get_if<TrackerAppModelDependencies::CustomAPI>(&dependencies.api)) {
+        m_api = &custom->api;
+        m_productionAPI = &custom->api;
+        m_offlineLayer = custom->offlineLayer;
+        m_httpClient = custom->httpClient;
         if (!eventSource)
-            eventSource = custom.eventSource;
+            eventSource = custom->eventSource;
     } else {
-        m_ownedHTTPClient = std::make_unique<HTTPTimeTrackerAPI>(
-            m_serverConfiguration.baseURL(), std::nullopt, nullptr, false, HTTPClientDependencies { m_clock, m_uuids });
-        m_httpClient = m_ownedHTTPClient.get();
+        const auto& own = std::get<TrackerAppModelDependencies::OwnAPI>(dependencies.api);
+        m_httpClient = &own.httpClient;
         m_productionAPI = m_httpClient;
-        // Without a data folder the constructor has refused already unless a store was given.
-        OfflineTrackingStore store = dependencies.offlineStore
-            ? *dependencies.offlineStore
-            : OfflineTrackingStore(
-                QDir(*m_storageFolder).filePath(QStringLiteral("offline-tracking")), dependencies.keyCache);
-        m_ownedOfflineLayer = std::make_unique<OfflineTrackingAPI>(*m_httpClient, std::move(store), m_clock, m_uuids);
-        m_offlineLayer = m_ownedOfflineLayer.get();
+        m_offlineLayer = &own.offlineLayer;
         m_api = m_offlineLayer;
         if (!eventSource)
             eventSource = m_httpClient;
     }
     if (eventSource)
-        m_eventStreamClient = std::make_unique<EventStreamClient>(*eventSource, m_clock, dependencies.jitter);
+        m_eventStreamClient = std::make_unique<EventStreamClient>(*eventSource, m_clock, dependencies.services.jitter);
 }
 
 void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& dependencies)
@@ -297,7 +243,7 @@ void TrackerAppModel::buildServiceParts(const TrackerAppModelDependencies& depen
             .syncTrackingPreferences = [this] { m_preferences->startTrackingPreferencesSync(); },
         });
     m_diagnosticsExport = std::make_unique<DiagnosticsExport>(m_writer, *m_context,
-        DiagnosticsExport::Services { .dialogs = dependencies.exportDialogs,
+        DiagnosticsExport::Services { .dialogs = dependencies.services.exportDialogs,
             .history = m_diagnosticHistory,
             .serverConfiguration = m_serverConfiguration,
             .clock = m_clock });
@@ -383,7 +329,7 @@ void TrackerAppModel::wireServices()
         connect(&m_shortcuts, &GlobalShortcutManager::globalCaptureChanged, this, &TrackerModel::changed));
 }
 
-void TrackerAppModel::startBackgroundWork(const TrackerAppModelDependencies::NetworkMonitorFactory& makeNetworkMonitor)
+void TrackerAppModel::startBackgroundWork(const TrackerAppModelServices::NetworkMonitorFactory& makeNetworkMonitor)
 {
     if (m_observesSystemEvents) {
         observeWorkspacePauseNotifications();

@@ -1,25 +1,21 @@
 #pragma once
 
 #include "EventStreamClient.h"
-#include "OfflineTrackingStore.h"
 #include "ReconcileDelay.h"
 #include "ServerConfiguration.h"
-#include "ServerDeployment.h"
-
-#include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
+#include <variant>
 
 class QSettings;
 
 namespace tallyfern {
 
-class DiagnosticsExportDialogs;
-
 class AuthManager;
 class Clock;
+class DiagnosticHistory;
+class DiagnosticsExportDialogs;
 class EventStreamSource;
 class GlobalShortcutManager;
 class HTTPTimeTrackerAPI;
@@ -27,7 +23,6 @@ class IdleMonitor;
 class LaunchAtLoginManager;
 class NetworkMonitor;
 class NotificationCenter;
-class OAuthConfiguration;
 class OfflineActionQueue;
 class OfflineKeyCache;
 class OfflineTrackingAPI;
@@ -37,63 +32,17 @@ class UpdaterService;
 class UrlOpener;
 class UuidSource;
 
-// The collaborators and fixed choices an application model is built with. Every referenced
-// object outlives the model; what the model builds itself it owns.
-//
-// The application passes no tracking interface, no session manager, no queue, no event source,
-// no settings store and no offline store: the model then builds its own HTTP client, offline
-// layer, saved-action queue, diagnostic history and event-stream client in the data folder, and
-// makes its session manager with `authFactory`. Tests and embedders pass substitutes.
-struct TrackerAppModelDependencies {
-    // Makes the session manager for the model's sign-in configuration.
-    using AuthFactory = std::function<std::unique_ptr<AuthManager>(const OAuthConfiguration&)>;
+// The desktop's services an application model uses and its fixed choices. Every referenced
+// object outlives the model.
+struct TrackerAppModelServices {
     using NetworkMonitorFactory = std::function<std::unique_ptr<NetworkMonitor>()>;
-
-    // A tracking interface given instead of the model's own HTTP client and offline layer, with
-    // what it can do besides the tracking operations. Each capability is the same object as `api`
-    // or none.
-    struct CustomAPI {
-        TimeTrackerAPI& api;
-        // It is an offline tracking layer: commands take the offline path.
-        OfflineTrackingAPI* offlineLayer = nullptr;
-        // It is the HTTP client: the direct route for the token, preferences, reminders and reviews.
-        HTTPTimeTrackerAPI* httpClient = nullptr;
-        // It can open the server-event stream.
-        EventStreamSource* eventSource = nullptr;
-    };
-
-    ServerConfiguration serverConfiguration;
-    // The build's hosts, which decide where the server's saved files go.
-    ServerDeployment deployment {};
-    // The build's default workspace domain, for the sign-in configuration.
-    QString workspaceDomain {};
-    // The user's data folder ("GenericDataLocation"); empty when there is none. Without one the
-    // queue and the diagnostic history stay in memory, and a model that must build its own
-    // offline store cannot be built.
-    QString dataFolder {};
-
-    std::optional<CustomAPI> api {};
-    // An injected session manager; none makes one with `authFactory`, called once while building.
-    AuthManager* auth = nullptr;
-    AuthFactory authFactory {};
-    OfflineActionQueue* queue = nullptr;
-    // An injected source of the server-event stream.
-    EventStreamSource* eventStream = nullptr;
-    // The settings store of the server's suite; none opens that suite's file, and a file that
-    // cannot be opened stops the building with its std::runtime_error.
-    QSettings* preferencesStore = nullptr;
-    // An injected encrypted offline store; ignored with a custom tracking interface.
-    std::optional<OfflineTrackingStore> offlineStore {};
-    // The sealed stores' key, for the queue and offline store the model builds; none keeps the
-    // queue's lists in a plain file.
-    std::shared_ptr<OfflineKeyCache> keyCache {};
 
     LaunchAtLoginManager& launchAtLogin;
     GlobalShortcutManager& shortcuts;
     IdleMonitor& idleMonitor;
     UpdaterService& updater;
-    // The wall time of expiry checks and the sleeps of the model's background work, its HTTP
-    // client's and its event stream's.
+    // The wall time of expiry checks and the sleeps of the model's background work and its event
+    // stream's.
     Clock& clock;
     // Request ids, idempotency keys and new revisions of the shared tracking preferences.
     UuidSource& uuids;
@@ -113,10 +62,46 @@ struct TrackerAppModelDependencies {
     bool publicEdition = false;
     // The review, save and share steps of the diagnostics export; none exports nothing.
     DiagnosticsExportDialogs* exportDialogs = nullptr;
-
     // Wire the model to the keyboard shortcut, idle polling, the login item, system events and
     // the network monitor.
     bool observesSystemEvents = true;
+};
+
+// What an application model works through. The model owns none of it: the application's
+// composition builds the stores and clients, tests pass their own, and every referenced object
+// outlives the model.
+struct TrackerAppModelDependencies {
+    // The application's own tracking interface: the offline layer over the HTTP client, which is
+    // also the direct route for the token, preferences, reminders, reviews and the event stream.
+    struct OwnAPI {
+        HTTPTimeTrackerAPI& httpClient;
+        OfflineTrackingAPI& offlineLayer;
+    };
+    // A tracking interface given instead, with what it can do besides the tracking operations.
+    // Each capability is the same object as `api` or none.
+    struct CustomAPI {
+        TimeTrackerAPI& api;
+        // It is an offline tracking layer: commands take the offline path.
+        OfflineTrackingAPI* offlineLayer = nullptr;
+        // It is the HTTP client: the direct route for the token, preferences, reminders and reviews.
+        HTTPTimeTrackerAPI* httpClient = nullptr;
+        // It can open the server-event stream.
+        EventStreamSource* eventSource = nullptr;
+    };
+
+    ServerConfiguration serverConfiguration;
+    std::variant<OwnAPI, CustomAPI> api;
+    AuthManager& auth;
+    OfflineActionQueue& queue;
+    // The settings store of the server's suite.
+    QSettings& preferencesStore;
+    // A source of the server-event stream given instead of the tracking interface's own.
+    EventStreamSource* eventStream = nullptr;
+    // Where the diagnostic events go; none records nothing.
+    std::shared_ptr<DiagnosticHistory> diagnosticHistory {};
+    // The sealed stores' key, read again when the user asks for a refresh; none without one.
+    std::shared_ptr<OfflineKeyCache> keyCache {};
+    TrackerAppModelServices services;
 };
 
 } // namespace tallyfern

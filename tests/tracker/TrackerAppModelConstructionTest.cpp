@@ -129,17 +129,17 @@ TEST_F(TrackerAppModelConstructionTest, WithoutADataFolderOnlyAModelThatNeedsNoO
 {
     dataFolder.clear();
     int factoryCalls = 0;
-    TrackerAppModelDependencies refused = dependencies();
+    TrackerComposition::Choices refused = dependencies();
     refused.auth = nullptr;
     refused.authFactory = [&](const OAuthConfiguration&) -> std::unique_ptr<AuthManager> {
         ++factoryCalls;
         return nullptr;
     };
     try {
-        TrackerAppModel unbuilt(std::move(refused));
+        TrackerComposition unbuilt(std::move(refused));
         FAIL() << "built without a data folder";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(QString::fromStdString(error.what()), TrackerAppModel::noDataFolderText);
+        EXPECT_EQ(QString::fromStdString(error.what()), TrackerComposition::noDataFolderText);
     }
     // Refused before the session manager was made.
     EXPECT_EQ(factoryCalls, 0);
@@ -155,7 +155,7 @@ TEST_F(TrackerAppModelConstructionTest, WithoutASessionManagerTheFactoryMakesOne
     build();
     model.reset();
     std::vector<OAuthConfiguration> asked;
-    TrackerAppModelDependencies made = dependencies();
+    TrackerComposition::Choices made = dependencies();
     made.auth = nullptr;
     AuthManager* returned = nullptr;
     made.authFactory = [&](const OAuthConfiguration& configuration) {
@@ -164,7 +164,7 @@ TEST_F(TrackerAppModelConstructionTest, WithoutASessionManagerTheFactoryMakesOne
         returned = manager.get();
         return manager;
     };
-    adopt(std::make_unique<TrackerAppModel>(std::move(made)));
+    adopt(std::make_unique<TrackerComposition>(std::move(made)));
 
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked.front(), OAuthConfiguration(server, QStringLiteral("fernbrook.example")));

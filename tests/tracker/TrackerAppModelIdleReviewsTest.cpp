@@ -359,9 +359,9 @@ protected:
         tokenStore.saved = savedSession;
         auth = std::make_unique<AuthManager>(
             OAuthConfiguration(server, QStringLiteral("fernbrook.example")), tokenStore, authorizationClient, clock);
-        TrackerAppModelDependencies wiring = dependencies();
+        TrackerComposition::Choices wiring = dependencies();
         wiring.api->httpClient = http.get();
-        adopt(std::make_unique<TrackerAppModel>(std::move(wiring)));
+        adopt(std::make_unique<TrackerComposition>(std::move(wiring)));
         settle();
         runTask(model->refresh());
         ASSERT_EQ(model->state().organizationTimeSettings.timezone(), QStringLiteral("Asia/Tokyo"));

@@ -23,6 +23,7 @@
 #include "ServerConfiguration.h"
 #include "TrackerAppModel.h"
 #include "TrackerAppModelProbe.h"
+#include "TrackerComposition.h"
 #include "TrackerTestValues.h"
 #include "UpdaterService.h"
 
@@ -41,8 +42,9 @@
 namespace tallyfern {
 
 // An application model over fakes of every collaborator, a settings file and a data folder of its
-// own. By default the model builds its own HTTP client and offline layer (which reach no server
-// while it is built); `useCustomAPI` injects a tracking interface instead. Set `savedSession`,
+// own, built by the application's composition: by default with its own HTTP client and offline
+// layer (which reach no server while it is built); `useCustomAPI` injects a tracking interface
+// instead. Set `savedSession`,
 // `observesSystemEvents` and the like, seed the store, then call build().
 class TrackerAppModelTestBed : public ::testing::Test {
 protected:
@@ -88,14 +90,14 @@ protected:
         auth = std::make_unique<AuthManager>(
             authConfiguration.value_or(OAuthConfiguration(server, QStringLiteral("fernbrook.example"))), tokenStore,
             authorizationClient, clock);
-        adopt(std::make_unique<TrackerAppModel>(dependencies()));
+        adopt(std::make_unique<TrackerComposition>(dependencies()));
         QObject::connect(model.get(), &TrackerAppModel::changed, [this] { ++changes; });
     }
 
     // Makes `built` the test's model; its reconcile loop must have ended when the test does.
-    void adopt(std::unique_ptr<TrackerAppModel> built)
+    void adopt(std::unique_ptr<TrackerComposition> built)
     {
-        model = std::move(built);
+        model.reset(std::move(built));
         if (const std::optional<TaskHandle> loop = TrackerAppModelProbe::reconcileTask(*model))
             reconcileLoops.push_back(*loop);
     }
@@ -107,9 +109,9 @@ protected:
         ASSERT_TRUE(processEventsUntil([this] { return TrackerAppModelProbe::offlineOwnerReady(*model); }));
     }
 
-    TrackerAppModelDependencies dependencies()
+    TrackerComposition::Choices dependencies()
     {
-        TrackerAppModelDependencies result {
+        TrackerComposition::Choices result {
             .serverConfiguration = server,
             .deployment = kTrackerTestDeployment,
             .workspaceDomain = QStringLiteral("fernbrook.example"),
@@ -119,19 +121,21 @@ protected:
             .preferencesStore = store.get(),
             .offlineStore = offlineStore,
             .keyCache = keyCache,
-            .launchAtLogin = launchAtLogin,
-            .shortcuts = shortcuts,
-            .idleMonitor = idleMonitor,
-            .updater = updater,
-            .clock = clock,
-            .uuids = uuids,
-            .jitter = [] { return 1.0; },
-            .systemEvents = &systemEvents,
-            .networkMonitorFactory = FakeNetworkMonitor::factory(networkMonitors),
-            .urlOpener = &urlOpener,
-            .notifications = notifications,
-            .publicEdition = publicEdition,
-            .observesSystemEvents = observesSystemEvents,
+            .services = {
+                .launchAtLogin = launchAtLogin,
+                .shortcuts = shortcuts,
+                .idleMonitor = idleMonitor,
+                .updater = updater,
+                .clock = clock,
+                .uuids = uuids,
+                .jitter = [] { return 1.0; },
+                .systemEvents = &systemEvents,
+                .networkMonitorFactory = FakeNetworkMonitor::factory(networkMonitors),
+                .urlOpener = &urlOpener,
+                .notifications = notifications,
+                .publicEdition = publicEdition,
+                .observesSystemEvents = observesSystemEvents,
+            },
         };
         if (customTrackingAPI)
             result.api.emplace(TrackerAppModelDependencies::CustomAPI {
@@ -193,8 +197,22 @@ protected:
     // file.
     std::shared_ptr<OfflineKeyCache> keyCache;
 
+    // The model as the application builds it, with what it works through; reset() releases both,
+    // the model first.
+    class BuiltModel {
+    public:
+        TrackerAppModel* get() const { return m_built ? &m_built->model() : nullptr; }
+        TrackerAppModel* operator->() const { return get(); }
+        TrackerAppModel& operator*() const { return *get(); }
+        explicit operator bool() const { return m_built != nullptr; }
+        void reset(std::unique_ptr<TrackerComposition> built = nullptr) { m_built = std::move(built); }
+
+    private:
+        std::unique_ptr<TrackerComposition> m_built;
+    };
+
     std::unique_ptr<AuthManager> auth;
-    std::unique_ptr<TrackerAppModel> model;
+    BuiltModel model;
     std::vector<TaskHandle> reconcileLoops;
     int changes = 0;
 };

@@ -134,9 +134,9 @@ protected:
         tokenStore.saved = savedSession;
         auth = std::make_unique<AuthManager>(
             OAuthConfiguration(server, QStringLiteral("fernbrook.example")), tokenStore, authorizationClient, clock);
-        TrackerAppModelDependencies built = dependencies();
-        built.exportDialogs = &dialogs;
-        adopt(std::make_unique<TrackerAppModel>(std::move(built)));
+        TrackerComposition::Choices built = dependencies();
+        built.services.exportDialogs = &dialogs;
+        adopt(std::make_unique<TrackerComposition>(std::move(built)));
     }
 
     DiagnosticsReviewDialog* awaitReview()
