@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+namespace tallyfern {
+
+// How the tray item's controller asks the popover's views to close what they show over the
+// tracker (the composer, the saved-time review, the entry editor, the delete confirmation). The
+// views answer later, by reporting that nothing of the kind is shown any more.
+class MenuBarPresentation : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Its value means nothing; each change is one request.
+    int dismissAuxiliaryRequests() const { return m_dismissAuxiliaryRequests; }
+    void dismissAuxiliary()
+    {
+        ++m_dismissAuxiliaryRequests;
+        emit dismissAuxiliaryRequested();
+    }
+
+signals:
+    void dismissAuxiliaryRequested();
+
+private:
+    int m_dismissAuxiliaryRequests = 0;
+};
+
+} // namespace tallyfern
