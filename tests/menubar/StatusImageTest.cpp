@@ -1,5 +1,6 @@
 #include "StatusImage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,8 +15,8 @@
 using namespace tallyfern;
 
 // The images drawn here are also written as PNG files for people to look at: into the folder
-// named by TALLYFERN_STATUS_IMAGE_DIR, else into status-images/ under the working directory (the
-// tests' build folder when run through ctest).
+// named by TALLYFERN_STATUS_IMAGE_DIR, else into status-images/ beside the test executable (the
+// tests' build folder): single states and enlarged sheets of them on a dark and a light panel.
 
 namespace {
 
@@ -48,7 +49,9 @@ QImage icon(const Look& look, int size)
 void keep(const QImage& image, const QString& name)
 {
     const QString configured = qEnvironmentVariable("TALLYFERN_STATUS_IMAGE_DIR");
-    const QDir dir(configured.isEmpty() ? QDir::current().filePath(QStringLiteral("status-images")) : configured);
+    const QDir dir(configured.isEmpty()
+            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("status-images"))
+            : configured);
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     ASSERT_TRUE(image.save(dir.filePath(name + QStringLiteral(".png"))));
 }
