@@ -76,6 +76,8 @@ public:
 
     TrackerAppModel& model() const { return *m_model; }
     AuthManager& auth() const { return *m_auth; }
+    // Where the model records what happened; none with an injected tracking interface.
+    const std::shared_ptr<DiagnosticHistory>& diagnosticHistory() const { return m_diagnosticHistory; }
 
 private:
     void makeStores(Choices& choices);

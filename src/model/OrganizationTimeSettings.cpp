@@ -12,7 +12,9 @@ namespace tallyfern {
 
 namespace {
 
-const QString kDefaultZone = QStringLiteral("Asia/Singapore");
+// A literal, not a QString: values made before main() (a table of entries in a test, say) compute
+// work dates through it, and a QString of this file might not be made yet then.
+constexpr char kDefaultZone[] = "Asia/Singapore";
 
 // The zone and link names of the system's IANA database, sorted for binary search. Qt lists only
 // the zones of "zone.tab", which leaves out names such as "Etc/UTC", "Etc/GMT-8" or the older
@@ -77,18 +79,18 @@ OrganizationTimeSettings::OrganizationTimeSettings(const QString& timezone, qint
     , m_weekStartsOn(std::clamp<qint64>(weekStartsOn, 0, 6))
 {
     if (m_timezone.isEmpty())
-        m_timezone = kDefaultZone;
+        m_timezone = QString::fromLatin1(kDefaultZone);
 }
 
 const OrganizationTimeSettings& OrganizationTimeSettings::serverDefault()
 {
-    static const OrganizationTimeSettings settings(kDefaultZone, 1);
+    static const OrganizationTimeSettings settings(QString::fromLatin1(kDefaultZone), 1);
     return settings;
 }
 
 QTimeZone OrganizationTimeSettings::serverDefaultTimeZone()
 {
-    static const QTimeZone zone(kDefaultZone.toUtf8());
+    static const QTimeZone zone { QByteArray(kDefaultZone) };
     return zone;
 }
 
@@ -104,7 +106,8 @@ OrganizationCalendar OrganizationTimeSettings::calendar() const
 
 OrganizationTimeSettings OrganizationTimeSettings::fromJson(const JsonReader& reader)
 {
-    const QString timezone = reader.firstOf<QString>({ "timezone", "timeZone" }).value_or(kDefaultZone);
+    const QString timezone
+        = reader.firstOf<QString>({ "timezone", "timeZone" }).value_or(QString::fromLatin1(kDefaultZone));
     const qint64 weekStartsOn = reader.firstOf<qint64>({ "weekStartsOn", "week_starts_on" }).value_or(1);
     return OrganizationTimeSettings(timezone, weekStartsOn);
 }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "KeychainTokenStore.h"
+#include "ServerConfiguration.h"
+#include "ServerDeployment.h"
+#include "TrackerComposition.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace tallyfern {
+
+class AuthManager;
+class DesktopNotificationCenter;
+class MenuBarController;
+class SingleInstanceService;
+class StatusNotifierItem;
+class TrackerAppModel;
+struct DesktopServices;
+
+// The application's composition root and start-up: hands over to an instance that already runs,
+// builds the one application model with its desktop services, and puts the tray item and its
+// controller on the panel. At the end it records the clean exit. Main thread only; made after the
+// application object.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    // Replacements a test makes for what reaches the network and the keyring: the tracking
+    // interface (an HTTP client on loopback), the session manager, the data folder. A program
+    // never passes them: its server is the build's.
+    struct Substitutes {
+        std::optional<TrackerAppModelDependencies::CustomAPI> api {};
+        TrackerComposition::AuthFactory authFactory {};
+        // Empty: the user's data folder.
+        QString dataFolder {};
+    };
+
+    static inline const QString smokeTestArgument = QStringLiteral("--launch-smoke-test");
+    // One argument equals the smoke-test option exactly.
+    static bool isLaunchSmokeTest(const QStringList& arguments);
+
+    explicit AppDelegate(QStringList arguments, QObject* parent = nullptr);
+    AppDelegate(QStringList arguments, Substitutes substitutes, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence. Returns the exit code when the program must end now (it handed over to
+    // the running instance, or cannot run), else none: the event loop runs next.
+    std::optional<int> applicationDidFinishLaunching();
+    // Records the clean exit when the launch went through; nothing in the smoke test.
+    void applicationWillTerminate();
+
+    // The application model, built on its first read. Throws when it cannot be built (no server
+    // configuration, no data folder, no settings file).
+    TrackerAppModel& model();
+    // Each none until the launch built it.
+    MenuBarController* menuBarController() const { return m_controller.get(); }
+    StatusNotifierItem* trayItem() const { return m_tray.get(); }
+    AuthManager* auth() const;
+
+private:
+    // True when another instance runs: the exit code for this one.
+    std::optional<int> handOverToRunningInstance();
+    void buildComposition();
+    void wireTheRunningInstance();
+
+    const QStringList m_arguments;
+    Substitutes m_substitutes;
+    const bool m_smokeTest;
+    std::unique_ptr<SingleInstanceService> m_instance;
+    std::optional<QUrl> m_callback;
+    std::unique_ptr<DesktopServices> m_services;
+    std::optional<KeychainTokenStore> m_sessionStore;
+    std::unique_ptr<QSettings> m_notificationSettings;
+    std::unique_ptr<DesktopNotificationCenter> m_notifications;
+    std::unique_ptr<TrackerComposition> m_composition;
+    std::unique_ptr<StatusNotifierItem> m_tray;
+    std::unique_ptr<MenuBarController> m_controller;
+    std::optional<QCoro::Task<void>> m_handlerRegistration;
+};
+
+} // namespace tallyfern

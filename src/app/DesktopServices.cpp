@@ -1,0 +1,21 @@
+#include "DesktopServices.h"
+
+#include "SystemIdleTimeSource.h"
+#include "XdgAutostartService.h"
+
+#include <memory>
+
+namespace tallyfern {
+
+DesktopServices::DesktopServices()
+    : exchange(clock)
+    , browser(exchange, browserOpener, random, uuids)
+    , launchAtLogin(std::make_shared<XdgAutostartService>(XdgAutostartService::forThisApplication()))
+    , keyGrabber(QByteArray(), X11KeyGrabber::isWaylandSession())
+    , shortcuts(ShortcutBinding::defaultBinding(), keyGrabber, &applicationKeys)
+    , idleMonitor(300, 30, std::make_shared<SystemIdleTimeSource>(), clock)
+    , updater(clock)
+    , exportDialogs(browserOpener)
+{ }
+
+} // namespace tallyfern

@@ -1,0 +1,214 @@
+#include "MenuBarController.h"
+
+#include "Clock.h"
+#include "MenuBarStatusTexts.h"
+#include "PopoverPlaceholder.h"
+#include "PopoverWindow.h"
+#include "RunCommand.h"
+#include "StatusImage.h"
+#include "TrackerModel.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPalette>
+
+#include <chrono>
+
+namespace tallyfern {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A click on the tray item while the popover is shown takes the focus from it before the item
+// reports the click; a report this soon after such a close was that click.
+constexpr auto focusLossClickSpan = 400ms;
+
+} // namespace
+
+MenuBarController::MenuBarController(TrackerModel& model, TrayItem& tray, Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_tray(tray)
+    , m_clock(clock)
+    , m_popover(std::make_unique<PopoverWindow>(clock))
+{
+    m_popover->setContent(new PopoverPlaceholder(m_model));
+    m_popover->setCloseCheck([this] { return popoverShouldClose(); });
+    connect(m_popover.get(), &PopoverWindow::didClose, this, &MenuBarController::popoverDidClose);
+
+    connect(&m_tray, &TrayItem::activated, this,
+        [this](std::optional<QPoint> anchor) { statusSegmentClicked(MenuBarStatusGeometry::Segment::Time, anchor); });
+    connect(&m_tray, &TrayItem::secondaryActivated, this,
+        [this] { statusSegmentClicked(MenuBarStatusGeometry::Segment::Control, std::nullopt); });
+
+    m_ticker.setInterval(1s);
+    connect(&m_ticker, &QTimer::timeout, this, &MenuBarController::updateStatusItem);
+    m_subscription
+        = std::make_unique<ModelSubscription>(&m_model, &TrackerModel::changed, this, [this] { modelChanged(); });
+    updateStatusItem();
+}
+
+MenuBarController::~MenuBarController() = default;
+
+MenuBarStatusState MenuBarController::currentState() const
+{
+    return tallyfern::currentState(m_model, m_clock.now());
+}
+
+void MenuBarController::updateStatusItem()
+{
+    const MenuBarStatusState state = currentState();
+    const TrackerState& published = m_model.state();
+    const bool available = state.isActionAvailable();
+    const MenuBarStatusTexts texts
+        = MenuBarStatusTexts::describe(state, published.preferences.showTimerSeconds, published.isOffline);
+
+    const IconKey key { available, state.isRunning, published.isActionBusy, published.isOffline };
+    if (m_iconKey != key) {
+        const QColor tertiary = QApplication::palette().color(QPalette::PlaceholderText);
+        m_icons.clear();
+        for (const int size : iconSizes)
+            m_icons.push_back(statusTrayIcon(
+                available, state.isRunning, published.isActionBusy, published.isOffline, tertiary, size));
+        m_iconKey = key;
+    }
+    m_tray.setAppearance(TrayItem::Appearance {
+        .icons = m_icons,
+        .title = texts.toolTip,
+        .description = texts.accessibleName,
+        .label = texts.timeText,
+        .labelGuide = texts.labelGuide,
+    });
+    updateTicker(state.isRunning);
+}
+
+void MenuBarController::statusSegmentClicked(MenuBarStatusGeometry::Segment segment, std::optional<QPoint> anchor)
+{
+    if (anchor)
+        m_lastAnchor = anchor;
+    // While an idle decision waits, a click never acts on the timer: it marks the user's return
+    // and shows or hides the decision.
+    if (m_model.activeIdlePrompt()) {
+        m_model.freezeIdleDecision(m_clock.now());
+        if (const std::optional<IdlePrompt> prompt = m_model.activeIdlePrompt())
+            m_idlePresentation.remember(prompt->id);
+        togglePopover(anchor);
+        return;
+    }
+    const MenuBarStatusState state = currentState();
+    if (segment == MenuBarStatusGeometry::Segment::Control && state.isActionAvailable()) {
+        runDirectAction(state);
+        return;
+    }
+    togglePopover(anchor);
+}
+
+void MenuBarController::runDirectAction(const MenuBarStatusState& state)
+{
+    // The popover opens only when the action failed, to show why.
+    if (const TimeEntry* entry = state.resumeEntry()) {
+        runCommand(this, m_model.resumeTimer(*entry), [this](bool resumed) {
+            if (!resumed)
+                showPopover();
+        });
+        return;
+    }
+    runCommand(this, m_model.stopTimer(), [this] {
+        const std::optional<TimeEntry> presented = m_model.presentedCurrentEntry();
+        if (presented && presented->isRunning() && m_model.state().lastError)
+            showPopover();
+    });
+}
+
+void MenuBarController::togglePopover(std::optional<QPoint> anchor)
+{
+    if (m_popover->isVisible()) {
+        m_popover->performClose();
+        return;
+    }
+    if (m_popover->closedByFocusLossWithin(focusLossClickSpan))
+        return;
+    showPopover(anchor);
+}
+
+void MenuBarController::showPopover(std::optional<QPoint> anchor)
+{
+    if (anchor)
+        m_lastAnchor = anchor;
+    fitPopoverToContent();
+    if (m_popover->isVisible())
+        return;
+    m_popover->showAt(m_lastAnchor.value_or(QCursor::pos()));
+}
+
+void MenuBarController::presentIdleDecisionIfNeeded()
+{
+    if (m_idlePresentation.shouldOpen(m_model.activeIdlePrompt(), m_auxiliaryPresented))
+        showPopover();
+}
+
+void MenuBarController::dismissPopover()
+{
+    m_popover->performClose();
+}
+
+void MenuBarController::auxiliaryPresentationChanged(bool presented)
+{
+    m_auxiliaryPresented = presented;
+    // While something is shown over the tracker, working in another window keeps the popover.
+    m_popover->setTransient(!presented);
+    QMetaObject::invokeMethod(this, &MenuBarController::presentIdleDecisionIfNeeded, Qt::QueuedConnection);
+}
+
+void MenuBarController::contentSizeChanged(QSize size)
+{
+    m_popover->setContentSize(size);
+}
+
+void MenuBarController::modelChanged()
+{
+    fitPopoverToContent();
+    updateStatusItem();
+    presentIdleDecisionIfNeeded();
+}
+
+bool MenuBarController::popoverShouldClose()
+{
+    if (m_auxiliaryPresented) {
+        m_presentation.dismissAuxiliary();
+        // The views report the closing later; until then the popover stays.
+        if (m_auxiliaryPresented)
+            return false;
+    }
+    // Overlays are drawn inside the popover window, so no separate sheet window can hold it open.
+    return true;
+}
+
+void MenuBarController::popoverDidClose()
+{
+    // A prompt the user has seen does not open the popover again by itself.
+    m_model.freezeIdleDecision(m_clock.now());
+    if (const std::optional<IdlePrompt> prompt = m_model.activeIdlePrompt())
+        m_idlePresentation.remember(prompt->id);
+}
+
+void MenuBarController::updateTicker(bool running)
+{
+    if (running && !m_ticker.isActive())
+        m_ticker.start();
+    else if (!running && m_ticker.isActive())
+        m_ticker.stop();
+}
+
+void MenuBarController::fitPopoverToContent()
+{
+    const QWidget* content = m_popover->content();
+    if (!content)
+        return;
+    const QSize fitting = content->sizeHint();
+    if (fitting.width() > 0 && fitting.height() > 0 && fitting != m_popover->contentSize())
+        m_popover->setContentSize(fitting);
+}
+
+} // namespace tallyfern
