@@ -14,9 +14,11 @@
 #include "LongTimerReminder.h"
 #include "LongTimerStretch.h"
 #include "OfflineTrackingAPI.h"
+#include "ReconcileLoop.h"
 #include "SavedActions.h"
 #include "SavedIdleReview.h"
 #include "SessionContext.h"
+#include "SyncEngine.h"
 #include "TimeTrackerAPI.h"
 #include "TimeTrackerDateCodec.h"
 #include "TimerReminderState.h"
@@ -64,13 +66,12 @@ bool awayLong(qint64 idleSeconds)
 } // namespace
 
 IdleCoordinator::IdleCoordinator(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger,
-    SavedActions& savedActions, const EntryEdits& edits, LongTimerReminder& reminder, Services services, Hooks hooks)
+    SavedActions& savedActions, Parts parts, Services services, Hooks hooks)
     : m_writer(writer)
     , m_context(context)
     , m_ledger(ledger)
     , m_savedActions(savedActions)
-    , m_edits(edits)
-    , m_reminder(reminder)
+    , m_parts(parts)
     , m_services(services)
     , m_hooks(std::move(hooks))
 { }
@@ -132,11 +133,11 @@ void IdleCoordinator::idleSecondsChanged(qint64 idleSeconds)
     if (idleSeconds < previous)
         freezeIdleDecision(now.subtractSeconds(std::max<qint64>(idleSeconds, 0)));
     m_lastObservedIdleSeconds = idleSeconds;
-    m_reminder.check();
+    m_parts.reminder.check();
     if (crossed)
         m_hooks.syncTrackingPreferences();
     if (awayLong(previous) && !awayLong(idleSeconds))
-        m_hooks.requestImmediateReconcile();
+        m_parts.loop.requestImmediate();
 }
 
 std::optional<IdlePrompt> IdleCoordinator::activeIdlePrompt() const
@@ -186,7 +187,7 @@ QCoro::Task<void> IdleCoordinator::resolveIdle(
     const BusyScope resolving(*this, m_writer, &TrackerStateWriter::setIsResolvingIdle);
 
     // The sign-in test comes second on purpose: an expired session is told to sync first.
-    if (!m_edits.canEditTime()) {
+    if (!m_parts.edits.canEditTime()) {
         m_writer.setLastError(editBlockedText);
         co_return;
     }
@@ -201,10 +202,10 @@ QCoro::Task<void> IdleCoordinator::resolveIdle(
 
     // The decision is checked against the server's state of now, not the one it was made on.
     const ResponseContext refreshContext = m_context.responseContext();
-    co_await m_hooks.refresh(refreshContext);
+    co_await m_parts.sync.refresh(refreshContext);
     if (!self)
         co_return;
-    if (!m_edits.canEditTime()) {
+    if (!m_parts.edits.canEditTime()) {
         m_writer.setLastError(editBlockedText);
         co_return;
     }
@@ -408,7 +409,7 @@ QCoro::Task<TimeEntry> IdleCoordinator::loadIdleReviewEntry(IdlePrompt prompt)
 
 QCoro::Task<void> IdleCoordinator::keepReviewedIdle(IdlePrompt prompt)
 {
-    if (!m_edits.canEditTime() || m_writer.state().isActionBusy)
+    if (!m_parts.edits.canEditTime() || m_writer.state().isActionBusy)
         co_return;
     co_await removeSavedIdleReview(prompt);
 }

@@ -27,8 +27,10 @@ class HTTPTimeTrackerAPI;
 class IdleMonitor;
 class LongTimerReminder;
 class OfflineTrackingAPI;
+class ReconcileLoop;
 class SavedActions;
 class SessionContext;
+class SyncEngine;
 class TimeTrackerAPI;
 class TrackerStateWriter;
 class UuidSource;
@@ -56,12 +58,20 @@ public:
         // Loads a saved review's entry from the server; none reads the week's entries instead.
         HTTPTimeTrackerAPI* httpClient = nullptr;
     };
-    // Calls into other parts of the model.
+    // The parts of the model it works with.
+    struct Parts {
+        // Tells whether recorded time may be edited, which a decision needs.
+        const EntryEdits& edits;
+        // Checked on every poll of the idle monitor.
+        LongTimerReminder& reminder;
+        // A decision is checked against a fresh server state.
+        SyncEngine& sync;
+        // Woken for a pass at once when the user is back from a long absence.
+        ReconcileLoop& loop;
+    };
+    // Calls into the preferences part, which is built later: its sync of the account's
+    // preferences ends by asking this object about the idle prompt.
     struct Hooks {
-        // Fetches the server's state under the context, as the model's refresh does.
-        std::function<QCoro::Task<void>(ResponseContext)> refresh;
-        // Wakes the reconcile loop for a pass at once: the user is back from a long absence.
-        std::function<void()> requestImmediateReconcile;
         // Starts synchronising the shared tracking preferences in the background: the user left
         // or came back.
         std::function<void()> syncTrackingPreferences;
@@ -69,8 +79,7 @@ public:
 
     // The parts and services are the model's and outlive this object.
     IdleCoordinator(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger,
-        SavedActions& savedActions, const EntryEdits& edits, LongTimerReminder& reminder, Services services,
-        Hooks hooks);
+        SavedActions& savedActions, Parts parts, Services services, Hooks hooks);
 
     // The idle monitor's handlers: the threshold was reached, and the reading of each poll.
     void idleThresholdReached(qint64 idleSeconds);
@@ -139,8 +148,7 @@ private:
     SessionContext& m_context;
     EntryLedger& m_ledger;
     SavedActions& m_savedActions;
-    const EntryEdits& m_edits;
-    LongTimerReminder& m_reminder;
+    const Parts m_parts;
     const Services m_services;
     const Hooks m_hooks;
     // The idle seconds of the last poll: a smaller reading means the user came back.
