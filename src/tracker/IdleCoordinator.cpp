@@ -7,8 +7,8 @@
 #include "EntryLedger.h"
 #include "FailureDescription.h"
 #include "HTTPTimeTrackerAPI.h"
+#include "IdleDecision.h"
 #include "IdleMonitor.h"
-#include "IdleRequestInterval.h"
 #include "JsonCoders.h"
 #include "LogCategories.h"
 #include "LongTimerReminder.h"
@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 // Idle time on a running timer becomes one prompt at a time, which the user later keeps, removes
 // or moves elsewhere. The prompt is detected from the idle monitor's polls, frozen once when the
@@ -214,57 +215,15 @@ QCoro::Task<void> IdleCoordinator::resolveIdle(
         co_return;
     // The entry as it was before the call: its open stretch is the one the decision settles.
     const TimeEntry entry = *m_writer.state().currentEntry;
-    std::optional<IdleResolutionRequest> request = decisionRequest(*prompt, entry, resolution, stopTimer, replacement);
-    if (!request)
+    std::variant<IdleResolutionRequest, IdleDecisionRefusal> decided = idleResolutionRequest(
+        *prompt, entry, resolution, stopTimer, replacement, m_services.clock.now(), !m_context.fixed().hasCustomAPI);
+    if (const IdleDecisionRefusal* refusal = std::get_if<IdleDecisionRefusal>(&decided)) {
+        m_writer.setLastError(refusal->message);
+        if (refusal->reviewedPrompt)
+            m_writer.setIdlePrompt(refusal->reviewedPrompt);
         co_return;
-    co_await sendDecision(entry, std::move(*request));
-}
-
-std::optional<IdleResolutionRequest> IdleCoordinator::decisionRequest(const IdlePrompt& prompt, const TimeEntry& entry,
-    IdleResolution resolution, bool stopTimer, const std::optional<Assignment>& replacement)
-{
-    if (prompt.timerVersion && entry.offlineVersion != prompt.timerVersion) {
-        m_writer.setLastError(
-            QStringLiteral("The timer changed elsewhere. Review the updated task before correcting idle time."));
-        // Only shown: a later attempt compares against the version the user has now seen.
-        IdlePrompt reviewed = prompt;
-        reviewed.timerVersion = entry.offlineVersion;
-        m_writer.setIdlePrompt(reviewed);
-        return std::nullopt;
     }
-    if (resolution == IdleResolution::reassign && !replacement) {
-        m_writer.setLastError(QStringLiteral("Choose the assignment for the idle time first."));
-        return std::nullopt;
-    }
-
-    std::optional<IdleRequestInterval> interval;
-    try {
-        interval.emplace(prompt.idleStart(), prompt.returnedAt.value_or(m_services.clock.now()));
-    } catch (...) {
-        interval.reset();
-    }
-    if (!interval || interval->seconds <= 0) {
-        m_writer.setLastError(QStringLiteral("This idle period is too short to correct. Refresh and review again."));
-        return std::nullopt;
-    }
-
-    IdleResolutionRequest request(entry.presentationID(), interval->seconds, resolution);
-    if (resolution == IdleResolution::reassign) {
-        request.replacementProjectID = replacement->projectID;
-        request.replacementTaskID = replacement->taskID;
-    }
-    request.expectedVersion = entry.offlineVersion;
-    request.idleStartedAt = interval->start;
-    request.idleEndedAt = interval->end;
-    request.stopTimer = stopTimer;
-
-    // The server matches the decision to the version of the timer; only an injected interface
-    // may go without one.
-    if (!m_context.fixed().hasCustomAPI && !entry.offlineVersion) {
-        m_writer.setLastError(QStringLiteral("Refresh to load the current timer before reviewing idle time."));
-        return std::nullopt;
-    }
-    return request;
+    co_await sendDecision(entry, std::get<IdleResolutionRequest>(std::move(decided)));
 }
 
 QCoro::Task<void> IdleCoordinator::sendDecision(TimeEntry entry, IdleResolutionRequest request)

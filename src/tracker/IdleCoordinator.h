@@ -126,10 +126,6 @@ private:
     // Saves the prompt in the offline store, on a later turn; only a failure is reported.
     void persistIdlePrompt(const IdlePrompt& prompt);
 
-    // The request that carries the decision on `prompt` about `entry` (the current entry as the
-    // refresh left it); none, with the refusal shown, when the decision cannot be sent.
-    std::optional<IdleResolutionRequest> decisionRequest(const IdlePrompt& prompt, const TimeEntry& entry,
-        IdleResolution resolution, bool stopTimer, const std::optional<Assignment>& replacement);
     // Records the decision as a saved action, sends it as a command and shows its outcome.
     QCoro::Task<void> sendDecision(TimeEntry entry, IdleResolutionRequest request);
     // After a passing failure the prompt goes, so that the period is not sent twice.
