@@ -1,13 +1,16 @@
 #include "ActionReplay.h"
 
+#include "APIError.h"
 #include "DecodingError.h"
 #include "EntryLedger.h"
 #include "FailureDescription.h"
+#include "IdleCoordinator.h"
 #include "JsonCoders.h"
 #include "OfflineActionQueue.h"
 #include "SavedActions.h"
 #include "SessionContext.h"
 #include "StopAction.h"
+#include "SyncEngine.h"
 #include "TimeTrackerAPI.h"
 #include "TrackerStateWriter.h"
 
@@ -68,13 +71,13 @@ bool isDecodingError(const std::exception_ptr& failure)
 } // namespace
 
 ActionReplay::ActionReplay(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger,
-    SavedActions& savedActions, Services services, Hooks hooks)
+    SavedActions& savedActions, Parts parts, Services services)
     : m_writer(writer)
     , m_context(context)
     , m_ledger(ledger)
     , m_savedActions(savedActions)
+    , m_parts(parts)
     , m_services(services)
-    , m_hooks(std::move(hooks))
 { }
 
 QCoro::Task<void> ActionReplay::reconcileNow(ResponseContext context)
@@ -100,7 +103,7 @@ QCoro::Task<void> ActionReplay::reconcileNow(ResponseContext context)
     co_await m_savedActions.updateQueueState(context);
     if (!self)
         co_return;
-    co_await m_hooks.refresh(context);
+    co_await m_parts.sync.refresh(context);
 }
 
 std::vector<QueuedAction> ActionReplay::pendingOldestFirst() const
@@ -219,11 +222,11 @@ bool ActionReplay::applyAnswer(const QueuedAction& action, const ReplayAnswer& a
         return false;
     }
     m_services.queue.remove(action.id);
-    m_hooks.recordSyncSuccess();
+    m_parts.sync.recordSyncSuccess();
     // The decision went to the server directly, past the offline layer, which would have
     // forgotten the prompts it settled; shown again, they could be decided on twice.
     if (answer.idleDecision)
-        m_hooks.forgetSettledIdlePrompts(
+        m_parts.idle.forgetSettledIdlePrompts(
             action.expectedEntryID.value_or(answer.idleDecision->entryID), *answer.idleDecision);
     return true;
 }
@@ -234,7 +237,7 @@ ActionReplay::NextStep ActionReplay::handleFailure(
     if (const std::optional<APIError> apiError = apiErrorOf(failure)) {
         if (apiError->isTransient()) {
             // The back-off counts it; the rest waits for the next pass.
-            m_hooks.recordSyncFailure(*apiError);
+            m_parts.sync.recordSyncFailure(*apiError);
             if (m_context.isCurrent(context))
                 m_writer.setLastError(apiError->errorDescription());
             return NextStep::closePass;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "APIError.h"
 #include "IdleResolutionRequest.h"
 #include "OrganizationTimeSettings.h"
 #include "QueuedAction.h"
@@ -12,16 +11,17 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace tallyfern {
 
 class EntryLedger;
+class IdleCoordinator;
 class OfflineActionQueue;
 class SavedActions;
 class SessionContext;
+class SyncEngine;
 class TimeTrackerAPI;
 class TrackerStateWriter;
 
@@ -36,18 +36,15 @@ public:
         // Where replays go: the server's own interface, never the offline layer and its checks.
         TimeTrackerAPI& server;
     };
-    // Calls into the synchronisation and idle parts of the model.
-    struct Hooks {
-        // The synchronisation bookkeeping the reconcile loop's back-off reads.
-        std::function<void()> recordSyncSuccess;
-        std::function<void(const std::optional<APIError>&)> recordSyncFailure;
-        // Forgets the saved idle prompts that a decision on entry `entryID` settles.
-        std::function<void(const QString& entryID, const IdleResolutionRequest& decision)> forgetSettledIdlePrompts;
-        std::function<QCoro::Task<void>(ResponseContext)> refresh;
+    // The parts of the model a pass reports to: the synchronisation bookkeeping and closing
+    // refresh, and the saved idle prompts a replayed decision settles.
+    struct Parts {
+        SyncEngine& sync;
+        IdleCoordinator& idle;
     };
 
     ActionReplay(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, SavedActions& savedActions,
-        Services services, Hooks hooks);
+        Parts parts, Services services);
 
     // Replays the saved actions that may be replayed now, oldest first, then shows the queue and
     // refreshes. Nothing at all beside a running command. Never fails.
@@ -101,8 +98,8 @@ private:
     SessionContext& m_context;
     EntryLedger& m_ledger;
     SavedActions& m_savedActions;
+    Parts m_parts;
     Services m_services;
-    Hooks m_hooks;
 };
 
 } // namespace tallyfern

@@ -21,6 +21,14 @@ public:
     {
         (writer.*flag)(true);
     }
+    // Hands the flag over: only the new scope clears it.
+    BusyScope(BusyScope&& other) noexcept
+        : m_owner(other.m_owner)
+        , m_writer(other.m_writer)
+        , m_flag(other.m_flag)
+    {
+        other.m_owner.clear();
+    }
     ~BusyScope()
     {
         if (m_owner)
@@ -28,6 +36,7 @@ public:
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
+    BusyScope& operator=(BusyScope&&) = delete;
 
 private:
     QPointer<QObject> m_owner;

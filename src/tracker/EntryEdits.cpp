@@ -1,6 +1,5 @@
 #include "EntryEdits.h"
 
-#include "BusyScope.h"
 #include "Clock.h"
 #include "EntryLedger.h"
 #include "JsonCoders.h"
@@ -70,21 +69,16 @@ QCoro::Task<bool> EntryEdits::deleteEntry(TimeEntry entry)
             QStringLiteral("This imported entry has unresolved source timestamps and cannot be deleted."));
         co_return false;
     }
-    if (m_writer.state().isActionBusy)
-        co_return false;
     const QPointer<EntryEdits> self(this);
-    const BusyScope busy(*this, m_writer, &TrackerStateWriter::setIsActionBusy);
-    m_context.countCommand();
-    const ResponseContext context = m_context.responseContext();
-
-    const std::optional<QueuedAction> action = m_savedActions.record(
-        ActionKind::deleteEntry, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },
-        entry.id);
-    if (!action)
+    const std::optional<RecordedCommand> command = m_savedActions.beginCommand(
+        *this, ActionKind::deleteEntry,
+        [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); }, entry.id);
+    if (!command)
         co_return false;
+    const ResponseContext& context = command->context;
 
     const std::optional<SentAction> sent = co_await m_savedActions.send(
-        *action, context, [&](QString key) { return noAnswer(m_api.deleteEntry(entry.id, std::move(key))); });
+        command->action, context, [&](QString key) { return noAnswer(m_api.deleteEntry(entry.id, std::move(key))); });
     if (!self || !sent)
         co_return false;
     if (!sent->answered)
@@ -141,19 +135,14 @@ QCoro::Task<bool> EntryEdits::updateManualEntry(QString entryID, Assignment assi
         m_writer.setLastError(QStringLiteral("Enter a duration greater than zero."));
         co_return false;
     }
-    if (m_writer.state().isActionBusy)
-        co_return false;
     const QPointer<EntryEdits> self(this);
-    const BusyScope busy(*this, m_writer, &TrackerStateWriter::setIsActionBusy);
-    m_context.countCommand();
-    const ResponseContext context = m_context.responseContext();
-
-    const std::optional<QueuedAction> action = m_savedActions.record(
-        ActionKind::manualEdit, [&](const JsonEncoder& encoder) { return encoder.encode(patch); }, entryID);
-    if (!action)
+    const std::optional<RecordedCommand> command = m_savedActions.beginCommand(
+        *this, ActionKind::manualEdit, [&](const JsonEncoder& encoder) { return encoder.encode(patch); }, entryID);
+    if (!command)
         co_return false;
+    const ResponseContext& context = command->context;
 
-    const std::optional<SentAction> sent = co_await m_savedActions.send(*action, context,
+    const std::optional<SentAction> sent = co_await m_savedActions.send(command->action, context,
         [&](QString key) { return SavedActions::entryAnswer(m_api.updateManual(entryID, patch, std::move(key))); });
     if (!self || !sent)
         co_return false;

@@ -2,7 +2,9 @@
 
 #include "Clock.h"
 #include "ReadinessRules.h"
+#include "ReconcileLoop.h"
 #include "SessionContext.h"
+#include "SyncEngine.h"
 #include "TrackerStateWriter.h"
 
 #include <chrono>
@@ -18,9 +20,10 @@ constexpr std::chrono::milliseconds kEventRefreshDelay { 300 };
 } // namespace
 
 EventStreamFollower::EventStreamFollower(
-    TrackerStateWriter& writer, SessionContext& context, Services services, Hooks hooks)
+    TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services, Hooks hooks)
     : m_writer(writer)
     , m_context(context)
+    , m_parts(parts)
     , m_services(services)
     , m_hooks(std::move(hooks))
 { }
@@ -49,7 +52,7 @@ bool EventStreamFollower::shouldRunEventStream() const
         return false;
     if (m_writer.state().offlineNeedsSignIn)
         return false;
-    return !m_hooks.reconcilePaused();
+    return !m_parts.loop.isPaused();
 }
 
 void EventStreamFollower::updateEventStreamState()
@@ -85,25 +88,25 @@ void EventStreamFollower::handleEventStream(const EventStreamClient::Notificatio
                     });
                     scheduleEventRefresh();
                 }
-                m_hooks.rescheduleReconcileLoop();
+                m_parts.loop.reschedule();
             } else if constexpr (std::is_same_v<Case, Notification::Event>) {
                 handleEvent(value.event);
             } else if constexpr (std::is_same_v<Case, Notification::Unauthorized>) {
                 m_writer.setIsStreamConnected(false);
                 m_eventStreamRefused = true;
                 m_eventStreamRefusalAnswered = false;
-                m_hooks.rescheduleReconcileLoop();
+                m_parts.loop.reschedule();
                 // The refresh finds out what the server thinks of the session; a refusal there
                 // signs the user out.
                 spawn([self = QPointer<EventStreamFollower>(this)](CancelToken) -> QCoro::Task<void> {
                     if (!self)
                         co_return;
                     const ResponseContext context = self->m_context.responseContext();
-                    co_await self->m_hooks.refresh(context);
+                    co_await self->m_parts.sync.refresh(context);
                 });
             } else {
                 m_writer.setIsStreamConnected(false);
-                m_hooks.rescheduleReconcileLoop();
+                m_parts.loop.reschedule();
             }
         },
         notification.value);
@@ -151,12 +154,12 @@ QCoro::Task<void> EventStreamFollower::runEventRefresh(
     if (self->m_writer.state().isSyncing) {
         // The running refresh may have fetched before the event: join it, then fetch once more.
         const ResponseContext joined = self->m_context.responseContext();
-        co_await self->m_hooks.refresh(joined);
+        co_await self->m_parts.sync.refresh(joined);
         if (!self)
             co_return;
     }
     const ResponseContext context = self->m_context.responseContext();
-    co_await self->m_hooks.refresh(context);
+    co_await self->m_parts.sync.refresh(context);
 }
 
 void EventStreamFollower::stopEventStream()
@@ -172,7 +175,7 @@ void EventStreamFollower::stopEventStream()
     client->stop();
     if (m_writer.state().isStreamConnected) {
         m_writer.setIsStreamConnected(false);
-        m_hooks.rescheduleReconcileLoop();
+        m_parts.loop.reschedule();
     }
 }
 

@@ -16,7 +16,9 @@
 namespace tallyfern {
 
 class Clock;
+class ReconcileLoop;
 class SessionContext;
+class SyncEngine;
 class TrackerStateWriter;
 
 // The model's side of the live event stream: when it may run, starting and stopping it, and what
@@ -29,18 +31,20 @@ public:
         // None when the model has no source of live events.
         EventStreamClient* client = nullptr;
     };
-    // Calls into the synchronisation part of the model.
+    // The synchronisation parts of the model: events cause refreshes, and the reconcile loop's
+    // pause stops the stream while a connected stream lengthens the loop's delay.
+    struct Parts {
+        SyncEngine& sync;
+        ReconcileLoop& loop;
+    };
+    // Calls into the model itself.
     struct Hooks {
-        // The reconcile loop is paused (the computer, its screens or the session sleep).
-        std::function<bool()> reconcilePaused;
-        // Wakes the reconcile loop to choose a new delay, which a connected stream lengthens.
-        std::function<void()> rescheduleReconcileLoop;
         // The network became reachable (or not).
         std::function<QCoro::Task<void>(bool available)> networkChanged;
-        std::function<QCoro::Task<void>(ResponseContext)> refresh;
     };
 
-    EventStreamFollower(TrackerStateWriter& writer, SessionContext& context, Services services, Hooks hooks);
+    EventStreamFollower(
+        TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services, Hooks hooks);
     // Cancels the debounced refresh, whose sleep would otherwise hold it until it runs out.
     ~EventStreamFollower() override;
 
@@ -69,6 +73,7 @@ private:
 
     TrackerStateWriter& m_writer;
     SessionContext& m_context;
+    Parts m_parts;
     Services m_services;
     Hooks m_hooks;
     std::optional<TaskHandle> m_eventRefreshTask;

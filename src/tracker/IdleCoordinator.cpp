@@ -7,16 +7,18 @@
 #include "EntryLedger.h"
 #include "FailureDescription.h"
 #include "HTTPTimeTrackerAPI.h"
+#include "IdleDecision.h"
 #include "IdleMonitor.h"
-#include "IdleRequestInterval.h"
 #include "JsonCoders.h"
 #include "LogCategories.h"
 #include "LongTimerReminder.h"
 #include "LongTimerStretch.h"
 #include "OfflineTrackingAPI.h"
+#include "ReconcileLoop.h"
 #include "SavedActions.h"
 #include "SavedIdleReview.h"
 #include "SessionContext.h"
+#include "SyncEngine.h"
 #include "TimeTrackerAPI.h"
 #include "TimeTrackerDateCodec.h"
 #include "TimerReminderState.h"
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 // Idle time on a running timer becomes one prompt at a time, which the user later keeps, removes
 // or moves elsewhere. The prompt is detected from the idle monitor's polls, frozen once when the
@@ -64,13 +67,12 @@ bool awayLong(qint64 idleSeconds)
 } // namespace
 
 IdleCoordinator::IdleCoordinator(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger,
-    SavedActions& savedActions, const EntryEdits& edits, LongTimerReminder& reminder, Services services, Hooks hooks)
+    SavedActions& savedActions, Parts parts, Services services, Hooks hooks)
     : m_writer(writer)
     , m_context(context)
     , m_ledger(ledger)
     , m_savedActions(savedActions)
-    , m_edits(edits)
-    , m_reminder(reminder)
+    , m_parts(parts)
     , m_services(services)
     , m_hooks(std::move(hooks))
 { }
@@ -132,11 +134,11 @@ void IdleCoordinator::idleSecondsChanged(qint64 idleSeconds)
     if (idleSeconds < previous)
         freezeIdleDecision(now.subtractSeconds(std::max<qint64>(idleSeconds, 0)));
     m_lastObservedIdleSeconds = idleSeconds;
-    m_reminder.check();
+    m_parts.reminder.check();
     if (crossed)
         m_hooks.syncTrackingPreferences();
     if (awayLong(previous) && !awayLong(idleSeconds))
-        m_hooks.requestImmediateReconcile();
+        m_parts.loop.requestImmediate();
 }
 
 std::optional<IdlePrompt> IdleCoordinator::activeIdlePrompt() const
@@ -186,7 +188,7 @@ QCoro::Task<void> IdleCoordinator::resolveIdle(
     const BusyScope resolving(*this, m_writer, &TrackerStateWriter::setIsResolvingIdle);
 
     // The sign-in test comes second on purpose: an expired session is told to sync first.
-    if (!m_edits.canEditTime()) {
+    if (!m_parts.edits.canEditTime()) {
         m_writer.setLastError(editBlockedText);
         co_return;
     }
@@ -201,10 +203,10 @@ QCoro::Task<void> IdleCoordinator::resolveIdle(
 
     // The decision is checked against the server's state of now, not the one it was made on.
     const ResponseContext refreshContext = m_context.responseContext();
-    co_await m_hooks.refresh(refreshContext);
+    co_await m_parts.sync.refresh(refreshContext);
     if (!self)
         co_return;
-    if (!m_edits.canEditTime()) {
+    if (!m_parts.edits.canEditTime()) {
         m_writer.setLastError(editBlockedText);
         co_return;
     }
@@ -213,57 +215,15 @@ QCoro::Task<void> IdleCoordinator::resolveIdle(
         co_return;
     // The entry as it was before the call: its open stretch is the one the decision settles.
     const TimeEntry entry = *m_writer.state().currentEntry;
-    std::optional<IdleResolutionRequest> request = decisionRequest(*prompt, entry, resolution, stopTimer, replacement);
-    if (!request)
+    std::variant<IdleResolutionRequest, IdleDecisionRefusal> decided = idleResolutionRequest(
+        *prompt, entry, resolution, stopTimer, replacement, m_services.clock.now(), !m_context.fixed().hasCustomAPI);
+    if (const IdleDecisionRefusal* refusal = std::get_if<IdleDecisionRefusal>(&decided)) {
+        m_writer.setLastError(refusal->message);
+        if (refusal->reviewedPrompt)
+            m_writer.setIdlePrompt(refusal->reviewedPrompt);
         co_return;
-    co_await sendDecision(entry, std::move(*request));
-}
-
-std::optional<IdleResolutionRequest> IdleCoordinator::decisionRequest(const IdlePrompt& prompt, const TimeEntry& entry,
-    IdleResolution resolution, bool stopTimer, const std::optional<Assignment>& replacement)
-{
-    if (prompt.timerVersion && entry.offlineVersion != prompt.timerVersion) {
-        m_writer.setLastError(
-            QStringLiteral("The timer changed elsewhere. Review the updated task before correcting idle time."));
-        // Only shown: a later attempt compares against the version the user has now seen.
-        IdlePrompt reviewed = prompt;
-        reviewed.timerVersion = entry.offlineVersion;
-        m_writer.setIdlePrompt(reviewed);
-        return std::nullopt;
     }
-    if (resolution == IdleResolution::reassign && !replacement) {
-        m_writer.setLastError(QStringLiteral("Choose the assignment for the idle time first."));
-        return std::nullopt;
-    }
-
-    std::optional<IdleRequestInterval> interval;
-    try {
-        interval.emplace(prompt.idleStart(), prompt.returnedAt.value_or(m_services.clock.now()));
-    } catch (...) {
-        interval.reset();
-    }
-    if (!interval || interval->seconds <= 0) {
-        m_writer.setLastError(QStringLiteral("This idle period is too short to correct. Refresh and review again."));
-        return std::nullopt;
-    }
-
-    IdleResolutionRequest request(entry.presentationID(), interval->seconds, resolution);
-    if (resolution == IdleResolution::reassign) {
-        request.replacementProjectID = replacement->projectID;
-        request.replacementTaskID = replacement->taskID;
-    }
-    request.expectedVersion = entry.offlineVersion;
-    request.idleStartedAt = interval->start;
-    request.idleEndedAt = interval->end;
-    request.stopTimer = stopTimer;
-
-    // The server matches the decision to the version of the timer; only an injected interface
-    // may go without one.
-    if (!m_context.fixed().hasCustomAPI && !entry.offlineVersion) {
-        m_writer.setLastError(QStringLiteral("Refresh to load the current timer before reviewing idle time."));
-        return std::nullopt;
-    }
-    return request;
+    co_await sendDecision(entry, std::get<IdleResolutionRequest>(std::move(decided)));
 }
 
 QCoro::Task<void> IdleCoordinator::sendDecision(TimeEntry entry, IdleResolutionRequest request)
@@ -408,7 +368,7 @@ QCoro::Task<TimeEntry> IdleCoordinator::loadIdleReviewEntry(IdlePrompt prompt)
 
 QCoro::Task<void> IdleCoordinator::keepReviewedIdle(IdlePrompt prompt)
 {
-    if (!m_edits.canEditTime() || m_writer.state().isActionBusy)
+    if (!m_parts.edits.canEditTime() || m_writer.state().isActionBusy)
         co_return;
     co_await removeSavedIdleReview(prompt);
 }

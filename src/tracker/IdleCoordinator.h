@@ -27,8 +27,10 @@ class HTTPTimeTrackerAPI;
 class IdleMonitor;
 class LongTimerReminder;
 class OfflineTrackingAPI;
+class ReconcileLoop;
 class SavedActions;
 class SessionContext;
+class SyncEngine;
 class TimeTrackerAPI;
 class TrackerStateWriter;
 class UuidSource;
@@ -56,12 +58,20 @@ public:
         // Loads a saved review's entry from the server; none reads the week's entries instead.
         HTTPTimeTrackerAPI* httpClient = nullptr;
     };
-    // Calls into other parts of the model.
+    // The parts of the model it works with.
+    struct Parts {
+        // Tells whether recorded time may be edited, which a decision needs.
+        const EntryEdits& edits;
+        // Checked on every poll of the idle monitor.
+        LongTimerReminder& reminder;
+        // A decision is checked against a fresh server state.
+        SyncEngine& sync;
+        // Woken for a pass at once when the user is back from a long absence.
+        ReconcileLoop& loop;
+    };
+    // Calls into the preferences part, which is built later: its sync of the account's
+    // preferences ends by asking this object about the idle prompt.
     struct Hooks {
-        // Fetches the server's state under the context, as the model's refresh does.
-        std::function<QCoro::Task<void>(ResponseContext)> refresh;
-        // Wakes the reconcile loop for a pass at once: the user is back from a long absence.
-        std::function<void()> requestImmediateReconcile;
         // Starts synchronising the shared tracking preferences in the background: the user left
         // or came back.
         std::function<void()> syncTrackingPreferences;
@@ -69,8 +79,7 @@ public:
 
     // The parts and services are the model's and outlive this object.
     IdleCoordinator(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger,
-        SavedActions& savedActions, const EntryEdits& edits, LongTimerReminder& reminder, Services services,
-        Hooks hooks);
+        SavedActions& savedActions, Parts parts, Services services, Hooks hooks);
 
     // The idle monitor's handlers: the threshold was reached, and the reading of each poll.
     void idleThresholdReached(qint64 idleSeconds);
@@ -117,10 +126,6 @@ private:
     // Saves the prompt in the offline store, on a later turn; only a failure is reported.
     void persistIdlePrompt(const IdlePrompt& prompt);
 
-    // The request that carries the decision on `prompt` about `entry` (the current entry as the
-    // refresh left it); none, with the refusal shown, when the decision cannot be sent.
-    std::optional<IdleResolutionRequest> decisionRequest(const IdlePrompt& prompt, const TimeEntry& entry,
-        IdleResolution resolution, bool stopTimer, const std::optional<Assignment>& replacement);
     // Records the decision as a saved action, sends it as a command and shows its outcome.
     QCoro::Task<void> sendDecision(TimeEntry entry, IdleResolutionRequest request);
     // After a passing failure the prompt goes, so that the period is not sent twice.
@@ -139,8 +144,7 @@ private:
     SessionContext& m_context;
     EntryLedger& m_ledger;
     SavedActions& m_savedActions;
-    const EntryEdits& m_edits;
-    LongTimerReminder& m_reminder;
+    const Parts m_parts;
     const Services m_services;
     const Hooks m_hooks;
     // The idle seconds of the last poll: a smaller reading means the user came back.

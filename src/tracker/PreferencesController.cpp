@@ -1,9 +1,11 @@
 #include "PreferencesController.h"
 
 #include "APIError.h"
+#include "EntryLedger.h"
 #include "FailureDescription.h"
 #include "GlobalShortcutManager.h"
 #include "HTTPTimeTrackerAPI.h"
+#include "IdleCoordinator.h"
 #include "IdleMonitor.h"
 #include "LaunchAtLoginManager.h"
 #include "LocalPreferences.h"
@@ -53,11 +55,11 @@ bool isRefusedChange(const std::exception_ptr& failure)
 } // namespace
 
 PreferencesController::PreferencesController(
-    TrackerStateWriter& writer, SessionContext& context, Services services, Hooks hooks)
+    TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services)
     : m_writer(writer)
     , m_context(context)
+    , m_parts(parts)
     , m_services(services)
-    , m_hooks(std::move(hooks))
 { }
 
 AppPreferences PreferencesController::loadPreferences(const QSettings& store, const QUrl& defaultWebBaseURL)
@@ -225,7 +227,7 @@ QCoro::Task<void> PreferencesController::syncTrackingPreferences()
             co_return;
     }
     if (proceed) {
-        co_await m_hooks.acknowledgeSettledIdle(context);
+        co_await m_parts.idle.acknowledgeSettledIdle(context);
         if (!self)
             co_return;
     }
@@ -308,7 +310,7 @@ void PreferencesController::applyAccountPreferences(const SharedTrackingPreferen
     m_services.idleMonitor.configure(
         m_writer.state().preferences.idleThresholdSeconds, m_writer.state().preferences.idleCheckIntervalSeconds);
     persistPreferences();
-    m_hooks.retireStaleIdlePrompt();
+    m_parts.ledger.retireStaleIdlePrompt();
 }
 
 } // namespace tallyfern

@@ -10,15 +10,16 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <optional>
 
 class QSettings;
 
 namespace tallyfern {
 
+class EntryLedger;
 class GlobalShortcutManager;
 class HTTPTimeTrackerAPI;
+class IdleCoordinator;
 class IdleMonitor;
 class LaunchAtLoginManager;
 class SessionContext;
@@ -52,15 +53,16 @@ public:
         bool observesSystemEvents = false;
     };
 
-    // Calls into the model's idle prompt, which a change of the account's preferences affects.
-    struct Hooks {
-        // Drops the idle prompt when it no longer fits the current entry.
-        std::function<void()> retireStaleIdlePrompt;
-        // Drops the active idle prompt when the server says it was settled on another computer.
-        std::function<QCoro::Task<void>(ResponseContext)> acknowledgeSettledIdle;
+    // The parts of the model that keep the idle prompt, which a change of the account's
+    // preferences affects: the entries drop a prompt that no longer fits the current entry, and
+    // the idle part drops the active prompt when the server says it was settled on another
+    // computer.
+    struct Parts {
+        EntryLedger& ledger;
+        IdleCoordinator& idle;
     };
 
-    PreferencesController(TrackerStateWriter& writer, SessionContext& context, Services services, Hooks hooks);
+    PreferencesController(TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services);
 
     // The stored record, with defaults for what is missing or unreadable.
     static AppPreferences loadPreferences(const QSettings& store, const QUrl& defaultWebBaseURL);
@@ -111,8 +113,8 @@ private:
 
     TrackerStateWriter& m_writer;
     SessionContext& m_context;
+    const Parts m_parts;
     const Services m_services;
-    const Hooks m_hooks;
 
     bool m_syncingTrackingPreferences = false;
 };

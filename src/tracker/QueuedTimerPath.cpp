@@ -1,6 +1,5 @@
 #include "QueuedTimerPath.h"
 
-#include "BusyScope.h"
 #include "EntryLedger.h"
 #include "JsonCoders.h"
 #include "SavedActions.h"
@@ -53,27 +52,22 @@ QCoro::Task<bool> QueuedTimerPath::start(StartTimerRequest request, Assignment a
             QStringLiteral("The new timer will be available after the current timer finishes stopping."));
         co_return false;
     }
-    if (m_writer.state().isActionBusy)
-        co_return false;
     const QPointer<QueuedTimerPath> self(this);
-    const BusyScope busy(*this, m_writer, &TrackerStateWriter::setIsActionBusy);
-    m_context.countCommand();
-    const ResponseContext context = m_context.responseContext();
-
-    const std::optional<QueuedAction> action = m_savedActions.record(
-        ActionKind::start, [&](const JsonEncoder& encoder) { return encoder.encode(request); }, std::nullopt);
-    if (!action)
+    const std::optional<RecordedCommand> command = m_savedActions.beginCommand(
+        *this, ActionKind::start, [&](const JsonEncoder& encoder) { return encoder.encode(request); }, std::nullopt);
+    if (!command)
         co_return false;
-    m_ledger.setPendingStart(*action, request);
+    const ResponseContext& context = command->context;
+    m_ledger.setPendingStart(command->action, request);
 
-    const std::optional<SentAction> sent = co_await m_savedActions.send(
-        *action, context, [&](QString key) { return SavedActions::entryAnswer(m_api.start(request, std::move(key))); });
+    const std::optional<SentAction> sent = co_await m_savedActions.send(command->action, context,
+        [&](QString key) { return SavedActions::entryAnswer(m_api.start(request, std::move(key))); });
     if (!self || !sent)
         co_return false;
     if (!sent->answered) {
         // A kept start leaves its placeholder showing until the replay settles it.
         if (!sent->kept && m_context.isCurrent(context))
-            m_ledger.clearPendingStart(action->id);
+            m_ledger.clearPendingStart(command->action.id);
         co_return sent->kept;
     }
 
@@ -82,7 +76,7 @@ QCoro::Task<bool> QueuedTimerPath::start(StartTimerRequest request, Assignment a
         assignment.taskName);
     if (!m_context.isCurrent(context))
         co_return false;
-    m_ledger.clearPendingStart(action->id);
+    m_ledger.clearPendingStart(command->action.id);
     const bool applied = m_ledger.apply(started, context);
     if (applied)
         m_writer.setLastError(std::nullopt);
@@ -96,22 +90,17 @@ QCoro::Task<void> QueuedTimerPath::stop(TimeEntry stopping)
             QStringLiteral("The offline start is waiting to sync. Stop it after the start reaches the server."));
         co_return;
     }
-    if (m_writer.state().isActionBusy)
-        co_return;
     const QPointer<QueuedTimerPath> self(this);
-    const BusyScope busy(*this, m_writer, &TrackerStateWriter::setIsActionBusy);
-    m_context.countCommand();
-    const ResponseContext context = m_context.responseContext();
-
-    const std::optional<QueuedAction> action = m_savedActions.record(
-        ActionKind::stop, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { stopping.id }); },
+    const std::optional<RecordedCommand> command = m_savedActions.beginCommand(
+        *this, ActionKind::stop, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { stopping.id }); },
         stopping.id);
-    if (!action)
+    if (!command)
         co_return;
+    const ResponseContext& context = command->context;
     // From here the entry is presented as stopped at this moment.
-    m_ledger.setPendingStop(stopping.id, action->createdAt);
+    m_ledger.setPendingStop(stopping.id, command->action.createdAt);
 
-    const std::optional<SentAction> sent = co_await m_savedActions.send(*action, context,
+    const std::optional<SentAction> sent = co_await m_savedActions.send(command->action, context,
         [&](QString key) { return SavedActions::entryAnswer(m_api.stop(stopping.id, std::move(key))); });
     if (!self || !sent)
         co_return;
@@ -135,20 +124,15 @@ QCoro::Task<bool> QueuedTimerPath::resume(TimeEntry entry)
             QStringLiteral("The offline start is waiting to sync. Resume is unavailable until it reaches the server."));
         co_return false;
     }
-    if (m_writer.state().isActionBusy)
-        co_return false;
     const QPointer<QueuedTimerPath> self(this);
-    const BusyScope busy(*this, m_writer, &TrackerStateWriter::setIsActionBusy);
-    m_context.countCommand();
-    const ResponseContext context = m_context.responseContext();
-
-    const std::optional<QueuedAction> action = m_savedActions.record(
-        ActionKind::restart, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },
+    const std::optional<RecordedCommand> command = m_savedActions.beginCommand(
+        *this, ActionKind::restart, [&](const JsonEncoder& encoder) { return encoder.encode(StopAction { entry.id }); },
         entry.id);
-    if (!action)
+    if (!command)
         co_return false;
+    const ResponseContext& context = command->context;
 
-    const std::optional<SentAction> sent = co_await m_savedActions.send(*action, context,
+    const std::optional<SentAction> sent = co_await m_savedActions.send(command->action, context,
         [&](QString key) { return SavedActions::entryAnswer(m_api.restart(entry.id, std::move(key))); });
     if (!self || !sent)
         co_return false;

@@ -46,7 +46,7 @@ std::optional<StartTimerRequest> startRequestOf(const QueuedAction& action, cons
 } // namespace
 
 SavedActions::SavedActions(
-    TrackerStateWriter& writer, const SessionContext& context, EntryLedger& ledger, Services services, Hooks hooks)
+    TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, Services services, Hooks hooks)
     : m_writer(writer)
     , m_context(context)
     , m_ledger(ledger)
@@ -73,6 +73,20 @@ std::optional<QueuedAction> SavedActions::record(ActionKind kind,
         .ownerUserID = visibleOwnerID(),
         .attempts = 0,
     };
+}
+
+std::optional<RecordedCommand> SavedActions::beginCommand(QObject& owner, ActionKind kind,
+    const std::function<QByteArray(const JsonEncoder&)>& encodeBody, std::optional<QString> expectedEntryID)
+{
+    if (m_writer.state().isActionBusy)
+        return std::nullopt;
+    BusyScope busy(owner, m_writer, &TrackerStateWriter::setIsActionBusy);
+    m_context.countCommand();
+    const ResponseContext context = m_context.responseContext();
+    std::optional<QueuedAction> action = record(kind, encodeBody, std::move(expectedEntryID));
+    if (!action)
+        return std::nullopt;
+    return RecordedCommand { std::move(busy), context, std::move(*action) };
 }
 
 std::optional<QString> SavedActions::visibleOwnerID() const

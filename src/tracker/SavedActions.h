@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActionKind.h"
+#include "BusyScope.h"
 #include "QueueConflict.h"
 #include "QueuedAction.h"
 #include "ResponseContext.h"
@@ -36,6 +37,14 @@ struct SentAction {
     std::exception_ptr failure = nullptr;
 };
 
+// A command under way whose action is saved before it is sent: it holds the busy flag for as long
+// as the caller keeps this, and its action was recorded under `context`.
+struct RecordedCommand {
+    BusyScope busy;
+    ResponseContext context;
+    QueuedAction action;
+};
+
 // The saved-action queue as the current owner sees it: recording a user action, showing the
 // owner's pending actions and conflicts, and deciding what becomes of an action whose call to the
 // server failed. The queue works synchronously once it is open, so nothing here waits for it but
@@ -56,12 +65,18 @@ public:
     };
 
     SavedActions(
-        TrackerStateWriter& writer, const SessionContext& context, EntryLedger& ledger, Services services, Hooks hooks);
+        TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, Services services, Hooks hooks);
 
     // A user action recorded now under the present session, its body written by `encodeBody` with
     // the organisation's settings; none when the body cannot be written, with that refusal shown.
     std::optional<QueuedAction> record(ActionKind kind, const std::function<QByteArray(const JsonEncoder&)>& encodeBody,
         std::optional<QString> expectedEntryID);
+    // The opening of a command whose action is saved before it is sent: none while another command
+    // runs. Otherwise the command takes the busy flag (nothing is written to it once `owner`, the
+    // part running the command, is gone), is counted, and records its action under the present
+    // context; none, with the flag released again, when the action cannot be recorded.
+    std::optional<RecordedCommand> beginCommand(QObject& owner, ActionKind kind,
+        const std::function<QByteArray(const JsonEncoder&)>& encodeBody, std::optional<QString> expectedEntryID);
 
     std::optional<QString> visibleOwnerID() const;
     bool includeUnownedActions() const;
@@ -90,7 +105,7 @@ private:
     QCoro::Task<bool> keepForRetry(const QueuedAction& action, bool rateLimited, const ResponseContext& context);
 
     TrackerStateWriter& m_writer;
-    const SessionContext& m_context;
+    SessionContext& m_context;
     EntryLedger& m_ledger;
     Services m_services;
     Hooks m_hooks;

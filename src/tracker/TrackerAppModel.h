@@ -263,8 +263,9 @@ private:
     // The parts that share the published state and the session context; made right after the
     // context.
     void buildModelParts(const TrackerAppModelDependencies& dependencies);
-    // The entries, saved actions and commands; synchronisation; following the session; the parts
-    // over the desktop's services (preferences, reminders, idle, export).
+    // The entries, saved actions and commands; synchronisation (with the idle prompts, which a
+    // replayed decision settles); following the session; the parts over the desktop's services
+    // (preferences, export).
     void buildCommandParts();
     void buildSyncParts();
     void buildSessionFollower();
@@ -278,8 +279,6 @@ private:
     // Fetches the server's state and applies it under `context`, one refresh at a time: a call
     // for the running refresh's context waits for it, any other call asks for one more.
     QCoro::Task<void> refresh(ResponseContext context);
-    // The synchronisation bookkeeping the reconcile loop's back-off reads.
-    void recordSyncSuccess();
     // Counts a failed synchronisation (`error` none when it was not the server's).
     void recordSyncFailure(const std::optional<APIError>& error);
 
@@ -354,6 +353,9 @@ private:
     std::unique_ptr<SyncEngine> m_sync;
     // Sleeps, runs a pass, sleeps again, for the model's lifetime.
     std::unique_ptr<ReconcileLoop> m_loop;
+    std::unique_ptr<LongTimerReminder> m_reminder;
+    // Idle prompts, the decisions on them and the saved idle reviews.
+    std::unique_ptr<IdleCoordinator> m_idle;
     // Replaying the saved actions, and the live event stream.
     std::unique_ptr<ActionReplay> m_replay;
     std::unique_ptr<EventStreamFollower> m_events;
@@ -361,9 +363,6 @@ private:
     std::unique_ptr<SessionFollower> m_follower;
     // The local and the shared preferences.
     std::unique_ptr<PreferencesController> m_preferences;
-    std::unique_ptr<LongTimerReminder> m_reminder;
-    // Idle prompts, the decisions on them and the saved idle reviews.
-    std::unique_ptr<IdleCoordinator> m_idle;
     std::unique_ptr<DiagnosticsExport> m_diagnosticsExport;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // The subscriptions to the session manager, the idle monitor and the desktop's notices.

@@ -167,24 +167,38 @@ void TrackerAppModel::buildSyncParts()
             .stopEventStream = [this] { m_events->stopEventStream(); },
             .updateEventStreamState = [this] { m_events->updateEventStreamState(); },
         });
-    m_replay = std::make_unique<ActionReplay>(m_writer, *m_context, *m_ledger, *m_savedActions,
-        // Replays never pass through the offline layer and its checks.
-        ActionReplay::Services { .queue = *m_queue, .server = m_offlineLayer ? *m_productionAPI : *m_api },
-        ActionReplay::Hooks {
-            .recordSyncSuccess = [this] { recordSyncSuccess(); },
-            .recordSyncFailure = [this](const std::optional<APIError>& error) { recordSyncFailure(error); },
-            .forgetSettledIdlePrompts
-            = [this](const QString& entryID,
-                  const IdleResolutionRequest& decision) { m_idle->forgetSettledIdlePrompts(entryID, decision); },
-            .refresh = [this](ResponseContext context) { return refresh(context); },
+    // The idle part comes before the replay, which forgets the saved prompts a replayed decision
+    // settles; it refreshes and wakes the loop itself. The reminder is checked on its polls.
+    m_reminder = std::make_unique<LongTimerReminder>(m_writer, *m_context,
+        LongTimerReminder::Services { .clock = m_clock,
+            .idleMonitor = m_idleMonitor,
+            .uuids = m_uuids,
+            .preferencesStore = *m_preferencesStore,
+            .httpClient = m_httpClient,
+            .notifications = m_notifications,
+            .publicEdition = m_publicEdition,
+            .observesSystemEvents = m_observesSystemEvents });
+    m_idle = std::make_unique<IdleCoordinator>(m_writer, *m_context, *m_ledger, *m_savedActions,
+        IdleCoordinator::Parts { .edits = *m_edits, .reminder = *m_reminder, .sync = *m_sync, .loop = *m_loop },
+        IdleCoordinator::Services { .clock = m_clock,
+            .uuids = m_uuids,
+            .idleMonitor = m_idleMonitor,
+            .api = *m_api,
+            .preferencesStore = *m_preferencesStore,
+            .offlineLayer = m_offlineLayer,
+            .httpClient = m_httpClient },
+        IdleCoordinator::Hooks {
+            .syncTrackingPreferences = [this] { m_preferences->startTrackingPreferencesSync(); },
         });
+    m_replay = std::make_unique<ActionReplay>(m_writer, *m_context, *m_ledger, *m_savedActions,
+        ActionReplay::Parts { .sync = *m_sync, .idle = *m_idle },
+        // Replays never pass through the offline layer and its checks.
+        ActionReplay::Services { .queue = *m_queue, .server = m_offlineLayer ? *m_productionAPI : *m_api });
     m_events = std::make_unique<EventStreamFollower>(m_writer, *m_context,
+        EventStreamFollower::Parts { .sync = *m_sync, .loop = *m_loop },
         EventStreamFollower::Services { .clock = m_clock, .client = m_eventStreamClient.get() },
         EventStreamFollower::Hooks {
-            .reconcilePaused = [this] { return m_loop->isPaused(); },
-            .rescheduleReconcileLoop = [this] { m_loop->reschedule(); },
             .networkChanged = [this](bool available) { return networkChanged(available); },
-            .refresh = [this](ResponseContext context) { return refresh(context); },
         });
 }
 
@@ -206,6 +220,7 @@ void TrackerAppModel::buildSessionFollower()
 void TrackerAppModel::buildServiceParts(const TrackerAppModelDependencies& dependencies)
 {
     m_preferences = std::make_unique<PreferencesController>(m_writer, *m_context,
+        PreferencesController::Parts { .ledger = *m_ledger, .idle = *m_idle },
         PreferencesController::Services {
             .preferencesStore = *m_preferencesStore,
             .launchAtLogin = m_launchAtLogin,
@@ -214,33 +229,6 @@ void TrackerAppModel::buildServiceParts(const TrackerAppModelDependencies& depen
             .uuids = m_uuids,
             .httpClient = m_httpClient,
             .observesSystemEvents = m_observesSystemEvents,
-        },
-        PreferencesController::Hooks {
-            .retireStaleIdlePrompt = [this] { m_ledger->retireStaleIdlePrompt(); },
-            .acknowledgeSettledIdle
-            = [this](ResponseContext context) { return m_idle->acknowledgeSettledIdle(context); },
-        });
-    m_reminder = std::make_unique<LongTimerReminder>(m_writer, *m_context,
-        LongTimerReminder::Services { .clock = m_clock,
-            .idleMonitor = m_idleMonitor,
-            .uuids = m_uuids,
-            .preferencesStore = *m_preferencesStore,
-            .httpClient = m_httpClient,
-            .notifications = m_notifications,
-            .publicEdition = m_publicEdition,
-            .observesSystemEvents = m_observesSystemEvents });
-    m_idle = std::make_unique<IdleCoordinator>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_edits, *m_reminder,
-        IdleCoordinator::Services { .clock = m_clock,
-            .uuids = m_uuids,
-            .idleMonitor = m_idleMonitor,
-            .api = *m_api,
-            .preferencesStore = *m_preferencesStore,
-            .offlineLayer = m_offlineLayer,
-            .httpClient = m_httpClient },
-        IdleCoordinator::Hooks {
-            .refresh = [this](ResponseContext context) { return refresh(std::move(context)); },
-            .requestImmediateReconcile = [this] { requestImmediateReconcile(); },
-            .syncTrackingPreferences = [this] { m_preferences->startTrackingPreferencesSync(); },
         });
     m_diagnosticsExport = std::make_unique<DiagnosticsExport>(m_writer, *m_context,
         DiagnosticsExport::Services { .dialogs = dependencies.services.exportDialogs,

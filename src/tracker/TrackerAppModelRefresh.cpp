@@ -27,11 +27,6 @@ QCoro::Task<void> TrackerAppModel::refresh(ResponseContext context)
     return m_sync->refresh(std::move(context));
 }
 
-void TrackerAppModel::recordSyncSuccess()
-{
-    m_sync->recordSyncSuccess();
-}
-
 void TrackerAppModel::recordSyncFailure(const std::optional<APIError>& error)
 {
     m_sync->recordSyncFailure(error);

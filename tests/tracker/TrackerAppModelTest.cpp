@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace tallyfern;
@@ -94,6 +95,37 @@ TEST_F(TrackerAppModelTest, EveryWriteOfPublishedStateEmitsAlsoWhenTheValueIsEqu
     EXPECT_EQ(model->state().note, QStringLiteral("Planning"));
     EXPECT_EQ(model->state().selectedAssignment->id, QStringLiteral("p:t"));
     EXPECT_FALSE(model->state().lastError);
+}
+
+// Views read these values through the model and re-read them on changed(), like the model's own
+// state: a change of any of them must reach the model's observers.
+TEST_F(TrackerAppModelTest, AChangeOfAServiceValueViewsReadEmitsChanged)
+{
+    build();
+    settle();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    // The signing-out flag and the updater's availability are written only by a sign-out and by
+    // an update backend; their services announce them here as they would then.
+    const Case cases[] = {
+        { "the session manager signs out", [this] { emit auth->isSigningOutChanged(true); } },
+        { "launch at login is turned on", [this] { launchAtLogin.setEnabled(true); } },
+        { "the updater explains why it cannot check", [this] { model->checkForUpdates(); } },
+        { "the updater becomes available", [this] { emit updater.isAvailableChanged(); } },
+        { "the shortcut gets another binding",
+            [this] {
+                shortcuts.setBinding(ShortcutBinding { 17, ShortcutBinding::controlFlag });
+            } },
+        { "the global grab is lost", [this] { grabber.reportStatus(GrabStatus::Failed); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = changes;
+        c.change();
+        EXPECT_GT(changes, before);
+    }
 }
 
 TEST_F(TrackerAppModelTest, WritingIsOfflineWakesTheReconcileLoopOnlyOnAChange)
