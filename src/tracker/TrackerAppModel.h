@@ -274,8 +274,6 @@ private:
     void wireServices();
     void startBackgroundWork(const TrackerAppModelServices::NetworkMonitorFactory& makeNetworkMonitor);
 
-    // Copies the offline layer's status into the published offline state.
-    void showOfflineStatus(const OfflineTrackingStatus& status);
     // Fetches the server's state and applies it under `context`, one refresh at a time: a call
     // for the running refresh's context waits for it, any other call asks for one more.
     QCoro::Task<void> refresh(ResponseContext context);
@@ -301,8 +299,6 @@ private:
     // runs a pass at once and refreshes. Nothing without the offline layer.
     QCoro::Task<void> networkChanged(bool available);
 
-    // Wakes the reconcile loop to choose a new delay without a pass (unless one was asked for).
-    void rescheduleReconcileLoop();
     // Wakes the loop for a pass at once.
     void requestImmediateReconcile();
     QCoro::Task<void> initialSync(AuthState state, ResponseContext context);

@@ -14,11 +14,6 @@
 
 namespace tallyfern {
 
-void TrackerAppModel::showOfflineStatus(const OfflineTrackingStatus& status)
-{
-    m_sync->showOfflineStatus(status);
-}
-
 QCoro::Task<void> TrackerAppModel::showSavedOfflineStatus(ResponseContext context)
 {
     return m_sync->showSavedOfflineStatus(std::move(context));

@@ -9,11 +9,6 @@
 
 namespace tallyfern {
 
-void TrackerAppModel::rescheduleReconcileLoop()
-{
-    m_loop->reschedule();
-}
-
 void TrackerAppModel::requestImmediateReconcile()
 {
     m_loop->requestImmediate();
