@@ -191,6 +191,8 @@ void MenuBarController::popoverDidClose()
     m_model.freezeIdleDecision(m_clock.now());
     if (const std::optional<IdlePrompt> prompt = m_model.activeIdlePrompt())
         m_idlePresentation.remember(prompt->id);
+    // Nothing to record about sheets: a popover closed with a sheet still attached, or a click on
+    // it while its sheet hides, cannot happen here, since every overlay is drawn inside it.
 }
 
 void MenuBarController::updateTicker(bool running)
