@@ -88,9 +88,11 @@ void StatusNotifierItem::registerWithWatcher()
     QDBusMessage call = QDBusMessage::createMethodCall(
         watcherService, watcherPath, watcherService, QStringLiteral("RegisterStatusNotifierItem"));
     call << m_serviceName;
+    m_registering = true;
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
+        m_registering = false;
         const QDBusPendingReply<> reply = *finished;
         if (reply.isError())
             qCWarning(lcTray) << "The panel refused the tray item:" << reply.error().name();
@@ -109,7 +111,7 @@ void StatusNotifierItem::setRegistered(bool registered)
 
 void StatusNotifierItem::updateFallback()
 {
-    if (m_registered) {
+    if (m_registered || m_registering) {
         if (m_fallback)
             m_fallback->hide();
         return;

@@ -58,6 +58,9 @@ private:
     std::vector<QImage> m_fallbackIcons;
     Appearance m_appearance;
     bool m_registered = false;
+    // A registration was sent and its answer has not come: the panel may show the item any
+    // moment, so no stand-in appears meanwhile (it would show a second icon).
+    bool m_registering = false;
 };
 
 } // namespace tallyfern

@@ -128,6 +128,20 @@ TEST_F(StatusNotifierItemTest, RegistersAndShowsItsAppearanceToThePanel)
     EXPECT_EQ(pixmaps[0].bytes.left(4), QByteArray("\xff\x7a\x29\xf5", 4));
 }
 
+TEST_F(StatusNotifierItemTest, NoStandInShowsWhileThePanelIsTakingTheItem)
+{
+    ASSERT_TRUE(watcher.start());
+    StatusNotifierItem item(QDBusConnection::sessionBus());
+    // The first appearance comes before the panel's answer, as it does at start.
+    item.setAppearance(appearance(QStringLiteral("0:05")));
+    EXPECT_FALSE(item.showsFallback());
+    ASSERT_TRUE(processEventsUntil([&] { return item.isRegistered(); }));
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(item.showsFallback());
+    // One icon on the panel: ours, not also Qt's stand-in.
+    EXPECT_EQ(watcher.registered(), QStringList { item.serviceName() });
+}
+
 TEST_F(StatusNotifierItemTest, ThePanelsClicksArriveWithTheirPoint)
 {
     ASSERT_TRUE(watcher.start());
