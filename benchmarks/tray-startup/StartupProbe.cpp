@@ -131,13 +131,16 @@ public:
     }
 
     // The program's next registration; nullopt at the deadline. Fails when the program ends first.
-    std::optional<Registration> next(pid_t program, Nanoseconds deadline)
+    // With orUnknown, a registration whose sender had left the bus before the watcher could ask
+    // for its process (pid 0) counts too: one program runs at a time, so it can only be this one's.
+    std::optional<Registration> next(pid_t program, Nanoseconds deadline, bool orUnknown = false)
     {
         while (true) {
             while (const std::optional<std::string> line = nextLine()) {
                 std::istringstream fields(*line);
                 Registration registration;
-                if (fields >> registration.pid >> registration.at && belongsTo(registration.pid, program))
+                if (fields >> registration.pid >> registration.at
+                    && (belongsTo(registration.pid, program) || (orUnknown && registration.pid == 0)))
                     return registration;
             }
             int status = 0;
@@ -156,7 +159,7 @@ public:
     int countUntil(pid_t program, Nanoseconds deadline)
     {
         int count = 0;
-        while (next(program, deadline))
+        while (next(program, deadline, true))
             ++count;
         return count;
     }
