@@ -1,0 +1,333 @@
+#include "AppDelegate.h"
+#include "AuthManager.h"
+#include "DurationFormatter.h"
+#include "FakeAuthorizationClient.h"
+#include "FakeService.h"
+#include "FakeTokenStore.h"
+#include "HTTPTimeTrackerAPI.h"
+#include "MenuBarController.h"
+#include "OAuthConfiguration.h"
+#include "OfflineTrackingAPI.h"
+#include "OfflineTrackingStore.h"
+#include "PopoverWindow.h"
+#include "ProcessEvents.h"
+#include "StatusNotifierItem.h"
+#include "StatusNotifierTypes.h"
+#include "SystemClock.h"
+#include "TrackerAppModel.h"
+#include "UnlockedKeyring.h"
+#include "UuidSource.h"
+#include "XfcePanel.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+using namespace tallyfern;
+
+namespace {
+
+const QByteArray statePath = "/api/v1/time/state?offline=true";
+const QByteArray uploadPath = "/api/v1/time/offline";
+const QByteArray preferencesPath = "/api/v1/me/tracking-preferences";
+
+const QString stopToolTip = QStringLiteral("Stop timer, or click the time to open Tallyfern");
+const QString resumeToolTip = QStringLiteral("Resume timer, or click the time to open Tallyfern");
+
+QByteArray wireDate(Instant at)
+{
+    return at.toDateTimeUtc().toString(Qt::ISODate).toUtf8();
+}
+
+// The tracker state the service answers: one assignment, the day's `entries`, and the timer
+// `current` when one runs. The work date is today's in the organisation's zone (UTC).
+QByteArray serverState(const QByteArray& revision, const QByteArray& entries, const QByteArray& current = {})
+{
+    const QByteArray today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toUtf8();
+    QByteArray state = R"({"offlineRevision": ")" + revision + R"(", "serverDate": ")"
+        + wireDate(Instant::fromDateTime(QDateTime::currentDateTimeUtc())) + R"(", "assignments": [{"id": "a1", )"
+        + R"("projectId": "p1", "projectName": "Fern", "clientName": "Glade", "taskId": "t1", "taskName": "Dig"}], )"
+        + R"("organizationSettings": {"timezone": "UTC", "weekStartsOn": 1}, "todayEntries": [)" + entries
+        + R"(], "weekEntries": [)" + entries + "]";
+    if (!current.isEmpty())
+        state += R"(, "current": )" + current;
+    state.replace("@TODAY@", today);
+    return state + '}';
+}
+
+QByteArray runningTimer(Instant startedAt)
+{
+    return R"({"id": "srv-timer", "entryId": "srv-entry", "offlineVersion": "v1", "status": "running", )"
+           R"("projectId": "p1", "taskId": "t1", "note": "Digging", "workDate": "@TODAY@", "startedAt": ")"
+        + wireDate(startedAt) + R"(", "totalDurationSeconds": 0, "segments": [{"id": "seg-1", "startedAt": ")"
+        + wireDate(startedAt) + R"("}], "project": {"id": "p1", "name": "Fern"}, "task": {"id": "t1", "name": "Dig"}})";
+}
+
+QByteArray stoppedEntry(Instant startedAt, Instant endedAt)
+{
+    return R"({"id": "srv-entry", "timerId": "srv-timer", "projectId": "p1", "taskId": "t1", "note": "Digging", )"
+           R"("workDate": "@TODAY@", "startedAt": ")"
+        + wireDate(startedAt) + R"(", "endedAt": ")" + wireDate(endedAt) + R"(", "durationSeconds": )"
+        + QByteArray::number(endedAt.wholeSecondsSince(startedAt))
+        + R"(, "project": {"id": "p1", "name": "Fern"}, "task": {"id": "t1", "name": "Dig"}})";
+}
+
+// Reads the item's properties and calls its methods as the panel does, over a connection of its
+// own. The item answers on this thread, so every call lets the event loop run while it waits.
+class ItemClient {
+public:
+    explicit ItemClient(QString service)
+        : m_service(std::move(service))
+        , m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("item-client")))
+    { }
+    ~ItemClient() { QDBusConnection::disconnectFromBus(QStringLiteral("item-client")); }
+
+    QString label() const { return property(QStringLiteral("XAyatanaLabel")).toString(); }
+    StatusNotifierToolTip toolTip() const
+    {
+        const QVariant value = property(QStringLiteral("ToolTip"));
+        return value.canConvert<QDBusArgument>() ? qdbus_cast<StatusNotifierToolTip>(value.value<QDBusArgument>())
+                                                 : StatusNotifierToolTip {};
+    }
+
+    void click(const QString& method, QPoint at) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            m_service, StatusNotifierItem::itemPath, QStringLiteral("org.kde.StatusNotifierItem"), method);
+        message << at.x() << at.y();
+        m_connection.call(message, QDBus::NoBlock);
+    }
+
+private:
+    QVariant property(const QString& name) const
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(m_service, StatusNotifierItem::itemPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        call << QStringLiteral("org.kde.StatusNotifierItem") << name;
+        const QDBusPendingCall pending = m_connection.asyncCall(call);
+        if (!processEventsUntil([&] { return pending.isFinished(); }) || pending.isError()
+            || pending.reply().arguments().isEmpty())
+            return {};
+        return pending.reply().arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
+    QString m_service;
+    QDBusConnection m_connection;
+};
+
+// Where the panel drew the running timer's icon: the centre of the violet pixels along the top of
+// the screen; none while there are none.
+std::optional<QPoint> violetIconOnThePanel()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QImage strip = screen->grabWindow(0, 0, 0, screen->geometry().width(), XfcePanel::height).toImage();
+    QRect found;
+    for (int y = 0; y < strip.height(); ++y) {
+        for (int x = 0; x < strip.width(); ++x) {
+            const QColor pixel = strip.pixelColor(x, y);
+            if (qAbs(pixel.red() - 122) < 20 && qAbs(pixel.green() - 41) < 20 && qAbs(pixel.blue() - 245) < 20)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.center();
+}
+
+// For people to look at: the whole screen as ImageMagick sees it, in the build folder.
+QString keepScreenshot(const QString& name)
+{
+    const QDir folder(QStringLiteral(TALLYFERN_BUILD_DIR "/screenshots"));
+    folder.mkpath(QStringLiteral("."));
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    QFile::remove(path);
+    QProcess import;
+    import.start(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), path });
+    // The panel may read the item's properties meanwhile: the event loop keeps running.
+    if (!import.waitForStarted() || !processEventsUntil([&] { return import.state() == QProcess::NotRunning; })
+        || import.exitCode() != 0)
+        return {};
+    return path;
+}
+
+// The application as `main` builds it, on the test's display and session bus beside a real
+// xfce4-panel, with what reaches the network and the keyring replaced: the HTTP client and the
+// offline layer talk to the fake service on loopback, the session manager reads a saved session
+// from memory, and the data folder is the test's own. The saved actions' key is the keyring's,
+// an unlocked one of the test's own.
+class PanelEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(directory.isValid());
+        ASSERT_TRUE(panel.start()) << panel.failure().toStdString();
+        // The saved actions' key is the keyring's; a locked keyring would prompt on the screen.
+        ASSERT_TRUE(keyring.start()) << keyring.failure().toStdString();
+        learnWhetherThePanelHostsItems();
+        service.on("GET", preferencesPath)
+            .reply(200, R"({"revision": "p1", "preferences": {"seconds": false, "idleMinutes": 5}})");
+        service.on("GET", statePath).reply(200, serverState("r1", {}, runningTimer(timerStart)));
+
+        http = std::make_unique<HTTPTimeTrackerAPI>(
+            service.baseUrl(), std::nullopt, nullptr, false, HTTPClientDependencies { clock, uuids });
+        layer = std::make_unique<OfflineTrackingAPI>(*http,
+            OfflineTrackingStore(directory.filePath(QStringLiteral("offline-tracking")), QByteArray(32, 'k')), clock,
+            uuids);
+        delegate = std::make_unique<AppDelegate>(QStringList { QStringLiteral("tallyfern") },
+            AppDelegate::Substitutes {
+                .api = TrackerAppModelDependencies::CustomAPI { .api = *layer,
+                    .offlineLayer = layer.get(),
+                    .httpClient = http.get() },
+                .authFactory =
+                    [this](const OAuthConfiguration& oauth) {
+                        tokenStore.saved = UserSession { QStringLiteral("user-7"),
+                            QStringLiteral("user-7@fernbrook.example"), QStringLiteral("Ada"),
+                            QStringLiteral("secret-token"), clock.now().addSeconds(qint64(8 * 3600)), std::nullopt,
+                            oauth.isPublicCustomer() ? std::optional(QStringLiteral("ws-1")) : std::nullopt,
+                            std::nullopt };
+                        return std::make_unique<AuthManager>(oauth, tokenStore, authorizationClient, clock);
+                    },
+                .dataFolder = directory.filePath(QStringLiteral("data")),
+            });
+    }
+
+    // Qt looks once per process whether a panel's watcher is on the bus, the first time a tray
+    // icon is asked about, and keeps what it built for that, the watcher's interface description
+    // included, until the process ends. Asked here, where the leak checker is told that this is
+    // meant to stay, rather than inside the launch, whose own allocations it keeps checking.
+    static void learnWhetherThePanelHostsItems()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        const __lsan::ScopedDisabler keptUntilTheEnd;
+#endif
+        QSystemTrayIcon::isSystemTrayAvailable();
+    }
+
+    // Runs the event loop until the item's label and tooltip show the running timer, and checks
+    // that they show its time: the text of the elapsed time read just before or just after.
+    void expectTheRunningTime(const ItemClient& item)
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return item.toolTip().title == stopToolTip; }));
+        const QString before = elapsedText();
+        const QString label = item.label();
+        const StatusNotifierToolTip toolTip = item.toolTip();
+        const QString after = elapsedText();
+        EXPECT_TRUE(label == before || label == after) << label.toStdString() << " " << before.toStdString();
+        EXPECT_TRUE(toolTip.description == QStringLiteral("Stop timer; current time ") + before
+            || toolTip.description == QStringLiteral("Stop timer; current time ") + after)
+            << toolTip.description.toStdString();
+    }
+
+    QString elapsedText() const
+    {
+        return DurationFormatter::shortClock(clock.now().wholeSecondsSince(timerStart), false);
+    }
+
+    // The upload that carried the stop of the server's timer, when one arrived.
+    std::optional<QJsonObject> stopUpload() const
+    {
+        for (const FakeService::Request& request : service.requests()) {
+            if (request.method != "POST" || request.target != uploadPath)
+                continue;
+            for (const QJsonValue event : QJsonDocument::fromJson(request.body).object()["events"].toArray())
+                if (event["kind"].toString() == QStringLiteral("stop"))
+                    return event.toObject();
+        }
+        return std::nullopt;
+    }
+
+    QTemporaryDir directory;
+    FakeService service;
+    SystemClock clock;
+    SystemUuidSource uuids;
+    // An hour and a half and twenty seconds ago, to the second: the minutes the item shows stay
+    // the same for a while.
+    const Instant timerStart = Instant::fromUnix(clock.now().seconds() - (90 * 60 + 20));
+    FakeTokenStore tokenStore;
+    FakeAuthorizationClient authorizationClient;
+    std::unique_ptr<HTTPTimeTrackerAPI> http;
+    std::unique_ptr<OfflineTrackingAPI> layer;
+    XfcePanel panel;
+    UnlockedKeyring keyring;
+    // Released first: the model reads the layer and the client, and its item leaves the panel.
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(PanelEndToEnd, TheItemShowsTheRunningTimeOnThePanelStopsItAndOpensThePopover)
+{
+    ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
+    StatusNotifierItem* tray = delegate->trayItem();
+    MenuBarController* controller = delegate->menuBarController();
+    ASSERT_TRUE(tray && controller);
+
+    // The panel's own watcher lists the item, and the panel draws its icon.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const std::optional<QStringList> items = panel.registeredItems();
+        return items && items->filter(tray->serviceName()).size() == 1;
+    })) << panel.log().toStdString();
+    ItemClient item(tray->serviceName());
+    expectTheRunningTime(item);
+    std::optional<QPoint> icon;
+    ASSERT_TRUE(processEventsUntil([&] { return (icon = violetIconOnThePanel()).has_value(); }))
+        << panel.log().toStdString();
+
+    // The secondary click stops the timer at the service, without opening the popover. It comes
+    // once the refresh after signing in has ended, as a user's would: a stop during its last
+    // steps is sent only by the next pass of the model's reconcile loop.
+    const TrackerAppModel& model = delegate->model();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return service.requestCount() >= 2 && !model.state().isSyncing
+            && controller->currentState().isActionAvailable();
+    }));
+    service.on("POST", uploadPath).reply(200, R"({"revision": "r2"})");
+    service.on("GET", statePath).reply(200, serverState("r2", stoppedEntry(timerStart, clock.now())));
+    item.click(QStringLiteral("SecondaryActivate"), *icon);
+    std::optional<QJsonObject> stop;
+    ASSERT_TRUE(processEventsUntil([&] { return (stop = stopUpload()).has_value(); }));
+    EXPECT_EQ((*stop)["entryId"].toString(), QStringLiteral("srv-timer"));
+    EXPECT_EQ((*stop)["expectedVersion"].toString(), QStringLiteral("v1"));
+    EXPECT_TRUE(processEventsUntil([&] { return item.toolTip().title == resumeToolTip; }));
+    EXPECT_FALSE(controller->popover().isVisible());
+
+    // The primary click opens the popover, hanging from the icon.
+    item.click(QStringLiteral("Activate"), *icon);
+    PopoverWindow& popover = controller->popover();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return popover.isVisible() && popover.windowHandle() && popover.windowHandle()->isExposed(); }));
+    const QRect placed = popover.frameGeometry();
+    EXPECT_GT(placed.top(), icon->y());
+    EXPECT_LE(placed.left(), icon->x());
+    EXPECT_GE(placed.right(), icon->x());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(placed));
+
+    const QString screenshot = keepScreenshot(QStringLiteral("panel-end-to-end"));
+    ASSERT_FALSE(screenshot.isEmpty());
+    std::cout << "Screenshot of the panel and the popover: " << screenshot.toStdString() << std::endl;
+}
+
+} // namespace
