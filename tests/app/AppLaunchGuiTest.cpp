@@ -5,6 +5,7 @@
 #include "ServerConfiguration.h"
 #include "ServerDeployment.h"
 #include "SingleInstanceService.h"
+#include "StubBrowser.h"
 #include "SystemClock.h"
 
 #include <QDBusConnection>
@@ -159,13 +160,7 @@ class AppLaunch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tools.isValid());
-        ASSERT_TRUE(QDir(tools.path()).mkdir(QStringLiteral("bin")));
-        QFile opener(tools.filePath(QStringLiteral("bin/xdg-open")));
-        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-        opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/../opened\"\n");
-        opener.close();
-        ASSERT_TRUE(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(browser.install());
 
         QTcpServer closed;
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -194,8 +189,7 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
-        environment.insert(QStringLiteral("PATH"),
-            tools.filePath(QStringLiteral("bin")) + u':' + environment.value(QStringLiteral("PATH")));
+        browser.addTo(environment);
         environment.insert(QStringLiteral("TALLYFERN_TEST_PROXY_PORT"), QString::number(refusingPort));
         // The frames of background tasks still waiting when the program ends (the sign-in waiting
         // for the browser, the idle monitor's next look) are left to the system, as in every run;
@@ -220,7 +214,7 @@ protected:
         return files;
     }
 
-    QTemporaryDir tools;
+    StubBrowser browser;
     quint16 refusingPort = 0;
     // A deque: a reference to an application stays valid while more are started.
     std::deque<LaunchedApplication> launches;
@@ -249,7 +243,7 @@ TEST_F(AppLaunch, TheSmokeTestOptionInAnyPositionStartsNothingAndWritesNothing)
         // No model was built: no server, no sign-in, no history, no settings.
         EXPECT_EQ(smoke.output.trimmed(), smokeTestLine);
         EXPECT_EQ(filesUnder(smoke.home->path()).join(u' ').toStdString(), "");
-        EXPECT_FALSE(QFileInfo::exists(tools.filePath(QStringLiteral("opened"))));
+        EXPECT_TRUE(browser.openedAddresses().isEmpty());
     }
 }
 

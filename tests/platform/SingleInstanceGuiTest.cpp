@@ -1,6 +1,7 @@
 #include "BundleInfo.h"
 #include "ProcessEvents.h"
 #include "SingleInstanceService.h"
+#include "StubBrowser.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -97,13 +98,7 @@ class ApplicationFirstStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(directory.isValid());
-        ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("bin")));
-        QFile opener(directory.filePath(QStringLiteral("bin/xdg-open")));
-        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-        opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/../opened\"\n");
-        opener.close();
-        ASSERT_TRUE(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(browser.install());
 
         QTcpServer closed;
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -111,8 +106,7 @@ protected:
         closed.close();
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PATH"),
-            directory.filePath(QStringLiteral("bin")) + u':' + environment.value(QStringLiteral("PATH")));
+        browser.addTo(environment);
         environment.insert(QStringLiteral("TALLYFERN_TEST_PROXY_PORT"), QString::number(refusingPort));
         first.setProcessEnvironment(environment);
         first.start(applicationBinary());
@@ -125,13 +119,7 @@ protected:
         EXPECT_TRUE(processEventsUntil([this] { return first.state() == QProcess::NotRunning; }));
     }
 
-    QStringList openedAddresses() const
-    {
-        QFile file(directory.filePath(QStringLiteral("opened")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList openedAddresses() const { return browser.openedAddresses(); }
 
     // Runs the event loop until the first instance has written `text` to its standard error.
     bool firstSaysOnStderr(const QString& text)
@@ -142,7 +130,7 @@ protected:
         });
     }
 
-    QTemporaryDir directory;
+    StubBrowser browser;
     QProcess first;
     QString errors;
 };
