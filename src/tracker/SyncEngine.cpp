@@ -57,6 +57,10 @@ QCoro::Task<void> SyncEngine::refresh(ResponseContext context)
         co_return;
     if (m_activeRefreshContext) {
         if (*m_activeRefreshContext == context) {
+            // A command since the running refresh began (one that asks for this refresh, say)
+            // may have left work that refresh no longer looks at, such as events to upload.
+            if (m_context.actionGeneration() != m_activeRefreshGeneration)
+                m_refreshQueued = true;
             // Resumed by the running refresh's closing steps, in arrival order.
             CancellableWait finished { CancelToken {} };
             m_refreshWaiters.push_back(finished.completer());
@@ -72,10 +76,11 @@ QCoro::Task<void> SyncEngine::refresh(ResponseContext context)
         co_return;
 
     m_activeRefreshContext = context;
+    m_activeRefreshGeneration = m_context.actionGeneration();
     m_writer.setIsSyncing(true);
     const QPointer<SyncEngine> self(this);
     try {
-        co_await fetchAndApplySnapshot(context, m_context.actionGeneration());
+        co_await fetchAndApplySnapshot(context, m_activeRefreshGeneration);
     } catch (...) {
         // Every expected failure is handled inside; whatever else escapes must not leave the
         // model syncing for good.

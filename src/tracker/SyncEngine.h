@@ -115,6 +115,8 @@ private:
     // The context of the refresh in flight, the callers waiting for it to end (in arrival order),
     // and whether one more refresh must follow it.
     std::optional<ResponseContext> m_activeRefreshContext;
+    // The count of commands when the running refresh began.
+    qint64 m_activeRefreshGeneration = 0;
     std::vector<CancellableWait::Completer> m_refreshWaiters;
     bool m_refreshQueued = false;
     // The connection was lost; the next clean online refresh shows the reconnection notice.

@@ -384,4 +384,35 @@ TEST_F(TrackerAppModelEndToEndTest, AStartTheServiceCouldNotTakeStaysShownAndIsS
     EXPECT_EQ(model->state().offlineSyncMessage, std::nullopt);
 }
 
+TEST_F(TrackerAppModelEndToEndTest, AStartMadeWhileARefreshEndsIsUploadedWithoutWaitingForTheNextPass)
+{
+    service.on("GET", kStatePath).reply(200, serverState("r1", clock.now(), ""));
+    buildOverLoopback();
+    settle();
+    runTask(model->refresh());
+    ASSERT_EQ(service.requestCount(), 2);
+
+    // The next refresh has its snapshot and waits for the account's preferences.
+    FakeService::Gate preferences = service.gate();
+    service.on("GET", kPreferencesPath)
+        .reply(FakeService::Answer::json(
+            200, R"({"revision": "p1", "preferences": {"seconds": true, "idleMinutes": 5, "longMinutes": 120}})")
+                   .withGate(preferences));
+    QCoro::Task<void> refresh = model->refresh();
+    ASSERT_TRUE(service.waitForRequests(4));
+
+    // A start then: the offline layer keeps it, and the refresh it asks for is the one ending.
+    service.on("POST", kUploadPath).reply(200, R"({"revision": "r2"})");
+    model->setSelectedAssignment(model->state().assignments[0]);
+    ASSERT_TRUE(runTask(model->startTimer()));
+    preferences.open();
+
+    // Uploaded by one more refresh, not only at the reconcile loop's next pass (its clock stands).
+    ASSERT_TRUE(service.waitForRequests(5));
+    const FakeService::Request upload = service.requests()[4];
+    EXPECT_EQ(upload.method, "POST");
+    EXPECT_EQ(upload.target, kUploadPath);
+    ASSERT_TRUE(processEventsUntil([&] { return !model->state().isSyncing; }));
+}
+
 } // namespace
