@@ -181,7 +181,8 @@ void AppDelegate::buildComposition()
     if (!m_services)
         m_services = std::make_unique<DesktopServices>();
     DesktopServices& services = *m_services;
-    // The user's notification choice lives with the server's other settings.
+    // The user's notification choice lives with the server's other settings: one store for the
+    // notifications and the model, so neither reads a copy the other has changed.
     m_notificationSettings = openPreferencesStore(server);
     m_notifications = std::make_unique<DesktopNotificationCenter>(
         QDBusConnection::sessionBus(), *m_notificationSettings, QStringLiteral("Tallyfern"));
@@ -201,6 +202,7 @@ void AppDelegate::buildComposition()
             : m_substitutes.dataFolder,
         .api = m_substitutes.api,
         .authFactory = std::move(authFactory),
+        .preferencesStore = m_notificationSettings.get(),
         .keyCache = OfflineKeychainKey::makeCache(services.keychain, build.offlineKeyService, services.random),
         .services = {
             .launchAtLogin = services.launchAtLogin,

@@ -8,6 +8,7 @@
 #include "StatusTestSupport.h"
 
 #include <QUuid>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,33 @@ TEST_F(MenuBarControllerTest, TheViewsContentSizeIsAppliedAsGiven)
         controller->contentSizeChanged(size);
         EXPECT_EQ(controller->popover().contentSize(), size);
     }
+}
+
+TEST_F(MenuBarControllerTest, LosingTheFocusClosesThePopoverAndTheClickThatTookItDoesNotReopenIt)
+{
+    build();
+    controller->showPopover(QPoint(600, 24));
+    ASSERT_TRUE(processEventsUntil([&] { return controller->popover().isActiveWindow(); }));
+
+    // Another window takes the focus: the transient popover closes.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return !popoverShown(); }));
+
+    // The tray click that took the focus arrives right after: it meant to close.
+    controller->statusSegmentClicked(Segment::Time, QPoint(600, 24));
+    EXPECT_FALSE(popoverShown());
+    // A later click opens it again.
+    clock.advance(std::chrono::seconds(1));
+    controller->statusSegmentClicked(Segment::Time, QPoint(600, 24));
+    EXPECT_TRUE(popoverShown());
+
+    // While something is shown over the tracker, losing the focus keeps it.
+    controller->auxiliaryPresentationChanged(true);
+    elsewhere.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return elsewhere.isActiveWindow(); }));
+    EXPECT_TRUE(popoverShown());
 }
 
 } // namespace
