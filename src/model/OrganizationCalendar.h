@@ -43,6 +43,14 @@ public:
     Instant startOfDay(Instant instant) const;
     // The first day of the week that holds `date`.
     QDate startOfWeek(const QDate& date) const;
+    // The start of the first day of the week that holds `instant`.
+    Instant startOfWeek(Instant instant) const;
+    // Whether two instants fall on one day.
+    bool isSameDay(Instant first, Instant second) const;
+    // The start of the day `days` days after (before, when negative) the day that holds
+    // `instant`, counted in days of the calendar, so months and years carry over and a
+    // daylight-saving day counts as one; absent outside the supported range.
+    std::optional<Instant> startOfDayAdding(Instant instant, int days) const;
 
 private:
     QTimeZone m_zone;

@@ -1,17 +1,46 @@
 #pragma once
 
+#include "DesktopAppearance.h"
+
 #include <QColor>
+#include <QLinearGradient>
+#include <QRectF>
 
 namespace tallyfern {
 
-// The brand colours shared by the tray item, the popover and the windows. Each is made once per
-// process, on first use.
+// The colours shared by the tray item, the popover and the windows. The fixed ones are made once
+// per process, on first use; the surfaces and the border follow the desktop's appearance and are
+// resolved each time they are read, so a switch between light and dark repaints them all.
 
 // The running timer's colour: the tray item's control while a timer runs, primary buttons.
-inline const QColor& tallyfernViolet()
-{
-    static const QColor colour = QColor::fromRgbF(0.48f, 0.16f, 0.96f, 1.0f);
-    return colour;
-}
+const QColor& tallyfernViolet();
+const QColor& tallyfernBlue();
+// Violet at 10 % and 18 %: hover and selection backgrounds.
+const QColor& tallyfernHoverTint();
+const QColor& tallyfernSelectionTint();
+
+// A colour with a dark and a light value.
+struct DynamicColor {
+    QColor dark;
+    QColor light;
+    QColor resolve(Appearance appearance) const { return appearance == Appearance::dark ? dark : light; }
+};
+
+// The primary and secondary text colours of an appearance.
+QColor tallyfernLabel(Appearance appearance = DesktopAppearance::instance().current());
+QColor tallyfernSecondaryLabel(Appearance appearance = DesktopAppearance::instance().current());
+// The primary text colour at 12 %: lines and outlines.
+QColor tallyfernBorder(Appearance appearance = DesktopAppearance::instance().current());
+// Violet to blue, from the top-leading to the bottom-trailing corner of `area`.
+QLinearGradient tallyfernHeaderGradient(const QRectF& area);
+
+const DynamicColor& tallyfernCanvasColors();
+const DynamicColor& tallyfernChromeColors();
+const DynamicColor& tallyfernPanelColors();
+const DynamicColor& tallyfernFieldColors();
+inline QColor tallyfernCanvas() { return tallyfernCanvasColors().resolve(DesktopAppearance::instance().current()); }
+inline QColor tallyfernChrome() { return tallyfernChromeColors().resolve(DesktopAppearance::instance().current()); }
+inline QColor tallyfernPanel() { return tallyfernPanelColors().resolve(DesktopAppearance::instance().current()); }
+inline QColor tallyfernField() { return tallyfernFieldColors().resolve(DesktopAppearance::instance().current()); }
 
 } // namespace tallyfern

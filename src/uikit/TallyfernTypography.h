@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+
+namespace tallyfern {
+
+// The fonts of the popover and the panels: the system font at fixed pixel sizes. The duration
+// fonts have digits of equal advance, so a ticking time never changes its width.
+struct TallyfernTypography {
+    static const QFont& dateHeader();
+    static const QFont& dayLabel();
+    static const QFont& entryTitle();
+    static const QFont& entryMetadata();
+    static const QFont& entryNote();
+    static const QFont& dayDuration();
+    static const QFont& entryDuration();
+    static const QFont& footerDuration();
+
+    // Whether the digits 0 to 9 of `font` all have the same advance.
+    static bool hasEqualDigitAdvances(const QFont& font);
+};
+
+} // namespace tallyfern
