@@ -9,6 +9,7 @@
 #include "UpdaterService.h"
 #include "UrlOpener.h"
 #include "UrlQueryEncoded.h"
+#include "WebAddress.h"
 
 #include <QUrl>
 
@@ -136,8 +137,7 @@ void TrackerAppModel::openWebTimesheet()
             address.setQuery(QStringLiteral("workspace=") + urlQueryEncoded(*session->workspaceID), QUrl::StrictMode);
     }
     // Only a web address of the service itself is handed to the desktop.
-    if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty()
-        || !address.userInfo().isEmpty())
+    if (!isOpenableWebAddress(address))
         return;
     if (m_urlOpener)
         m_urlOpener->open(address);
