@@ -38,6 +38,11 @@ public:
     // A composer, review, editor or prompt shows over the tracker.
     virtual bool isAuxiliaryPresented() const = 0;
 
+    // Moves the selected day by whole days of the organisation calendar (months and years carry
+    // over), or to the organisation's today.
+    void moveSelectedDay(int days);
+    void goToToday();
+
     // Gives the popover the keyboard focus, so the list keys reach it.
     virtual void focusList() = 0;
     // Opens an outside address (a work item) on the desktop; the caller has checked it.

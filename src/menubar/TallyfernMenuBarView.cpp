@@ -1,0 +1,335 @@
+#include "TallyfernMenuBarView.h"
+
+#include "Clock.h"
+#include "DayHeaderBand.h"
+#include "DesktopAppearance.h"
+#include "EntryListArea.h"
+#include "MenuBarPresentation.h"
+#include "TallyfernColors.h"
+#include "TrackerModel.h"
+#include "WeekStripBand.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace tallyfern {
+
+TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentation& presentation, Clock& clock,
+    Callbacks callbacks, Screens screens, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_presentation(presentation)
+    , m_clock(clock)
+    , m_callbacks(std::move(callbacks))
+    , m_screens(std::move(screens))
+    , m_ticker(std::make_unique<SecondTicker>(clock))
+{
+    // The popover is one focus stop: the list keys go to it, never to a button inside.
+    setFocusPolicy(Qt::StrongFocus);
+    m_state.selectedDate = calendar().startOfDay(m_clock.now());
+
+    auto* screensLayout = new QStackedLayout(this);
+    screensLayout->setContentsMargins(0, 0, 0, 0);
+    m_tracker = new QWidget(this);
+    auto* bands = new QVBoxLayout(m_tracker);
+    bands->setContentsMargins(0, 0, 0, 0);
+    bands->setSpacing(0);
+    m_header = new DayHeaderBand(*this, m_tracker);
+    bands->addWidget(m_header);
+    m_strip = new WeekStripBand(*this, m_tracker);
+    bands->addWidget(m_strip);
+    m_list = new EntryListArea(*this, m_tracker);
+    bands->addWidget(m_list, 1);
+    screensLayout->addWidget(m_tracker);
+
+    DesktopAppearance::follow(this);
+    m_watched = watch(m_state);
+    m_subscription = std::make_unique<ModelSubscription>(&m_model, &TrackerModel::changed, this, [this] { render(); });
+    // At once: the controller asks, then looks whether anything still shows over the tracker.
+    connect(&m_presentation, &MenuBarPresentation::dismissAuxiliaryRequested, this, [this] { render(); });
+    m_subscription->renderNow();
+}
+
+TallyfernMenuBarView::~TallyfernMenuBarView()
+{
+    m_dayChange.cancel();
+}
+
+void TallyfernMenuBarView::setContentSizeChanged(std::function<void(QSize)> callback)
+{
+    m_contentSizeChanged = std::move(callback);
+    if (m_contentSizeChanged && m_size.isValid())
+        m_contentSizeChanged(m_size);
+}
+
+QSize TallyfernMenuBarView::sizeHint() const
+{
+    return m_size.isValid() ? m_size : QSize(432, 640);
+}
+
+void TallyfernMenuBarView::updateViewState(const std::function<void(MenuBarViewState&)>& change)
+{
+    change(m_state);
+    render();
+}
+
+OrganizationCalendar TallyfernMenuBarView::calendar() const
+{
+    return m_model.state().organizationTimeSettings.calendar();
+}
+
+std::vector<TimeEntry> TallyfernMenuBarView::visibleWeekEntries() const
+{
+    return menuBarVisibleWeekEntries(m_model.presentedCurrentEntry(), m_model.state().weekEntries);
+}
+
+std::vector<TimeEntry> TallyfernMenuBarView::selectedEntries() const
+{
+    return menuBarEntriesOfDay(visibleWeekEntries(), calendar(), m_state.selectedDate);
+}
+
+bool TallyfernMenuBarView::isAuxiliaryPresented() const
+{
+    return menuBarIsAuxiliaryPresented(m_state);
+}
+
+void TallyfernMenuBarView::focusList()
+{
+    applyFocus(true);
+}
+
+void TallyfernMenuBarView::openUrl(const QUrl& url)
+{
+    if (m_callbacks.openUrl)
+        m_callbacks.openUrl(url);
+}
+
+void TallyfernMenuBarView::requestComposer()
+{
+    if (!m_screens.composer) {
+        emit unavailableRequest(QStringLiteral("composer"));
+        return;
+    }
+    updateViewState([](MenuBarViewState& state) { state.showingEntryComposer = true; });
+}
+
+void TallyfernMenuBarView::requestEditor(const TimeEntry& entry)
+{
+    if (!m_screens.editor) {
+        emit unavailableRequest(QStringLiteral("editor"));
+        return;
+    }
+    updateViewState([&](MenuBarViewState& state) { state.editingEntry = entry; });
+}
+
+void TallyfernMenuBarView::requestDeletion(const TimeEntry& entry)
+{
+    if (!m_screens.deletePrompt) {
+        emit unavailableRequest(QStringLiteral("deletion"));
+        return;
+    }
+    updateViewState([&](MenuBarViewState& state) { state.entryPendingDeletion = entry; });
+}
+
+void TallyfernMenuBarView::requestStartChoice(const TimeEntry& entry)
+{
+    if (!m_screens.startChoicePrompt) {
+        emit unavailableRequest(QStringLiteral("start choice"));
+        return;
+    }
+    updateViewState([&](MenuBarViewState& state) { state.entryPendingStartChoice = entry; });
+}
+
+void TallyfernMenuBarView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), tallyfernCanvas());
+}
+
+void TallyfernMenuBarView::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // Whatever shows over the tracker answers Escape itself; the popover closes only when
+        // nothing does.
+        if (!isAuxiliaryPresented() && m_callbacks.dismissMenuBarPopover)
+            m_callbacks.dismissMenuBarPopover();
+        event->accept();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (plain && m_screen == MenuBarScreen::tracker) {
+            if (!isAuxiliaryPresented())
+                moveSelectedDay(event->key() == Qt::Key_Left ? -1 : 1);
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TallyfernMenuBarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyFocus(!showsIdleDecision(m_state));
+}
+
+void TallyfernMenuBarView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_callbacks.auxiliaryPresentationChanged)
+        m_callbacks.auxiliaryPresentationChanged(false);
+}
+
+void TallyfernMenuBarView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    m_state.isLogListFocused = true;
+}
+
+void TallyfernMenuBarView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    m_state.isLogListFocused = false;
+}
+
+void TallyfernMenuBarView::render()
+{
+    // A callback of a render (the controller's, a band's) may ask for another; it runs after
+    // this one, never inside it.
+    if (m_rendering) {
+        m_renderAgain = true;
+        return;
+    }
+    m_rendering = true;
+    do {
+        m_renderAgain = false;
+        const MenuBarReactionEffects effects
+            = menuBarSettleChanges(m_watched, [this](const MenuBarViewState& state) { return watch(state); }, m_state);
+
+        const bool hasSession = m_model.state().authState.session().has_value();
+        showScreen(menuBarScreen(hasSession, m_model.requiresSignIn(), showsIdleDecision(m_state)));
+        if (m_screen == MenuBarScreen::tracker) {
+            m_header->render();
+            m_strip->render();
+            m_list->render();
+        }
+        applySize();
+        followDayChanges();
+
+        if (effects.focus)
+            applyFocus(*effects.focus);
+        for (const bool presented : effects.auxiliaryReports) {
+            if (m_callbacks.auxiliaryPresentationChanged)
+                m_callbacks.auxiliaryPresentationChanged(presented);
+        }
+    } while (m_renderAgain);
+    m_rendering = false;
+}
+
+MenuBarWatchedValues TallyfernMenuBarView::watch(const MenuBarViewState& state) const
+{
+    const std::optional<TimeEntry> presented = m_model.presentedCurrentEntry();
+    return MenuBarWatchedValues {
+        .canUseTracker = m_model.canUseTracker(),
+        .dismissAuxiliaryRequests = m_presentation.dismissAuxiliaryRequests(),
+        .presentedEntryID = presented ? std::optional<QString>(presented->id) : std::nullopt,
+        .isAuxiliaryPresented = menuBarIsAuxiliaryPresented(state),
+        .showsIdleDecision = showsIdleDecision(state),
+    };
+}
+
+bool TallyfernMenuBarView::showsIdleDecision(const MenuBarViewState& state) const
+{
+    // Until the popover can show the decision, the tracker stays and keeps the focus.
+    return m_screens.idleDecision && menuBarShowsIdleDecision(m_model.activeIdlePrompt().has_value(), state);
+}
+
+void TallyfernMenuBarView::applyFocus(bool focused)
+{
+    m_state.isLogListFocused = focused;
+    if (focused)
+        setFocus(Qt::OtherFocusReason);
+    else if (hasFocus())
+        clearFocus();
+}
+
+void TallyfernMenuBarView::showScreen(MenuBarScreen screen)
+{
+    auto* stack = static_cast<QStackedLayout*>(layout());
+    QWidget* shown = m_tracker;
+    if (screen == MenuBarScreen::signedOut) {
+        if (!m_signedOut) {
+            m_signedOut = m_screens.signedOut ? m_screens.signedOut(this) : new QWidget(this);
+            stack->addWidget(m_signedOut);
+        }
+        shown = m_signedOut;
+    } else if (screen == MenuBarScreen::idleDecision) {
+        const std::optional<IdlePrompt> prompt = m_model.activeIdlePrompt();
+        if (!prompt) {
+            screen = MenuBarScreen::tracker;
+        } else {
+            // A new prompt starts a fresh panel, with nothing of the last one's state.
+            if (!m_idle || m_idlePromptID != prompt->id) {
+                if (m_idle) {
+                    stack->removeWidget(m_idle);
+                    m_idle->deleteLater();
+                }
+                m_idle = m_screens.idleDecision(*prompt, this);
+                m_idlePromptID = prompt->id;
+                stack->addWidget(m_idle);
+            }
+            shown = m_idle;
+        }
+    }
+    m_screen = screen;
+    if (stack->currentWidget() != shown)
+        stack->setCurrentWidget(shown);
+}
+
+void TallyfernMenuBarView::applySize()
+{
+    const MenuBarSize size = menuBarSize(
+        m_model.state().authState.session().has_value(), m_screen == MenuBarScreen::idleDecision);
+    const int height = size.height.value_or(m_idle ? m_idle->sizeHint().height() : 640);
+    const QSize next(size.width, height);
+    if (next == m_size)
+        return;
+    m_size = next;
+    setFixedSize(m_size);
+    updateGeometry();
+    if (m_contentSizeChanged)
+        m_contentSizeChanged(m_size);
+}
+
+void TallyfernMenuBarView::followDayChanges()
+{
+    const std::optional<Instant> next = calendar().startOfDayAdding(m_clock.now(), 1);
+    if (next == m_nextDayStart)
+        return;
+    m_nextDayStart = next;
+    m_dayChange.cancel();
+    if (!next)
+        return;
+    const std::chrono::nanoseconds delay = Clock::delayFromSeconds(next->secondsSince(m_clock.now()));
+    m_dayChange = spawn([self = QPointer<TallyfernMenuBarView>(this), &clock = m_clock, delay](
+                            CancelToken token) -> QCoro::Task<void> {
+        co_await clock.sleep(delay, token);
+        if (self && !token.isCancelled()) {
+            // Forget the passed day, so the next render looks ahead to the one after.
+            self->m_nextDayStart.reset();
+            self->render();
+        }
+    });
+}
+
+} // namespace tallyfern

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "CancelToken.h"
+#include "MenuBarDerivations.h"
+#include "MenuBarViewContext.h"
+#include "MenuBarViewState.h"
+#include "ModelSubscription.h"
+#include "SecondTicker.h"
+#include "Spawn.h"
+
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tallyfern {
+
+class Clock;
+class DayHeaderBand;
+class EntryListArea;
+class MenuBarPresentation;
+class TrackerModel;
+class WeekStripBand;
+
+// The popover's content: chooses between the signed-out screen, the idle decision and the tracker
+// screen, owns what the popover's views hold between redraws (the selected day, what is open over
+// the tracker, hover, selection, focus), hands its bands the day's and the week's entries, keeps
+// its size and tells the tray item's controller about it, and resets what a change of the model
+// makes stale. Main thread only; the model, the presentation and the clock outlive it.
+class TallyfernMenuBarView : public QWidget, public MenuBarViewContext {
+    Q_OBJECT
+
+public:
+    // What the popover asks of its host. Each may be empty.
+    struct Callbacks {
+        std::function<void()> dismissMenuBarPopover;
+        std::function<void(bool presented)> auxiliaryPresentationChanged;
+        // Hands an outside address to the desktop.
+        std::function<void(const QUrl&)> openUrl;
+    };
+    // The screens and overlays that other parts of the popover provide. Without the signed-out
+    // screen the popover shows nothing in its place; without the idle decision the tracker stays;
+    // what opens over the tracker opens only when its view is provided.
+    struct Screens {
+        std::function<QWidget*(QWidget* parent)> signedOut;
+        std::function<QWidget*(const IdlePrompt& prompt, QWidget* parent)> idleDecision;
+        bool composer = false;
+        bool editor = false;
+        bool deletePrompt = false;
+        bool startChoicePrompt = false;
+    };
+
+    TallyfernMenuBarView(TrackerModel& model, MenuBarPresentation& presentation, Clock& clock,
+        Callbacks callbacks, Screens screens = {}, QWidget* parent = nullptr);
+    ~TallyfernMenuBarView() override;
+
+    // Receives every new size of the popover's content.
+    void setContentSizeChanged(std::function<void(QSize)> callback);
+
+    MenuBarScreen currentScreen() const { return m_screen; }
+    QSize sizeHint() const override;
+
+    // The bands, for tests.
+    DayHeaderBand& dayHeader() const { return *m_header; }
+    WeekStripBand& weekStrip() const { return *m_strip; }
+    EntryListArea& entryList() const { return *m_list; }
+
+    // MenuBarViewContext
+    TrackerModel& model() const override { return m_model; }
+    Clock& clock() const override { return m_clock; }
+    SecondTicker& ticker() const override { return *m_ticker; }
+    const MenuBarViewState& viewState() const override { return m_state; }
+    void updateViewState(const std::function<void(MenuBarViewState&)>& change) override;
+    OrganizationCalendar calendar() const override;
+    std::vector<TimeEntry> visibleWeekEntries() const override;
+    std::vector<TimeEntry> selectedEntries() const override;
+    bool isAuxiliaryPresented() const override;
+    void focusList() override;
+    void openUrl(const QUrl& url) override;
+    void requestComposer() override;
+    void requestEditor(const TimeEntry& entry) override;
+    void requestDeletion(const TimeEntry& entry) override;
+    void requestStartChoice(const TimeEntry& entry) override;
+
+signals:
+    // Something asked to open over the tracker that this popover cannot show yet.
+    void unavailableRequest(const QString& what);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void render();
+    MenuBarWatchedValues watch(const MenuBarViewState& state) const;
+    bool showsIdleDecision(const MenuBarViewState& state) const;
+    void applyFocus(bool focused);
+    void showScreen(MenuBarScreen screen);
+    void applySize();
+    void followDayChanges();
+
+    TrackerModel& m_model;
+    MenuBarPresentation& m_presentation;
+    Clock& m_clock;
+    Callbacks m_callbacks;
+    Screens m_screens;
+    std::function<void(QSize)> m_contentSizeChanged;
+    std::unique_ptr<SecondTicker> m_ticker;
+
+    MenuBarViewState m_state;
+    MenuBarWatchedValues m_watched;
+    MenuBarScreen m_screen = MenuBarScreen::tracker;
+    QSize m_size;
+    bool m_rendering = false;
+    bool m_renderAgain = false;
+
+    QWidget* m_tracker = nullptr;
+    DayHeaderBand* m_header = nullptr;
+    WeekStripBand* m_strip = nullptr;
+    EntryListArea* m_list = nullptr;
+    QWidget* m_signedOut = nullptr;
+    QWidget* m_idle = nullptr;
+    std::optional<QUuid> m_idlePromptID;
+
+    // Wakes the views when the organisation's day changes, so "today" never goes stale.
+    std::optional<Instant> m_nextDayStart;
+    TaskHandle m_dayChange;
+
+    std::unique_ptr<ModelSubscription> m_subscription;
+};
+
+} // namespace tallyfern
