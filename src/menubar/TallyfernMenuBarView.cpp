@@ -180,12 +180,16 @@ void TallyfernMenuBarView::keyPressEvent(QKeyEvent* event)
 void TallyfernMenuBarView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Running totals were not redrawn while hidden.
+    render();
     applyFocus(!showsIdleDecision(m_state));
 }
 
 void TallyfernMenuBarView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    // Hidden views want no ticks.
+    render();
     if (m_callbacks.auxiliaryPresentationChanged)
         m_callbacks.auxiliaryPresentationChanged(false);
 }
