@@ -6,7 +6,10 @@
 #include "PopoverWindow.h"
 #include "RunCommand.h"
 #include "StatusImage.h"
+#include "TallyfernMenuBarView.h"
 #include "TrackerModel.h"
+#include "UrlOpener.h"
+#include "WebAddress.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -26,14 +29,31 @@ constexpr auto focusLossClickSpan = 400ms;
 
 } // namespace
 
-MenuBarController::MenuBarController(TrackerModel& model, TrayItem& tray, Clock& clock, QObject* parent)
+MenuBarController::MenuBarController(
+    TrackerModel& model, TrayItem& tray, Clock& clock, UrlOpener& urlOpener, QObject* parent)
     : QObject(parent)
     , m_model(model)
     , m_tray(tray)
     , m_clock(clock)
     , m_popover(std::make_unique<PopoverWindow>(clock))
 {
-    m_popover->setContent(new PopoverPlaceholder(m_model));
+    TallyfernMenuBarView::Callbacks callbacks {
+        .dismissMenuBarPopover = [this] { dismissPopover(); },
+        .auxiliaryPresentationChanged = [this](bool presented) { auxiliaryPresentationChanged(presented); },
+        // The one gate for outside addresses: whatever a view offers, only a web address of this
+        // form reaches the desktop.
+        .openUrl =
+            [&urlOpener](const QUrl& url) {
+                if (isOpenableWebAddress(url))
+                    urlOpener.open(url);
+            },
+    };
+    TallyfernMenuBarView::Screens screens {
+        .signedOut = [this](QWidget* parent) { return new PopoverPlaceholder(m_model, parent); },
+    };
+    m_view = new TallyfernMenuBarView(m_model, m_presentation, m_clock, std::move(callbacks), std::move(screens));
+    m_popover->setContent(m_view);
+    m_view->setContentSizeChanged([this](QSize size) { contentSizeChanged(size); });
     m_popover->setCloseCheck([this] { return popoverShouldClose(); });
     connect(m_popover.get(), &PopoverWindow::didClose, this, &MenuBarController::popoverDidClose);
 

@@ -19,7 +19,9 @@ namespace tallyfern {
 
 class Clock;
 class PopoverWindow;
+class TallyfernMenuBarView;
 class TrackerModel;
+class UrlOpener;
 
 // The program's permanent face: keeps the tray item's icon, time and texts current, turns clicks
 // on it into a direct timer action (stop the running timer, resume the most recent one) or the
@@ -33,11 +35,14 @@ public:
     // The icon sizes panels ask for.
     static constexpr int iconSizes[] { 22, 32, 48 };
 
-    MenuBarController(TrackerModel& model, TrayItem& tray, Clock& clock, QObject* parent = nullptr);
+    // `urlOpener` opens the outside addresses the popover links to.
+    MenuBarController(
+        TrackerModel& model, TrayItem& tray, Clock& clock, UrlOpener& urlOpener, QObject* parent = nullptr);
     ~MenuBarController() override;
 
     MenuBarPresentation& presentation() { return m_presentation; }
     PopoverWindow& popover() { return *m_popover; }
+    TallyfernMenuBarView& popoverView() { return *m_view; }
 
     // The status as a click on the control would act on it now.
     MenuBarStatusState currentState() const;
@@ -74,6 +79,8 @@ private:
     Clock& m_clock;
     MenuBarPresentation m_presentation;
     std::unique_ptr<PopoverWindow> m_popover;
+    // The popover's content; the window owns it.
+    TallyfernMenuBarView* m_view = nullptr;
     QTimer m_ticker;
     IdlePresentationState m_idlePresentation;
     bool m_auxiliaryPresented = false;

@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeTrackerModel.h"
 #include "FakeTrayItem.h"
+#include "RecordingUrlOpener.h"
 #include "PopoverWindow.h"
 #include "ProcessEvents.h"
 #include "StatusTestSupport.h"
@@ -24,7 +25,7 @@ protected:
 
     void TearDown() override { controller.reset(); }
 
-    void build() { controller = std::make_unique<MenuBarController>(model, tray, clock); }
+    void build() { controller = std::make_unique<MenuBarController>(model, tray, clock, opener); }
 
     // Publishes `state` and lets the controller take it in, as it does a turn later.
     void publish(TrackerState state)
@@ -69,6 +70,7 @@ protected:
     FakeClock clock;
     FakeTrackerModel model;
     FakeTrayItem tray;
+    RecordingUrlOpener opener;
     std::unique_ptr<MenuBarController> controller;
 };
 
