@@ -19,14 +19,15 @@ const QColor& tallyfernBlue();
 const QColor& tallyfernHoverTint();
 const QColor& tallyfernSelectionTint();
 
-// A colour with a dark and a light value.
+// A colour with a dark and a light value. The surfaces' values are made once, on first use.
 struct DynamicColor {
     QColor dark;
     QColor light;
     QColor resolve(Appearance appearance) const { return appearance == Appearance::dark ? dark : light; }
 };
 
-// The primary and secondary text colours of an appearance.
+// The primary and secondary text colours of an appearance: black on light surfaces, white on dark
+// ones, at 85 %; secondary text is that at 55 %.
 QColor tallyfernLabel(Appearance appearance = DesktopAppearance::instance().current());
 QColor tallyfernSecondaryLabel(Appearance appearance = DesktopAppearance::instance().current());
 // The primary text colour at 12 %: lines and outlines.
@@ -38,9 +39,21 @@ const DynamicColor& tallyfernCanvasColors();
 const DynamicColor& tallyfernChromeColors();
 const DynamicColor& tallyfernPanelColors();
 const DynamicColor& tallyfernFieldColors();
-inline QColor tallyfernCanvas() { return tallyfernCanvasColors().resolve(DesktopAppearance::instance().current()); }
-inline QColor tallyfernChrome() { return tallyfernChromeColors().resolve(DesktopAppearance::instance().current()); }
-inline QColor tallyfernPanel() { return tallyfernPanelColors().resolve(DesktopAppearance::instance().current()); }
-inline QColor tallyfernField() { return tallyfernFieldColors().resolve(DesktopAppearance::instance().current()); }
+inline QColor tallyfernCanvas()
+{
+    return tallyfernCanvasColors().resolve(DesktopAppearance::instance().current());
+}
+inline QColor tallyfernChrome()
+{
+    return tallyfernChromeColors().resolve(DesktopAppearance::instance().current());
+}
+inline QColor tallyfernPanel()
+{
+    return tallyfernPanelColors().resolve(DesktopAppearance::instance().current());
+}
+inline QColor tallyfernField()
+{
+    return tallyfernFieldColors().resolve(DesktopAppearance::instance().current());
+}
 
 } // namespace tallyfern

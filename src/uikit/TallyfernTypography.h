@@ -4,8 +4,10 @@
 
 namespace tallyfern {
 
-// The fonts of the popover and the panels: the system font at fixed pixel sizes. The duration
-// fonts have digits of equal advance, so a ticking time never changes its width.
+// The fonts of the popover and the panels: the application's font at fixed pixel sizes. The
+// duration fonts have digits of equal advance, so a ticking time never changes its width; where
+// the application's font lacks them, they come from a family that has them. Each font is made
+// once, on first use, which must come after the application object exists.
 struct TallyfernTypography {
     static const QFont& dateHeader();
     static const QFont& dayLabel();

@@ -19,11 +19,18 @@ struct VioletIconButtonStyle {
         friend bool operator==(const Look&, const Look&) = default;
     };
     static constexpr int frameSize = 28;
+    // The symbol's size inside the frame.
+    static constexpr int symbolSize = 16;
     static Look look(bool pressed, bool hovered);
+    // The colour a label is drawn in, for the current appearance.
+    static QColor labelColour(LabelColour label);
 };
 
-// A round icon button (a symbol image in a 28 × 28 frame) in that style. Its owner sets the hover
-// from its own hover tracking; the pressed state is the button's own. Changes animate briefly.
+// A round icon button (a 16-pixel symbol image centred in a 28 × 28 frame) in that style. Its
+// owner sets the hover from its own hover tracking; the pressed state is the button's own.
+// Pressing animates over 0.1 s, hovering over 0.15 s, both easing out; a hidden button changes at
+// once. A click does not take the keyboard focus (tabbing still reaches it), so the list the
+// popover focuses keeps its keys. Disabled, the whole button is drawn faintly.
 class VioletIconButton : public QAbstractButton {
     Q_OBJECT
 
@@ -40,9 +47,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void animate(QVariantAnimation* animation, qreal& progress, bool on);
+
     QString m_symbol;
     bool m_hovered = false;
-    // Progress of the pressed and hovered looks, 0 to 1.
+    // Progress of the pressed and hovered looks, 0 to 1, and the animations that move them.
+    qreal m_pressProgress = 0;
+    qreal m_hoverProgress = 0;
     QVariantAnimation* m_pressAnimation = nullptr;
     QVariantAnimation* m_hoverAnimation = nullptr;
 };
