@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -134,7 +135,8 @@ void ElidedTextLabel::relayout()
     m_lines = std::move(laidOut.lines);
     m_elided = laidOut.elided;
     if (m_elided)
-        setToolTip(m_text.toHtmlEscaped());
+        // Escaped and marked as rich text, so that it always shows as written, line breaks included.
+        setToolTip(Qt::convertFromPlainText(m_text));
     else if (elidedBefore)
         setToolTip({});
     update();

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,6 +50,12 @@ QColor withOpacity(QColor colour, qreal opacity)
 QString menuText(QString title)
 {
     return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// Outside text as a tooltip: escaped and marked as rich text, so that it always shows as written.
+QString toolTipText(const QString& text)
+{
+    return Qt::convertFromPlainText(text);
 }
 
 void setForeground(QWidget* widget, const QColor& colour)
@@ -220,7 +227,7 @@ void EntryRowView::applyTimerButton(const EntryRowPresentation::TimerButton& but
         m_timerSlot->setCurrentWidget(m_timerButton);
     }
     m_timerButton->setEnabled(button.enabled);
-    m_timerButton->setToolTip(button.toolTip ? button.toolTip->toHtmlEscaped() : QString());
+    m_timerButton->setToolTip(button.toolTip ? toolTipText(*button.toolTip) : QString());
     m_timerButton->setAccessibleName(button.accessibleName);
     m_spinner->setAccessibleName(button.accessibleName);
 }
@@ -281,7 +288,7 @@ QMenu* EntryRowView::buildContextMenu()
         QAction* action = menu->addAction(menuText(item.title));
         action->setEnabled(item.enabled);
         if (item.toolTip)
-            action->setToolTip(item.toolTip->toHtmlEscaped());
+            action->setToolTip(toolTipText(*item.toolTip));
         connect(action, &QAction::triggered, this, [this, what = item.action] { perform(what); });
         if (item.dividerAfter)
             menu->addSeparator();

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -113,8 +115,8 @@ std::vector<MenuLine> linesOf(QMenu* menu)
         }
         QString text = action->text();
         text.replace(QStringLiteral("&&"), QStringLiteral("&"));
-        lines.push_back(
-            { text, action->isEnabled(), action->toolTip() == text ? QString() : action->toolTip(), false });
+        const QString toolTip = QTextDocumentFragment::fromHtml(action->toolTip()).toPlainText();
+        lines.push_back({ text, action->isEnabled(), toolTip == text ? QString() : toolTip, false });
     }
     return lines;
 }
@@ -389,6 +391,22 @@ TEST_F(EntryListAreaTest, PlayResumesAnEntryOfTodayAndAsksWhichDayForAnEarlierOn
         ASSERT_TRUE(given);
         EXPECT_EQ(given->id, "e-old");
     }
+}
+
+TEST_F(EntryListAreaTest, ADisabledResumeSaysWhyInATooltipThatShowsTheTextAsWritten)
+{
+    const QString reason = QStringLiteral("Finish the review & sync first");
+    model.setReadiness(readiness([&](auto& r) {
+        r.canResumeTimer = false;
+        r.resumeUnavailableReason = reason;
+    }));
+    publishEntries(std::nullopt, { entryOf("e-old", "2024-03-04T08:00:00Z", 600) });
+
+    QAbstractButton* play = row("e-old")->timerButton();
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_EQ(play->accessibleName(), "Start timer");
+    EXPECT_TRUE(Qt::mightBeRichText(play->toolTip()));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(play->toolTip()).toPlainText(), reason);
 }
 
 TEST_F(EntryListAreaTest, TheContextMenuOffersWhatTheEntryAllows)
