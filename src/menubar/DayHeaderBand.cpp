@@ -62,8 +62,8 @@ DayHeaderBand::DayHeaderBand(MenuBarViewContext& context, QWidget* parent)
 void DayHeaderBand::render()
 {
     const OrganizationCalendar calendar = m_context.calendar();
-    const QString text = MenuBarDateLabel::title(
-        m_context.viewState().selectedDate, m_context.clock().now(), calendar, QLocale());
+    const QString text
+        = MenuBarDateLabel::title(m_context.viewState().selectedDate, m_context.clock().now(), calendar, QLocale());
     if (m_title->text() != text)
         m_title->setText(text);
     const bool canMove = !m_context.isAuxiliaryPresented();

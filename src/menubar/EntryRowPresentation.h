@@ -17,17 +17,17 @@ struct EntryRowContext {
     bool isActionBusy = false;
     bool isPendingStart = false;
     bool canResumeTimer = false;
-    std::optional<QString> resumeUnavailableReason;
+    std::optional<QString> resumeUnavailableReason {};
     bool canEditTime = false;
     // The model's presented current entry: the only timer a row's stop can stop.
-    std::optional<TimeEntry> presentedCurrentEntry;
+    std::optional<TimeEntry> presentedCurrentEntry {};
     // The `entryId`s of the saved offline events, and whether the offline layer holds review text.
-    std::vector<QString> offlineEventEntryIDs;
+    std::vector<QString> offlineEventEntryIDs {};
     bool hasOfflineReview = false;
     bool showTimerSeconds = false;
-    std::optional<QString> selectedEntryID;
-    std::optional<QString> hoveredEntryID;
-    std::optional<QString> stoppingEntryID;
+    std::optional<QString> selectedEntryID {};
+    std::optional<QString> hoveredEntryID {};
+    std::optional<QString> stoppingEntryID {};
 };
 
 // One entry row as it shows now. Compares equal when nothing visible changed, so a widget
@@ -43,38 +43,38 @@ struct EntryRowPresentation {
         // Violet for a running entry, the secondary colour otherwise.
         bool violet = false;
         bool enabled = false;
-        std::optional<QString> toolTip;
-        QString accessibleName;
+        std::optional<QString> toolTip {};
+        QString accessibleName {};
         TimerAction action = TimerAction::continueEntry;
         friend bool operator==(const TimerButton&, const TimerButton&) = default;
     };
 
     struct MenuItem {
-        MenuAction action;
-        QString title;
+        MenuAction action {};
+        QString title {};
         bool enabled = true;
-        std::optional<QString> toolTip;
+        std::optional<QString> toolTip {};
         bool destructive = false;
         bool dividerAfter = false;
         friend bool operator==(const MenuItem&, const MenuItem&) = default;
     };
 
-    QString id;
-    QString presentationID;
-    QString clientName;
-    QString projectName;
+    QString id {};
+    QString presentationID {};
+    QString clientName {};
+    QString projectName {};
     // "General work" for an entry without a task name.
-    QString taskName;
-    std::optional<QString> note;
+    QString taskName {};
+    std::optional<QString> note {};
     // "Needs review" or "Waiting to sync" while saved offline events belong to the entry.
-    std::optional<QString> syncMarker;
+    std::optional<QString> syncMarker {};
     // Only a work item whose address may be opened; otherwise its label as plain text.
-    std::optional<WorkItem> workItem;
-    std::optional<QString> workItemText;
+    std::optional<WorkItem> workItem {};
+    std::optional<QString> workItemText {};
     bool isRunning = false;
     Background background = Background::none;
     TimerButton timerButton;
-    std::vector<MenuItem> menu;
+    std::vector<MenuItem> menu {};
     // A double click opens the editor.
     bool opensEditor = false;
 

@@ -45,7 +45,7 @@ MenuBarScreen menuBarScreen(bool hasSession, bool requiresSignIn, bool showsIdle
 // The popover's width, and its height when fixed (none: the idle panel's own height).
 struct MenuBarSize {
     int width = 432;
-    std::optional<int> height;
+    std::optional<int> height {};
     friend bool operator==(const MenuBarSize&, const MenuBarSize&) = default;
 };
 MenuBarSize menuBarSize(bool hasSession, bool showsIdleDecision);
@@ -55,7 +55,7 @@ struct MenuBarWatchedValues {
     bool canUseTracker = false;
     int dismissAuxiliaryRequests = 0;
     // The `id` of the presented current entry.
-    std::optional<QString> presentedEntryID;
+    std::optional<QString> presentedEntryID {};
     bool isAuxiliaryPresented = false;
     bool showsIdleDecision = false;
     friend bool operator==(const MenuBarWatchedValues&, const MenuBarWatchedValues&) = default;
@@ -64,8 +64,8 @@ struct MenuBarWatchedValues {
 // What the view does after the reactions to a change: set the focus, and report each change of
 // auxiliary presentation to the controller, in order.
 struct MenuBarReactionEffects {
-    std::optional<bool> focus;
-    std::vector<bool> auxiliaryReports;
+    std::optional<bool> focus {};
+    std::vector<bool> auxiliaryReports {};
     friend bool operator==(const MenuBarReactionEffects&, const MenuBarReactionEffects&) = default;
 };
 

@@ -217,8 +217,8 @@ void TallyfernMenuBarView::render()
     m_rendering = true;
     do {
         m_renderAgain = false;
-        const MenuBarReactionEffects effects
-            = menuBarSettleChanges(m_watched, [this](const MenuBarViewState& state) { return watch(state); }, m_state);
+        const MenuBarReactionEffects effects = menuBarSettleChanges(
+            m_watched, [this](const MenuBarViewState& state) { return watch(state); }, m_state);
 
         const bool hasSession = m_model.state().authState.session().has_value();
         showScreen(menuBarScreen(hasSession, m_model.requiresSignIn(), showsIdleDecision(m_state)));
@@ -302,8 +302,8 @@ void TallyfernMenuBarView::showScreen(MenuBarScreen screen)
 
 void TallyfernMenuBarView::applySize()
 {
-    const MenuBarSize size = menuBarSize(
-        m_model.state().authState.session().has_value(), m_screen == MenuBarScreen::idleDecision);
+    const MenuBarSize size
+        = menuBarSize(m_model.state().authState.session().has_value(), m_screen == MenuBarScreen::idleDecision);
     const int height = size.height.value_or(m_idle ? m_idle->sizeHint().height() : 640);
     const QSize next(size.width, height);
     if (next == m_size)
@@ -325,15 +325,15 @@ void TallyfernMenuBarView::followDayChanges()
     if (!next)
         return;
     const std::chrono::nanoseconds delay = Clock::delayFromSeconds(next->secondsSince(m_clock.now()));
-    m_dayChange = spawn([self = QPointer<TallyfernMenuBarView>(this), &clock = m_clock, delay](
-                            CancelToken token) -> QCoro::Task<void> {
-        co_await clock.sleep(delay, token);
-        if (self && !token.isCancelled()) {
-            // Forget the passed day, so the next render looks ahead to the one after.
-            self->m_nextDayStart.reset();
-            self->render();
-        }
-    });
+    m_dayChange = spawn(
+        [self = QPointer<TallyfernMenuBarView>(this), &clock = m_clock, delay](CancelToken token) -> QCoro::Task<void> {
+            co_await clock.sleep(delay, token);
+            if (self && !token.isCancelled()) {
+                // Forget the passed day, so the next render looks ahead to the one after.
+                self->m_nextDayStart.reset();
+                self->render();
+            }
+        });
 }
 
 } // namespace tallyfern

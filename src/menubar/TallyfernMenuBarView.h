@@ -55,8 +55,8 @@ public:
         bool startChoicePrompt = false;
     };
 
-    TallyfernMenuBarView(TrackerModel& model, MenuBarPresentation& presentation, Clock& clock,
-        Callbacks callbacks, Screens screens = {}, QWidget* parent = nullptr);
+    TallyfernMenuBarView(TrackerModel& model, MenuBarPresentation& presentation, Clock& clock, Callbacks callbacks,
+        Screens screens = {}, QWidget* parent = nullptr);
     ~TallyfernMenuBarView() override;
 
     // Receives every new size of the popover's content.

@@ -63,4 +63,25 @@ QDate OrganizationCalendar::startOfWeek(const QDate& date) const
     return date.addDays(-back);
 }
 
+Instant OrganizationCalendar::startOfWeek(Instant instant) const
+{
+    // A week whose first day lies before the supported range starts with the range.
+    const std::optional<Instant> start = startOfDay(startOfWeek(date(instant)));
+    return start ? start->clampedToSupportedRange() : startOfDay(instant);
+}
+
+bool OrganizationCalendar::isSameDay(Instant first, Instant second) const
+{
+    return date(first) == date(second);
+}
+
+std::optional<Instant> OrganizationCalendar::startOfDayAdding(Instant instant, int days) const
+{
+    // Counted on the local date, not in hours: a day of 23 or 25 hours is one day.
+    const std::optional<Instant> start = startOfDay(date(instant).addDays(days));
+    if (!start || !start->isInSupportedRange())
+        return std::nullopt;
+    return start;
+}
+
 } // namespace tallyfern

@@ -32,8 +32,8 @@ SecondTicker::~SecondTicker()
 void SecondTicker::setWanted(const QObject* owner, bool wanted)
 {
     if (wanted && !m_loop->owners.contains(owner)) {
-        m_loop->owners.insert(owner,
-            connect(owner, &QObject::destroyed, this, [this, owner] { setWanted(owner, false); }));
+        m_loop->owners.insert(
+            owner, connect(owner, &QObject::destroyed, this, [this, owner] { setWanted(owner, false); }));
     } else if (!wanted) {
         const auto found = m_loop->owners.constFind(owner);
         if (found == m_loop->owners.cend())
@@ -50,16 +50,17 @@ void SecondTicker::setWanted(const QObject* owner, bool wanted)
         m_loop->task = {};
         return;
     }
-    m_loop->task = spawn([self = QPointer<SecondTicker>(this), &clock = m_clock](CancelToken token) -> QCoro::Task<void> {
-        using namespace std::chrono_literals;
-        // Ends with Cancelled when the last owner lets go or the ticker goes; the clock outlives both.
-        for (;;) {
-            co_await clock.sleep(1s, token);
-            if (!self || token.isCancelled())
-                co_return;
-            emit self->ticked(clock.now());
-        }
-    });
+    m_loop->task
+        = spawn([self = QPointer<SecondTicker>(this), &clock = m_clock](CancelToken token) -> QCoro::Task<void> {
+              using namespace std::chrono_literals;
+              // Ends with Cancelled when the last owner lets go or the ticker goes; the clock outlives both.
+              for (;;) {
+                  co_await clock.sleep(1s, token);
+                  if (!self || token.isCancelled())
+                      co_return;
+                  emit self->ticked(clock.now());
+              }
+          });
 }
 
 bool SecondTicker::isRunning() const

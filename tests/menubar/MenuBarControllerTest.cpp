@@ -3,9 +3,9 @@
 #include "FakeClock.h"
 #include "FakeTrackerModel.h"
 #include "FakeTrayItem.h"
-#include "RecordingUrlOpener.h"
 #include "PopoverWindow.h"
 #include "ProcessEvents.h"
+#include "RecordingUrlOpener.h"
 #include "StatusTestSupport.h"
 
 #include <QUuid>

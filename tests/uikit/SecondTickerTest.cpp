@@ -1,6 +1,6 @@
+#include "SecondTicker.h"
 #include "FakeClock.h"
 #include "ProcessEvents.h"
-#include "SecondTicker.h"
 
 #include <QObject>
 

@@ -1,0 +1,297 @@
+#include "TallyfernMenuBarView.h"
+#include "DayCellButton.h"
+#include "DayHeaderBand.h"
+#include "FakeClock.h"
+#include "FakeTrackerModel.h"
+#include "MenuBarPresentation.h"
+#include "ProcessEvents.h"
+#include "SecondTicker.h"
+#include "StatusTestSupport.h"
+#include "WeekStripBand.h"
+
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace tallyfern;
+
+namespace {
+
+UserSession session(const char* expiresAt = "2030-01-01T00:00:00Z")
+{
+    return UserSession { .userID = QStringLiteral("u1"),
+        .email = QStringLiteral("ada@example.com"),
+        .displayName = QStringLiteral("Ada"),
+        .accessToken = QStringLiteral("token"),
+        .expiresAt = instantAt(expiresAt) };
+}
+
+TimeEntry onWorkDay(TimeEntry entry, const char* workDate)
+{
+    entry.workDate = instantAt(workDate);
+    return entry;
+}
+
+// The popover's root over a fake model, with every view that opens over the tracker available and
+// a stand-in for the idle decision.
+class TallyfernMenuBarViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Tuesday 2024-03-05, 10:00 in Singapore (the server's default zone), weeks from Monday.
+        clock.setNow(instantAt("2024-03-05T02:00:00Z"));
+        TrackerState state;
+        state.authState = AuthState::signedIn(session());
+        model.setState(state);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        // Let the cancelled waits of the view end.
+        processEventsUntil([this] { return clock.pendingSleepCount() == 0; });
+    }
+
+    void build(TallyfernMenuBarView::Screens screens = availableScreens())
+    {
+        view = std::make_unique<TallyfernMenuBarView>(model, presentation, clock,
+            TallyfernMenuBarView::Callbacks {
+                .dismissMenuBarPopover = [this] { ++dismissals; },
+                .auxiliaryPresentationChanged = [this](bool presented) { auxiliaryReports.push_back(presented); },
+                .openUrl = [this](const QUrl& url) { opened.push_back(url); },
+            },
+            std::move(screens));
+        view->setContentSizeChanged([this](QSize size) { sizes.push_back(size); });
+    }
+
+    static TallyfernMenuBarView::Screens availableScreens()
+    {
+        return {
+            .signedOut = [](QWidget* parent) { return new QLabel(QStringLiteral("signed out"), parent); },
+            .idleDecision =
+                [](const IdlePrompt&, QWidget* parent) {
+                    auto* panel = new QLabel(QStringLiteral("idle"), parent);
+                    panel->setFixedHeight(300);
+                    return panel;
+                },
+            .composer = true,
+            .editor = true,
+            .deletePrompt = true,
+            .startChoicePrompt = true,
+        };
+    }
+
+    // Lets the view take in what the model published, as it does a turn later.
+    void settle() { processEventsFor(std::chrono::milliseconds(1)); }
+
+    void publish(const std::function<void(TrackerState&)>& change)
+    {
+        TrackerState state = model.state();
+        change(state);
+        model.setState(state);
+        settle();
+    }
+
+    void setReadiness(const std::function<void(FakeTrackerModel::Readiness&)>& change)
+    {
+        FakeTrackerModel::Readiness readiness;
+        change(readiness);
+        model.setReadiness(readiness);
+        settle();
+    }
+
+    void press(int key)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &event);
+    }
+
+    FakeClock clock;
+    FakeTrackerModel model;
+    MenuBarPresentation presentation;
+    std::unique_ptr<TallyfernMenuBarView> view;
+    int dismissals = 0;
+    std::vector<bool> auxiliaryReports;
+    std::vector<QUrl> opened;
+    std::vector<QSize> sizes;
+};
+
+TEST_F(TallyfernMenuBarViewTest, TheScreenAndSizeFollowTheSignIn)
+{
+    struct Case {
+        const char* name;
+        AuthState auth;
+        bool requiresSignIn;
+        MenuBarScreen screen;
+        QSize size;
+    };
+    const Case cases[] {
+        { "signed out", AuthState::signedOut(), false, MenuBarScreen::signedOut, { 432, 400 } },
+        { "signing in", AuthState::authorizing(), false, MenuBarScreen::signedOut, { 432, 400 } },
+        // An expired session still carries a session: the signed-out screen at the tracker's height.
+        { "expired", AuthState::signedIn(session("2020-01-01T00:00:00Z")), true, MenuBarScreen::signedOut,
+            { 432, 640 } },
+        { "signed in", AuthState::signedIn(session()), false, MenuBarScreen::tracker, { 432, 640 } },
+    };
+    build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setReadiness([&](auto& readiness) { readiness.requiresSignIn = c.requiresSignIn; });
+        publish([&](TrackerState& state) { state.authState = c.auth; });
+        EXPECT_EQ(view->currentScreen(), c.screen);
+        EXPECT_EQ(view->sizeHint(), c.size);
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_EQ(sizes.back(), c.size);
+    }
+}
+
+TEST_F(TallyfernMenuBarViewTest, AnIdleDecisionWaitsForWhatShowsOverTheTrackerAndTakesItsOwnHeight)
+{
+    build();
+    view->requestComposer();
+    EXPECT_EQ(auxiliaryReports, std::vector<bool> { true });
+    const IdlePrompt prompt(QUuid::createUuid(), QStringLiteral("e1"), 600, clock.now());
+    setReadiness([&](auto& readiness) { readiness.activeIdlePrompt = prompt; });
+    EXPECT_EQ(view->currentScreen(), MenuBarScreen::tracker);
+
+    // Closing the composer hands the popover to the decision.
+    presentation.dismissAuxiliary();
+    EXPECT_EQ(auxiliaryReports, (std::vector<bool> { true, false }));
+    EXPECT_EQ(view->currentScreen(), MenuBarScreen::idleDecision);
+    EXPECT_EQ(view->sizeHint(), QSize(432, 300));
+    EXPECT_FALSE(view->viewState().isLogListFocused);
+}
+
+TEST_F(TallyfernMenuBarViewTest, EscapeClosesThePopoverOnlyWhenNothingShowsOverTheTracker)
+{
+    build();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(dismissals, 1);
+    view->requestDeletion(stoppedEntry("e1", "2024-03-05T01:00:00Z", 600));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(TallyfernMenuBarViewTest, WhatCannotShowYetIsNotOpened)
+{
+    TallyfernMenuBarView::Screens screens;
+    build(screens);
+    QSignalSpy unavailable(view.get(), &TallyfernMenuBarView::unavailableRequest);
+    const TimeEntry entry = stoppedEntry("e1", "2024-03-05T01:00:00Z", 600);
+    view->requestComposer();
+    view->requestEditor(entry);
+    view->requestDeletion(entry);
+    view->requestStartChoice(entry);
+    EXPECT_EQ(unavailable.count(), 4);
+    EXPECT_FALSE(view->isAuxiliaryPresented());
+    EXPECT_TRUE(auxiliaryReports.empty());
+}
+
+TEST_F(TallyfernMenuBarViewTest, LosingTheTrackerClosesWhatShowsOverItButTheStartChoice)
+{
+    build();
+    view->requestComposer();
+    view->requestStartChoice(stoppedEntry("e1", "2024-03-04T01:00:00Z", 600));
+    setReadiness([](auto& readiness) { readiness.canUseTracker = false; });
+    EXPECT_FALSE(view->viewState().showingEntryComposer);
+    ASSERT_TRUE(view->viewState().entryPendingStartChoice);
+    EXPECT_TRUE(view->isAuxiliaryPresented());
+}
+
+TEST_F(TallyfernMenuBarViewTest, TheHeaderNamesTheSelectedDayAndMovesIt)
+{
+    build();
+    DayHeaderBand& header = view->dayHeader();
+    EXPECT_EQ(header.title(), QStringLiteral("Today, Mar 5"));
+    EXPECT_EQ(header.previousDayButton()->accessibleName(), QStringLiteral("Previous day"));
+    EXPECT_EQ(header.previousDayButton()->toolTip(), QStringLiteral("Previous day (Left Arrow)"));
+    EXPECT_EQ(header.nextDayButton()->toolTip(), QStringLiteral("Next day (Right Arrow)"));
+    EXPECT_EQ(header.todayButton()->accessibleName(), QStringLiteral("Go to today"));
+
+    press(Qt::Key_Left);
+    EXPECT_EQ(header.title(), QStringLiteral("Monday, Mar 4"));
+    press(Qt::Key_Left);
+    // The strip moved to the week before.
+    EXPECT_EQ(header.title(), QStringLiteral("Sunday, Mar 3"));
+    EXPECT_EQ(view->weekStrip().cell(0)->presentation().day, instantAt("2024-02-25T16:00:00Z"));
+    header.nextDayButton()->click();
+    EXPECT_EQ(header.title(), QStringLiteral("Monday, Mar 4"));
+
+    // While something shows over the tracker the day stays; "Go to today" still works.
+    view->requestComposer();
+    EXPECT_FALSE(header.previousDayButton()->isEnabled());
+    press(Qt::Key_Right);
+    EXPECT_EQ(header.title(), QStringLiteral("Monday, Mar 4"));
+    header.todayButton()->click();
+    EXPECT_EQ(header.title(), QStringLiteral("Today, Mar 5"));
+}
+
+TEST_F(TallyfernMenuBarViewTest, TodayFollowsTheOrganisationsZoneAndItsMidnightWithoutAModelChange)
+{
+    // 01:30 on Wednesday in Singapore, still Tuesday evening in UTC and westwards.
+    clock.setNow(instantAt("2024-03-05T17:30:00Z"));
+    build();
+    EXPECT_EQ(view->dayHeader().title(), QStringLiteral("Today, Mar 6"));
+    EXPECT_EQ(view->viewState().selectedDate, instantAt("2024-03-05T16:00:00Z"));
+
+    // Singapore's midnight passes while the popover stays open and the model is quiet.
+    clock.advance(std::chrono::minutes(22 * 60 + 30));
+    ASSERT_TRUE(processEventsUntil([this] { return view->dayHeader().title() == QStringLiteral("Wednesday, Mar 6"); }));
+    view->goToToday();
+    EXPECT_EQ(view->dayHeader().title(), QStringLiteral("Today, Mar 7"));
+}
+
+TEST_F(TallyfernMenuBarViewTest, TheWeekStripSelectsDaysKeepsHoverAndCountsARunningTimer)
+{
+    publish([](TrackerState& state) {
+        state.weekEntries = { onWorkDay(stoppedEntry("e1", "2024-03-04T01:00:00Z", 3600), "2024-03-03T16:00:00Z") };
+        state.currentEntry = onWorkDay(runningEntry("e2", "2024-03-05T01:00:00Z"), "2024-03-04T16:00:00Z");
+    });
+    build();
+    WeekStripBand& strip = view->weekStrip();
+    // Monday to Sunday; Monday's hour and Tuesday's running hour.
+    EXPECT_EQ(strip.cell(0)->presentation().weekdayLetter, QStringLiteral("M"));
+    EXPECT_EQ(strip.cell(0)->presentation().durationText, QStringLiteral("1:00"));
+    EXPECT_EQ(strip.cell(1)->presentation().durationText, QStringLiteral("1:00"));
+    EXPECT_TRUE(strip.cell(1)->presentation().selected);
+
+    // Shown, the running total counts; with seconds hidden it changes once a minute.
+    view->show();
+    EXPECT_TRUE(view->ticker().isRunning());
+    // The tick's wait beside the wait for the organisation's midnight.
+    ASSERT_TRUE(processEventsUntil([this] { return clock.pendingSleepCount() == 2; }));
+    clock.advance(std::chrono::seconds(59));
+    settle();
+    EXPECT_EQ(strip.cell(1)->presentation().durationText, QStringLiteral("1:00"));
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return strip.cell(1)->presentation().durationText == QStringLiteral("1:01"); }));
+    EXPECT_EQ(strip.cell(0)->presentation().durationText, QStringLiteral("1:00"));
+
+    // A late leave of the cell the pointer came from keeps the hover on the one it entered.
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(strip.cell(2), &enter);
+    QApplication::sendEvent(strip.cell(3), &enter);
+    QApplication::sendEvent(strip.cell(2), &leave);
+    EXPECT_TRUE(strip.cell(3)->presentation().hovered);
+    EXPECT_FALSE(strip.cell(2)->presentation().hovered);
+
+    strip.cell(0)->click();
+    EXPECT_EQ(view->dayHeader().title(), QStringLiteral("Monday, Mar 4"));
+    EXPECT_TRUE(strip.cell(0)->presentation().selected);
+
+    // Without a running timer, or hidden, nothing ticks.
+    view->hide();
+    EXPECT_FALSE(view->ticker().isRunning());
+}
+
+} // namespace
