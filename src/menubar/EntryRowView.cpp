@@ -46,12 +46,6 @@ QColor withOpacity(QColor colour, qreal opacity)
     return colour;
 }
 
-// Menu texts take `&` as the mnemonic mark.
-QString menuText(QString title)
-{
-    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 // Outside text as a tooltip: escaped and marked as rich text, so that it always shows as written.
 QString toolTipText(const QString& text)
 {
@@ -285,7 +279,8 @@ QMenu* EntryRowView::buildContextMenu()
     if (!m_shown)
         return menu;
     for (const EntryRowPresentation::MenuItem& item : m_shown->menu) {
-        QAction* action = menu->addAction(menuText(item.title));
+        // The presenter's titles are menu texts already, their ampersands doubled.
+        QAction* action = menu->addAction(item.title);
         action->setEnabled(item.enabled);
         if (item.toolTip)
             action->setToolTip(toolTipText(*item.toolTip));
