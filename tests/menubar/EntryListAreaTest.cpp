@@ -390,6 +390,11 @@ TEST_F(EntryListAreaTest, PlayResumesAnEntryOfTodayAndAsksWhichDayForAnEarlierOn
         const std::optional<TimeEntry>& given = c.expectedCall ? model.lastEntry : context->requestedEntry;
         ASSERT_TRUE(given);
         EXPECT_EQ(given->id, "e-old");
+
+        // The menu's item resumes the entry of any day without asking.
+        actionTitled(row("e-old")->buildContextMenu(), "Start timer")->trigger();
+        EXPECT_EQ(model.calls.last(), "resumeTimer");
+        EXPECT_EQ(model.lastEntry->id, "e-old");
     }
 }
 
@@ -491,13 +496,17 @@ TEST_F(EntryListAreaTest, StartTodayThatSucceedsShowsTheDayOfTheEntryThatRuns)
     }
 }
 
-TEST_F(EntryListAreaTest, LongTextsStayWithinTheirLinesAndTheRowWidth)
+TEST_F(EntryListAreaTest, TheTextLinesShowOnlyWhatIsSetAndLongOnesStayWithinTheirLinesAndTheRow)
 {
     TimeEntry::Fields fields = fieldsOf("e-a", "2024-03-04T08:00:00Z", 600);
     fields.projectName = QString(200, QLatin1Char('W'));
     fields.note = "First line of the note\nSecond line\nThird line that is not shown";
     fields.taskName = "";
-    publishEntries(std::nullopt, { TimeEntry(fields), entryOf("e-b", "2024-03-04T07:00:00Z", 600) });
+    TrackerState state;
+    state.weekEntries = { TimeEntry(fields), entryOf("e-b", "2024-03-04T07:00:00Z", 600) };
+    state.offlineEvents
+        = { OfflineEvent { .id = "EV-1", .kind = "stop", .at = instantAt("2024-03-04T07:10:00Z"), .entryId = "e-b" } };
+    publish(state);
     ASSERT_TRUE(processEventsUntil([&] { return row("e-a")->width() > 0; }));
 
     EntryRowView* shown = row("e-a");
@@ -511,6 +520,12 @@ TEST_F(EntryListAreaTest, LongTextsStayWithinTheirLinesAndTheRowWidth)
     EXPECT_LE(shown->width(), area->scrollArea()->viewport()->width());
     EXPECT_EQ(area->scrollArea()->horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(row("e-b")->findChild<ElidedTextLabel*>(QStringLiteral("note"))->isVisible());
+
+    // Only the entry with a saved offline event carries the sync line.
+    auto* marker = row("e-b")->findChild<QLabel*>(QStringLiteral("syncMarker"));
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_EQ(marker->text(), "Waiting to sync");
+    EXPECT_FALSE(shown->findChild<QLabel*>(QStringLiteral("syncMarker"))->isVisible());
 }
 
 TEST_F(EntryListAreaTest, ANewSelectionBelowTheVisiblePartScrollsItsRowToTheMiddle)
