@@ -3,9 +3,11 @@
 #include "ServerDeployment.h"
 #include "TrackerModel.h"
 
+#include <QCoroSignal>
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,7 +16,7 @@ namespace tallyfern {
 
 // A TrackerModel for view tests: any state and readiness can be set, and every command is
 // recorded by name (with the arguments views pass) instead of running. Commands answer
-// `commandAnswer` at once.
+// `commandAnswer` at once, or, while `holdCommands` is set, when releaseCommands() is called.
 class FakeTrackerModel : public TrackerModel {
     Q_OBJECT
 
@@ -87,6 +89,12 @@ public:
     // The answer of every command that answers.
     bool commandAnswer = true;
     TrackerModel::IdleReviewEntry idleReviewAnswer = QStringLiteral("Reconnect to load this saved entry.");
+    // While set, a command started is recorded at once and ends only at the next
+    // releaseCommands(), so a test can look at a view while the command runs.
+    bool holdCommands = false;
+    void releaseCommands() { emit commandsReleased(); }
+    // When set, every command that ends throws it, as a faulty command would.
+    std::exception_ptr commandFailure;
 
     const TrackerState& state() const override { return m_state; }
     bool requiresSignIn() const override { return m_readiness.requiresSignIn; }
@@ -250,16 +258,27 @@ public:
         emit changed();
     }
 
+signals:
+    void commandsReleased();
+
 private:
     QCoro::Task<void> record(QString name)
     {
         calls.append(std::move(name));
-        co_return;
+        co_await ending();
     }
     QCoro::Task<bool> answer(QString name)
     {
         calls.append(std::move(name));
+        co_await ending();
         co_return commandAnswer;
+    }
+    QCoro::Task<void> ending()
+    {
+        if (holdCommands)
+            co_await qCoro(this, &FakeTrackerModel::commandsReleased);
+        if (commandFailure)
+            std::rethrow_exception(commandFailure);
     }
 
     TrackerState m_state;
