@@ -188,8 +188,6 @@ void TallyfernMenuBarView::showEvent(QShowEvent* event)
 void TallyfernMenuBarView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    // Hidden views want no ticks.
-    render();
     if (m_callbacks.auxiliaryPresentationChanged)
         m_callbacks.auxiliaryPresentationChanged(false);
 }
@@ -327,6 +325,9 @@ void TallyfernMenuBarView::followDayChanges()
     const std::chrono::nanoseconds delay = Clock::delayFromSeconds(next->secondsSince(m_clock.now()));
     m_dayChange = spawn(
         [self = QPointer<TallyfernMenuBarView>(this), &clock = m_clock, delay](CancelToken token) -> QCoro::Task<void> {
+            // A task starts a turn later: the view, and the clock it outlives, may be gone by then.
+            if (!self || token.isCancelled())
+                co_return;
             co_await clock.sleep(delay, token);
             if (self && !token.isCancelled()) {
                 // Forget the passed day, so the next render looks ahead to the one after.

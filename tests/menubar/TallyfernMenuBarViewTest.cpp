@@ -9,11 +9,10 @@
 #include "StatusTestSupport.h"
 #include "WeekStripBand.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSignalSpy>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -31,7 +30,10 @@ UserSession session(const char* expiresAt = "2030-01-01T00:00:00Z")
         .email = QStringLiteral("ada@example.com"),
         .displayName = QStringLiteral("Ada"),
         .accessToken = QStringLiteral("token"),
-        .expiresAt = instantAt(expiresAt) };
+        .expiresAt = instantAt(expiresAt),
+        .legacyWorkspaceStorage = std::nullopt,
+        .workspaceID = std::nullopt,
+        .workspaceName = std::nullopt };
 }
 
 TimeEntry onWorkDay(TimeEntry entry, const char* workDate)
@@ -184,13 +186,15 @@ TEST_F(TallyfernMenuBarViewTest, WhatCannotShowYetIsNotOpened)
 {
     TallyfernMenuBarView::Screens screens;
     build(screens);
-    QSignalSpy unavailable(view.get(), &TallyfernMenuBarView::unavailableRequest);
+    QStringList unavailable;
+    QObject::connect(view.get(), &TallyfernMenuBarView::unavailableRequest,
+        [&unavailable](const QString& what) { unavailable.append(what); });
     const TimeEntry entry = stoppedEntry("e1", "2024-03-05T01:00:00Z", 600);
     view->requestComposer();
     view->requestEditor(entry);
     view->requestDeletion(entry);
     view->requestStartChoice(entry);
-    EXPECT_EQ(unavailable.count(), 4);
+    EXPECT_EQ(unavailable.size(), 4);
     EXPECT_FALSE(view->isAuxiliaryPresented());
     EXPECT_TRUE(auxiliaryReports.empty());
 }
@@ -243,6 +247,7 @@ TEST_F(TallyfernMenuBarViewTest, TodayFollowsTheOrganisationsZoneAndItsMidnightW
     EXPECT_EQ(view->viewState().selectedDate, instantAt("2024-03-05T16:00:00Z"));
 
     // Singapore's midnight passes while the popover stays open and the model is quiet.
+    ASSERT_TRUE(processEventsUntil([this] { return clock.pendingSleepCount() == 1; }));
     clock.advance(std::chrono::minutes(22 * 60 + 30));
     ASSERT_TRUE(processEventsUntil([this] { return view->dayHeader().title() == QStringLiteral("Wednesday, Mar 6"); }));
     view->goToToday();
@@ -291,7 +296,7 @@ TEST_F(TallyfernMenuBarViewTest, TheWeekStripSelectsDaysKeepsHoverAndCountsARunn
 
     // Without a running timer, or hidden, nothing ticks.
     view->hide();
-    EXPECT_FALSE(view->ticker().isRunning());
+    EXPECT_TRUE(processEventsUntil([this] { return !view->ticker().isRunning(); }));
 }
 
 } // namespace
