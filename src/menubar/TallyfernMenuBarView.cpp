@@ -28,6 +28,7 @@ TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentat
     , m_callbacks(std::move(callbacks))
     , m_screens(std::move(screens))
     , m_ticker(std::make_unique<SecondTicker>(clock))
+    , m_placedIn(model.state().organizationTimeSettings)
 {
     // The popover is one focus stop: the list keys go to it, never to a button inside.
     setFocusPolicy(Qt::StrongFocus);
@@ -215,6 +216,7 @@ void TallyfernMenuBarView::render()
     m_rendering = true;
     do {
         m_renderAgain = false;
+        followCalendarChanges();
         const MenuBarReactionEffects effects = menuBarSettleChanges(
             m_watched, [this](const MenuBarViewState& state) { return watch(state); }, m_state);
 
@@ -311,6 +313,23 @@ void TallyfernMenuBarView::applySize()
     updateGeometry();
     if (m_contentSizeChanged)
         m_contentSizeChanged(m_size);
+}
+
+void TallyfernMenuBarView::followCalendarChanges()
+{
+    const OrganizationTimeSettings& settings = m_model.state().organizationTimeSettings;
+    if (settings == m_placedIn)
+        return;
+    // The view is made before the first refresh brings the organisation's own zone. Today stays
+    // today, in the new zone; another day keeps its date, now as a day of the new calendar,
+    // rather than an instant that starts another day there.
+    const OrganizationCalendar before = m_placedIn.calendar();
+    const OrganizationCalendar after = settings.calendar();
+    const Instant now = m_clock.now();
+    const std::optional<Instant> sameDate = after.startOfDay(before.date(m_state.selectedDate));
+    m_state.selectedDate = before.isSameDay(m_state.selectedDate, now) || !sameDate ? after.startOfDay(now) : *sameDate;
+    m_state.hoveredDay.clear();
+    m_placedIn = settings;
 }
 
 void TallyfernMenuBarView::followDayChanges()

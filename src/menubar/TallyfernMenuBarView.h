@@ -5,6 +5,7 @@
 #include "MenuBarViewContext.h"
 #include "MenuBarViewState.h"
 #include "ModelSubscription.h"
+#include "OrganizationTimeSettings.h"
 #include "SecondTicker.h"
 #include "Spawn.h"
 
@@ -107,6 +108,7 @@ private:
     void showScreen(MenuBarScreen screen);
     void applySize();
     void followDayChanges();
+    void followCalendarChanges();
 
     TrackerModel& m_model;
     MenuBarPresentation& m_presentation;
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<SecondTicker> m_ticker;
 
     MenuBarViewState m_state;
+    // The organisation's settings the selected day was last placed in.
+    OrganizationTimeSettings m_placedIn;
     MenuBarWatchedValues m_watched;
     MenuBarScreen m_screen = MenuBarScreen::tracker;
     QSize m_size;

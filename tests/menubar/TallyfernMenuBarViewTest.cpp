@@ -254,6 +254,26 @@ TEST_F(TallyfernMenuBarViewTest, TodayFollowsTheOrganisationsZoneAndItsMidnightW
     EXPECT_EQ(view->dayHeader().title(), QStringLiteral("Today, Mar 7"));
 }
 
+TEST_F(TallyfernMenuBarViewTest, TheSelectedDayKeepsItsMeaningWhenTheOrganisationsZoneArrives)
+{
+    // Made before the first refresh: today in the server's default zone (Tuesday in Singapore).
+    build();
+    const auto arrive = [this](const char* zone) {
+        publish([zone](TrackerState& state) {
+            state.organizationTimeSettings = OrganizationTimeSettings(QString::fromLatin1(zone), 0);
+        });
+    };
+    // Still Monday evening in Los Angeles: today is Monday there.
+    arrive("America/Los_Angeles");
+    EXPECT_EQ(view->dayHeader().title(), QStringLiteral("Today, Mar 4"));
+    EXPECT_EQ(view->viewState().selectedDate, instantAt("2024-03-04T08:00:00Z"));
+    // A day the user chose keeps its date, as a day of the next zone.
+    view->moveSelectedDay(-2);
+    arrive("Europe/Berlin");
+    EXPECT_EQ(view->dayHeader().title(), QStringLiteral("Saturday, Mar 2"));
+    EXPECT_EQ(view->viewState().selectedDate, instantAt("2024-03-01T23:00:00Z"));
+}
+
 TEST_F(TallyfernMenuBarViewTest, TheWeekStripSelectsDaysKeepsHoverAndCountsARunningTimer)
 {
     publish([](TrackerState& state) {
