@@ -23,7 +23,12 @@ class MenuBarControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { clock.setNow(instantAt("2024-03-04T10:02:05Z")); }
 
-    void TearDown() override { controller.reset(); }
+    void TearDown() override
+    {
+        controller.reset();
+        // The popover's cancelled waits end a turn later.
+        finishQueuedCalls();
+    }
 
     void build() { controller = std::make_unique<MenuBarController>(model, tray, clock, opener); }
 

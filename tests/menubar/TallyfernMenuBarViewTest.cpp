@@ -59,7 +59,7 @@ protected:
     {
         view.reset();
         // Let the cancelled waits of the view end.
-        processEventsUntil([this] { return clock.pendingSleepCount() == 0; });
+        finishQueuedCalls();
     }
 
     void build(TallyfernMenuBarView::Screens screens = availableScreens())

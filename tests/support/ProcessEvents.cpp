@@ -28,6 +28,17 @@ bool processEventsUntil(const std::function<bool()>& done, std::chrono::millisec
     return true;
 }
 
+void finishQueuedCalls()
+{
+    // A cancelled wait resumes its task on a queued call; the task's end may queue one more.
+    for (int round = 0; round < 3; ++round) {
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        processEventsUntil([&reached] { return reached; });
+    }
+}
+
 void processEventsFor(std::chrono::milliseconds duration)
 {
     const QDeadlineTimer deadline(duration);

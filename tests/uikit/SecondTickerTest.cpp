@@ -22,6 +22,9 @@ protected:
         QObject::connect(&ticker, &SecondTicker::ticked, [this](Instant now) { ticks.push_back(now); });
     }
 
+    // The owners of a test are gone by now; their loop ends a turn later.
+    void TearDown() override { finishQueuedCalls(); }
+
     // Lets the loop reach its next sleep, then moves the clock past it.
     void tickOnce()
     {
