@@ -137,8 +137,7 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching()
     }
     m_handlerRegistration.emplace(registerUrlSchemeHandler(UrlSchemeHandlerEntry::forThisApplication()));
     m_tray = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
-    m_controller
-        = std::make_unique<MenuBarController>(model(), *m_tray, m_services->clock, m_services->browserOpener);
+    m_controller = std::make_unique<MenuBarController>(model(), *m_tray, m_services->clock, m_services->browserOpener);
     wireTheRunningInstance();
     return std::nullopt;
 }

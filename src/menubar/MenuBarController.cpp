@@ -69,7 +69,12 @@ MenuBarController::MenuBarController(
     updateStatusItem();
 }
 
-MenuBarController::~MenuBarController() = default;
+MenuBarController::~MenuBarController()
+{
+    // The content first, while the window it reports to is whole: a window being destroyed hides
+    // its children, and the content tells the controller about that.
+    m_popover->setContent(nullptr);
+}
 
 MenuBarStatusState MenuBarController::currentState() const
 {

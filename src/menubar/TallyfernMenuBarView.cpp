@@ -28,6 +28,7 @@ TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentat
     , m_callbacks(std::move(callbacks))
     , m_screens(std::move(screens))
     , m_ticker(std::make_unique<SecondTicker>(clock))
+    , m_placedIn(model.state().organizationTimeSettings)
 {
     // The popover is one focus stop: the list keys go to it, never to a button inside.
     setFocusPolicy(Qt::StrongFocus);
@@ -188,8 +189,6 @@ void TallyfernMenuBarView::showEvent(QShowEvent* event)
 void TallyfernMenuBarView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    // Hidden views want no ticks.
-    render();
     if (m_callbacks.auxiliaryPresentationChanged)
         m_callbacks.auxiliaryPresentationChanged(false);
 }
@@ -217,6 +216,7 @@ void TallyfernMenuBarView::render()
     m_rendering = true;
     do {
         m_renderAgain = false;
+        followCalendarChanges();
         const MenuBarReactionEffects effects = menuBarSettleChanges(
             m_watched, [this](const MenuBarViewState& state) { return watch(state); }, m_state);
 
@@ -315,6 +315,23 @@ void TallyfernMenuBarView::applySize()
         m_contentSizeChanged(m_size);
 }
 
+void TallyfernMenuBarView::followCalendarChanges()
+{
+    const OrganizationTimeSettings& settings = m_model.state().organizationTimeSettings;
+    if (settings == m_placedIn)
+        return;
+    // The view is made before the first refresh brings the organisation's own zone. Today stays
+    // today, in the new zone; another day keeps its date, now as a day of the new calendar,
+    // rather than an instant that starts another day there.
+    const OrganizationCalendar before = m_placedIn.calendar();
+    const OrganizationCalendar after = settings.calendar();
+    const Instant now = m_clock.now();
+    const std::optional<Instant> sameDate = after.startOfDay(before.date(m_state.selectedDate));
+    m_state.selectedDate = before.isSameDay(m_state.selectedDate, now) || !sameDate ? after.startOfDay(now) : *sameDate;
+    m_state.hoveredDay.clear();
+    m_placedIn = settings;
+}
+
 void TallyfernMenuBarView::followDayChanges()
 {
     const std::optional<Instant> next = calendar().startOfDayAdding(m_clock.now(), 1);
@@ -327,6 +344,9 @@ void TallyfernMenuBarView::followDayChanges()
     const std::chrono::nanoseconds delay = Clock::delayFromSeconds(next->secondsSince(m_clock.now()));
     m_dayChange = spawn(
         [self = QPointer<TallyfernMenuBarView>(this), &clock = m_clock, delay](CancelToken token) -> QCoro::Task<void> {
+            // A task starts a turn later: the view, and the clock it outlives, may be gone by then.
+            if (!self || token.isCancelled())
+                co_return;
             co_await clock.sleep(delay, token);
             if (self && !token.isCancelled()) {
                 // Forget the passed day, so the next render looks ahead to the one after.

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "CancelToken.h"
+#include "IdlePrompt.h"
 #include "MenuBarDerivations.h"
 #include "MenuBarViewContext.h"
 #include "MenuBarViewState.h"
 #include "ModelSubscription.h"
+#include "OrganizationTimeSettings.h"
 #include "SecondTicker.h"
 #include "Spawn.h"
 
@@ -38,17 +39,17 @@ class TallyfernMenuBarView : public QWidget, public MenuBarViewContext {
 public:
     // What the popover asks of its host. Each may be empty.
     struct Callbacks {
-        std::function<void()> dismissMenuBarPopover;
-        std::function<void(bool presented)> auxiliaryPresentationChanged;
+        std::function<void()> dismissMenuBarPopover {};
+        std::function<void(bool presented)> auxiliaryPresentationChanged {};
         // Hands an outside address to the desktop.
-        std::function<void(const QUrl&)> openUrl;
+        std::function<void(const QUrl&)> openUrl {};
     };
     // The screens and overlays that other parts of the popover provide. Without the signed-out
     // screen the popover shows nothing in its place; without the idle decision the tracker stays;
     // what opens over the tracker opens only when its view is provided.
     struct Screens {
-        std::function<QWidget*(QWidget* parent)> signedOut;
-        std::function<QWidget*(const IdlePrompt& prompt, QWidget* parent)> idleDecision;
+        std::function<QWidget*(QWidget* parent)> signedOut {};
+        std::function<QWidget*(const IdlePrompt& prompt, QWidget* parent)> idleDecision {};
         bool composer = false;
         bool editor = false;
         bool deletePrompt = false;
@@ -56,7 +57,7 @@ public:
     };
 
     TallyfernMenuBarView(TrackerModel& model, MenuBarPresentation& presentation, Clock& clock, Callbacks callbacks,
-        Screens screens = {}, QWidget* parent = nullptr);
+        Screens screens, QWidget* parent = nullptr);
     ~TallyfernMenuBarView() override;
 
     // Receives every new size of the popover's content.
@@ -107,6 +108,7 @@ private:
     void showScreen(MenuBarScreen screen);
     void applySize();
     void followDayChanges();
+    void followCalendarChanges();
 
     TrackerModel& m_model;
     MenuBarPresentation& m_presentation;
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<SecondTicker> m_ticker;
 
     MenuBarViewState m_state;
+    // The organisation's settings the selected day was last placed in.
+    OrganizationTimeSettings m_placedIn;
     MenuBarWatchedValues m_watched;
     MenuBarScreen m_screen = MenuBarScreen::tracker;
     QSize m_size;

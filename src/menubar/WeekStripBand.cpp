@@ -73,7 +73,25 @@ void WeekStripBand::render()
     // Totals change by themselves only while a timer runs, and only a shown strip redraws them.
     const bool running = std::any_of(inputs.visibleWeekEntries.begin(), inputs.visibleWeekEntries.end(),
         [](const TimeEntry& entry) { return entry.isRunning(); });
-    m_context.ticker().setWanted(this, running && isVisible());
+    m_running = running;
+    updateTicking();
+}
+
+void WeekStripBand::updateTicking()
+{
+    m_context.ticker().setWanted(this, m_running && isVisible());
+}
+
+void WeekStripBand::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateTicking();
+}
+
+void WeekStripBand::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateTicking();
 }
 
 void WeekStripBand::tick(Instant now)

@@ -29,13 +29,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void tick(Instant now);
+    void updateTicking();
 
     MenuBarViewContext& m_context;
     std::array<DayCellButton*, 7> m_cells {};
     std::array<std::unique_ptr<HoverTrackingView>, 7> m_hover;
+    // A timer of the shown week runs.
+    bool m_running = false;
 };
 
 } // namespace tallyfern

@@ -55,6 +55,10 @@ void SecondTicker::setWanted(const QObject* owner, bool wanted)
               using namespace std::chrono_literals;
               // Ends with Cancelled when the last owner lets go or the ticker goes; the clock outlives both.
               for (;;) {
+                  // Checked before every wait too: the task starts a turn after it is asked
+                  // for, when the ticker, and the clock it outlives, may be gone.
+                  if (!self || token.isCancelled())
+                      co_return;
                   co_await clock.sleep(1s, token);
                   if (!self || token.isCancelled())
                       co_return;

@@ -1,9 +1,12 @@
 #include "AppDelegate.h"
 #include "AuthManager.h"
+#include "DayHeaderBand.h"
 #include "DurationFormatter.h"
+#include "EntryListArea.h"
 #include "FakeAuthorizationClient.h"
 #include "FakeService.h"
 #include "FakeTokenStore.h"
+#include "FixedAppearance.h"
 #include "HTTPTimeTrackerAPI.h"
 #include "MenuBarController.h"
 #include "OAuthConfiguration.h"
@@ -14,6 +17,7 @@
 #include "StatusNotifierItem.h"
 #include "StatusNotifierTypes.h"
 #include "SystemClock.h"
+#include "TallyfernMenuBarView.h"
 #include "TrackerAppModel.h"
 #include "UnlockedKeyring.h"
 #include "UuidSource.h"
@@ -86,6 +90,24 @@ QByteArray runningTimer(Instant startedAt)
            R"("projectId": "p1", "taskId": "t1", "note": "Digging", "workDate": "@TODAY@", "startedAt": ")"
         + wireDate(startedAt) + R"(", "totalDurationSeconds": 0, "segments": [{"id": "seg-1", "startedAt": ")"
         + wireDate(startedAt) + R"("}], "project": {"id": "p1", "name": "Fern"}, "task": {"id": "t1", "name": "Dig"}})";
+}
+
+// Two more entries of the day, ended before `before`: one with a note and a linked work item.
+QByteArray earlierEntries(Instant before)
+{
+    const Instant designEnd = before.subtractSeconds(20 * 60);
+    const Instant designStart = designEnd.subtractSeconds(45 * 60);
+    const Instant reviewEnd = designStart.subtractSeconds(10 * 60);
+    const Instant reviewStart = reviewEnd.subtractSeconds(2 * 3600 + 5 * 60);
+    return R"({"id": "srv-entry-2", "projectId": "p1", "taskId": "t2", "note": "Sketch the new fern beds\nand the path", )"
+           R"("workDate": "@TODAY@", "startedAt": ")"
+        + wireDate(designStart) + R"(", "endedAt": ")" + wireDate(designEnd)
+        + R"(", "durationSeconds": 2700, "workItem": {"provider": "jira", "id": "FERN-12", )"
+          R"("url": "https://jira.fernbrook.example/browse/FERN-12", "title": "Fern beds"}, )"
+          R"("project": {"id": "p1", "name": "Fern"}, "client": {"id": "c1", "name": "Glade"}, "task": {"id": "t2", "name": "Plan"}}, )"
+          R"({"id": "srv-entry-3", "projectId": "p2", "taskId": "", "note": "", "workDate": "@TODAY@", "startedAt": ")"
+        + wireDate(reviewStart) + R"(", "endedAt": ")" + wireDate(reviewEnd)
+        + R"(", "durationSeconds": 7500, "project": {"id": "p2", "name": "Moss & Stone"}, "task": {"id": "", "name": ""}})";
 }
 
 QByteArray stoppedEntry(Instant startedAt, Instant endedAt)
@@ -305,7 +327,8 @@ TEST_F(PanelEndToEnd, TheItemShowsTheRunningTimeOnThePanelStopsItAndOpensThePopo
             && controller->currentState().isActionAvailable();
     }));
     service.on("POST", uploadPath).reply(200, R"({"revision": "r2"})");
-    service.on("GET", statePath).reply(200, serverState("r2", stoppedEntry(timerStart, clock.now())));
+    service.on("GET", statePath)
+        .reply(200, serverState("r2", stoppedEntry(timerStart, clock.now()) + ", " + earlierEntries(timerStart)));
     item.click(QStringLiteral("SecondaryActivate"), *icon);
     std::optional<QJsonObject> stop;
     ASSERT_TRUE(processEventsUntil([&] { return (stop = stopUpload()).has_value(); }));
@@ -325,9 +348,27 @@ TEST_F(PanelEndToEnd, TheItemShowsTheRunningTimeOnThePanelStopsItAndOpensThePopo
     EXPECT_GE(placed.right(), icon->x());
     EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(placed));
 
+    // It shows the day: its three entries, newest first, and the week with the day's total.
+    TallyfernMenuBarView& view = controller->popoverView();
+    ASSERT_TRUE(processEventsUntil([&] { return view.entryList().rowOrder().size() == 3; }))
+        << view.entryList().rowOrder().join(',').toStdString();
+    EXPECT_EQ(view.entryList().rowOrder(),
+        (QStringList { QStringLiteral("srv-timer"), QStringLiteral("srv-entry-2"), QStringLiteral("srv-entry-3") }));
+    EXPECT_TRUE(view.dayHeader().title().startsWith(QStringLiteral("Today, ")));
+
     const QString screenshot = keepScreenshot(QStringLiteral("panel-end-to-end"));
     ASSERT_FALSE(screenshot.isEmpty());
     std::cout << "Screenshot of the panel and the popover: " << screenshot.toStdString() << std::endl;
+
+    // Dark, as a desktop that asks for it.
+    {
+        FixedAppearance dark(Appearance::dark);
+        // Drawn at once, not on a later turn, so the screenshot shows it.
+        popover.repaint();
+        const QString darkScreenshot = keepScreenshot(QStringLiteral("panel-end-to-end-dark"));
+        ASSERT_FALSE(darkScreenshot.isEmpty());
+        std::cout << "Screenshot in dark: " << darkScreenshot.toStdString() << std::endl;
+    }
 }
 
 } // namespace

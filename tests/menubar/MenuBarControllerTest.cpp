@@ -225,7 +225,8 @@ TEST_F(MenuBarControllerTest, WhileSomethingIsShownOverTheTrackerACloseAsksTheVi
 TEST_F(MenuBarControllerTest, TheViewsContentSizeIsAppliedAsGiven)
 {
     build();
-    EXPECT_EQ(controller->popover().contentSize(), PopoverWindow::defaultSize);
+    // The popover's view gives the first size: signed out, the sign-in screen's.
+    EXPECT_EQ(controller->popover().contentSize(), QSize(432, 400));
     for (const QSize size : { QSize(432, 400), QSize(0, 0) }) {
         controller->contentSizeChanged(size);
         EXPECT_EQ(controller->popover().contentSize(), size);

@@ -9,11 +9,10 @@
 #include "StatusTestSupport.h"
 #include "WeekStripBand.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSignalSpy>
-#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -31,7 +30,10 @@ UserSession session(const char* expiresAt = "2030-01-01T00:00:00Z")
         .email = QStringLiteral("ada@example.com"),
         .displayName = QStringLiteral("Ada"),
         .accessToken = QStringLiteral("token"),
-        .expiresAt = instantAt(expiresAt) };
+        .expiresAt = instantAt(expiresAt),
+        .legacyWorkspaceStorage = std::nullopt,
+        .workspaceID = std::nullopt,
+        .workspaceName = std::nullopt };
 }
 
 TimeEntry onWorkDay(TimeEntry entry, const char* workDate)
@@ -184,13 +186,15 @@ TEST_F(TallyfernMenuBarViewTest, WhatCannotShowYetIsNotOpened)
 {
     TallyfernMenuBarView::Screens screens;
     build(screens);
-    QSignalSpy unavailable(view.get(), &TallyfernMenuBarView::unavailableRequest);
+    QStringList unavailable;
+    QObject::connect(view.get(), &TallyfernMenuBarView::unavailableRequest,
+        [&unavailable](const QString& what) { unavailable.append(what); });
     const TimeEntry entry = stoppedEntry("e1", "2024-03-05T01:00:00Z", 600);
     view->requestComposer();
     view->requestEditor(entry);
     view->requestDeletion(entry);
     view->requestStartChoice(entry);
-    EXPECT_EQ(unavailable.count(), 4);
+    EXPECT_EQ(unavailable.size(), 4);
     EXPECT_FALSE(view->isAuxiliaryPresented());
     EXPECT_TRUE(auxiliaryReports.empty());
 }
@@ -243,10 +247,31 @@ TEST_F(TallyfernMenuBarViewTest, TodayFollowsTheOrganisationsZoneAndItsMidnightW
     EXPECT_EQ(view->viewState().selectedDate, instantAt("2024-03-05T16:00:00Z"));
 
     // Singapore's midnight passes while the popover stays open and the model is quiet.
+    ASSERT_TRUE(processEventsUntil([this] { return clock.pendingSleepCount() == 1; }));
     clock.advance(std::chrono::minutes(22 * 60 + 30));
     ASSERT_TRUE(processEventsUntil([this] { return view->dayHeader().title() == QStringLiteral("Wednesday, Mar 6"); }));
     view->goToToday();
     EXPECT_EQ(view->dayHeader().title(), QStringLiteral("Today, Mar 7"));
+}
+
+TEST_F(TallyfernMenuBarViewTest, TheSelectedDayKeepsItsMeaningWhenTheOrganisationsZoneArrives)
+{
+    // Made before the first refresh: today in the server's default zone (Tuesday in Singapore).
+    build();
+    const auto arrive = [this](const char* zone) {
+        publish([zone](TrackerState& state) {
+            state.organizationTimeSettings = OrganizationTimeSettings(QString::fromLatin1(zone), 0);
+        });
+    };
+    // Still Monday evening in Los Angeles: today is Monday there.
+    arrive("America/Los_Angeles");
+    EXPECT_EQ(view->dayHeader().title(), QStringLiteral("Today, Mar 4"));
+    EXPECT_EQ(view->viewState().selectedDate, instantAt("2024-03-04T08:00:00Z"));
+    // A day the user chose keeps its date, as a day of the next zone.
+    view->moveSelectedDay(-2);
+    arrive("Europe/Berlin");
+    EXPECT_EQ(view->dayHeader().title(), QStringLiteral("Saturday, Mar 2"));
+    EXPECT_EQ(view->viewState().selectedDate, instantAt("2024-03-01T23:00:00Z"));
 }
 
 TEST_F(TallyfernMenuBarViewTest, TheWeekStripSelectsDaysKeepsHoverAndCountsARunningTimer)
@@ -291,7 +316,7 @@ TEST_F(TallyfernMenuBarViewTest, TheWeekStripSelectsDaysKeepsHoverAndCountsARunn
 
     // Without a running timer, or hidden, nothing ticks.
     view->hide();
-    EXPECT_FALSE(view->ticker().isRunning());
+    EXPECT_TRUE(processEventsUntil([this] { return !view->ticker().isRunning(); }));
 }
 
 } // namespace

@@ -61,7 +61,8 @@ TEST_F(SecondTickerTest, RunsOneLoopForManyOwnersAndStopsWhenTheLastLetsGoOrIsDe
     ticker.setWanted(second.get(), true);
     ticker.setWanted(&first, true);
     tickOnce();
-    EXPECT_EQ(clock.pendingSleepCount(), 0);
+    // One loop: one wait, armed again after the tick.
+    EXPECT_EQ(clock.pendingSleepCount(), 1);
 
     ticker.setWanted(&first, false);
     EXPECT_TRUE(ticker.isRunning());
