@@ -13,6 +13,7 @@
 #include "TallyfernTypography.h"
 #include "WorkItemLink.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,7 +113,9 @@ void EntryRowView::build()
     m_syncMarker->setFont(caption);
     m_link = new WorkItemLink(
         {}, [this](const QUrl& url) { m_context.openUrl(url); }, m_content);
-    m_link->setFocusPolicy(Qt::NoFocus);
+    // The popover is the one focus stop: its keys reach the list, never a link inside a row.
+    for (QAbstractButton* button : m_link->findChildren<QAbstractButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
     m_workItemText = makeText(1, TallyfernTypography::entryMetadata(), "workItemText", m_content);
     for (QWidget* line : { static_cast<QWidget*>(m_client), static_cast<QWidget*>(m_project),
              static_cast<QWidget*>(m_task), static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_syncMarker) })

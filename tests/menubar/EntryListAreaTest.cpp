@@ -470,6 +470,9 @@ TEST_F(EntryListAreaTest, OnlyAWorkItemThatMayBeOpenedShowsALink)
         EntryRowView* shown = row("e-old");
 
         EXPECT_EQ(shown->workItemLink()->isVisible(), c.link);
+        // The popover keeps the keyboard focus: the link never takes it.
+        for (QAbstractButton* button : shown->workItemLink()->findChildren<QAbstractButton*>())
+            EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
         auto* text = shown->findChild<ElidedTextLabel*>(QStringLiteral("workItemText"));
         EXPECT_EQ(text->isVisible(), !c.link);
         if (!c.link) {
