@@ -2,6 +2,7 @@
 
 #include "MenuBarStatusGeometry.h"
 #include "TallyfernColors.h"
+#include "TallyfernTypography.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -115,17 +116,6 @@ void drawControlGlyph(QPainter& painter, const QPointF& centre, const ControlLoo
     painter.fillPath(glyph, look.glyphColour());
 }
 
-bool digitsShareAWidth(const QFont& font)
-{
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (char digit = '1'; digit <= '9'; ++digit) {
-        if (!qFuzzyCompare(metrics.horizontalAdvance(QLatin1Char(digit)), zero))
-            return false;
-    }
-    return true;
-}
-
 QFont withTimeStyle(QFont font)
 {
     font.setPixelSize(kFontPixelSize);
@@ -138,7 +128,7 @@ QFont withTimeStyle(QFont font)
 QFont statusTimeFont()
 {
     const QFont font = withTimeStyle(QGuiApplication::font());
-    if (digitsShareAWidth(font))
+    if (TallyfernTypography::hasEqualDigitAdvances(font))
         return font;
     return withTimeStyle(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
