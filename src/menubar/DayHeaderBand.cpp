@@ -90,9 +90,8 @@ QToolButton* DayHeaderBand::makeButton(const QString& symbol, int symbolSize, co
     button->setFixedSize(hitArea);
     QIcon icon;
     icon.addPixmap(SymbolImage::pixmap(symbol, Qt::white, symbolSize, devicePixelRatioF()), QIcon::Normal);
-    QColor faded(Qt::white);
-    faded.setAlphaF(0.45);
-    icon.addPixmap(SymbolImage::pixmap(symbol, faded, symbolSize, devicePixelRatioF()), QIcon::Disabled);
+    icon.addPixmap(
+        SymbolImage::pixmap(symbol, withOpacity(Qt::white, 0.45), symbolSize, devicePixelRatioF()), QIcon::Disabled);
     button->setIcon(icon);
     button->setIconSize(QSize(symbolSize, symbolSize));
     button->setAccessibleName(name);

@@ -18,7 +18,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -109,7 +108,8 @@ void EntryListArea::render()
     showContent(Content::entries);
     if (selectionMoved) {
         // A turn later, once the rows just placed have their geometry.
-        QTimer::singleShot(0, this, [this, id = *selected] { scrollToRow(id); });
+        QMetaObject::invokeMethod(
+            this, [this, id = *selected] { scrollToRow(id); }, Qt::QueuedConnection);
     }
 }
 

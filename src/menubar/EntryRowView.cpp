@@ -41,12 +41,6 @@ constexpr int runningBarWidth = 4;
 constexpr qreal runningOpacity = 0.2;
 constexpr qreal disabledOpacity = 0.4;
 
-QColor withOpacity(QColor colour, qreal opacity)
-{
-    colour.setAlphaF(colour.alphaF() * opacity);
-    return colour;
-}
-
 // Outside text as a tooltip: escaped and marked as rich text, so that it always shows as written.
 QString toolTipText(const QString& text)
 {

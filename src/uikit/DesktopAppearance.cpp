@@ -59,12 +59,6 @@ std::optional<uint> colorSchemeOf(const QDBusMessage& reply)
     return colorSchemeOf(reply.arguments().constFirst());
 }
 
-QColor withOpacity(QColor colour, qreal opacity)
-{
-    colour.setAlphaF(float(colour.alphaF() * opacity));
-    return colour;
-}
-
 } // namespace
 
 DesktopAppearance& DesktopAppearance::instance()

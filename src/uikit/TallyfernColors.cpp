@@ -2,13 +2,13 @@
 
 namespace tallyfern {
 
-namespace {
-
 QColor withOpacity(QColor colour, qreal opacity)
 {
     colour.setAlphaF(float(colour.alphaF() * opacity));
     return colour;
 }
+
+namespace {
 
 // The surfaces' components are device-independent RGB; Qt draws them as sRGB, which is what the
 // desktop's screens are assumed to show.

@@ -12,6 +12,9 @@ namespace tallyfern {
 // per process, on first use; the surfaces and the border follow the desktop's appearance and are
 // resolved each time they are read, so a switch between light and dark repaints them all.
 
+// `colour` with its alpha multiplied by `opacity`.
+QColor withOpacity(QColor colour, qreal opacity);
+
 // The running timer's colour: the tray item's control while a timer runs, primary buttons.
 const QColor& tallyfernViolet();
 const QColor& tallyfernBlue();
