@@ -137,7 +137,7 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching()
     }
     m_handlerRegistration.emplace(registerUrlSchemeHandler(UrlSchemeHandlerEntry::forThisApplication()));
     m_tray = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
-    m_controller = std::make_unique<MenuBarController>(model(), *m_tray, m_services->clock, m_services->browserOpener);
+    m_controller = std::make_unique<MenuBarController>(model(), *m_tray, m_services->clock, m_services->urlOpener);
     wireTheRunningInstance();
     return std::nullopt;
 }
@@ -179,7 +179,7 @@ void AppDelegate::buildComposition()
     say(QStringLiteral("Tallyfern uses ") + server.baseURL().toString());
 
     if (!m_services)
-        m_services = std::make_unique<DesktopServices>();
+        m_services = std::make_unique<DesktopServices>(m_substitutes.urlOpener);
     DesktopServices& services = *m_services;
     // The user's notification choice lives with the server's other settings: one store for the
     // notifications and the model, so neither reads a copy the other has changed.
@@ -187,8 +187,11 @@ void AppDelegate::buildComposition()
     m_notifications = std::make_unique<DesktopNotificationCenter>(
         QDBusConnection::sessionBus(), *m_notificationSettings, QStringLiteral("Tallyfern"));
 
-    TrackerComposition::AuthFactory authFactory = m_substitutes.authFactory;
-    if (!authFactory)
+    TrackerComposition::AuthFactory authFactory;
+    if (m_substitutes.authFactory)
+        authFactory
+            = [this, &services](const OAuthConfiguration& oauth) { return m_substitutes.authFactory(oauth, services); };
+    else
         authFactory = [this, deployment, &services](const OAuthConfiguration& oauth) {
             m_sessionStore.emplace(services.keychain, AuthManager::savedSessionService(oauth, deployment));
             return std::make_unique<AuthManager>(oauth, *m_sessionStore, services.browser, services.clock);
@@ -200,7 +203,7 @@ void AppDelegate::buildComposition()
         .dataFolder = m_substitutes.dataFolder.isEmpty()
             ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             : m_substitutes.dataFolder,
-        .api = m_substitutes.api,
+        .ownAPI = m_substitutes.ownAPI,
         .authFactory = std::move(authFactory),
         .preferencesStore = m_notificationSettings.get(),
         .keyCache = OfflineKeychainKey::makeCache(services.keychain, build.offlineKeyService, services.random),
@@ -214,7 +217,7 @@ void AppDelegate::buildComposition()
             .systemEvents = &services.systemEvents,
             // Without a reachability backend there is no monitor: the network never counts as changed.
             .networkMonitorFactory = [] { return ReachabilityNetworkMonitor::create(); },
-            .urlOpener = &services.browserOpener,
+            .urlOpener = &services.urlOpener,
             .notifications = m_notifications.get(),
             .publicEdition = build.isPublicEdition(),
             .exportDialogs = &services.exportDialogs,

@@ -23,6 +23,7 @@ class MenuBarController;
 class SingleInstanceService;
 class StatusNotifierItem;
 class TrackerAppModel;
+class UrlOpener;
 struct DesktopServices;
 
 // The application's composition root and start-up: hands over to an instance that already runs,
@@ -33,12 +34,17 @@ class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    // Replacements a test makes for what reaches the network and the keyring: the tracking
-    // interface (an HTTP client on loopback), the session manager, the data folder. A program
-    // never passes them: its server is the build's.
+    // Replacements a test makes for what reaches the network, the keyring and the browser: the
+    // application's own tracking interface (its offline layer over an HTTP client on loopback),
+    // the session manager (built with the
+    // desktop's services, whose browser sign-in it may use), what opens outside addresses, the
+    // data folder. A program never passes them: its server is the build's.
     struct Substitutes {
-        std::optional<TrackerAppModelDependencies::CustomAPI> api {};
-        TrackerComposition::AuthFactory authFactory {};
+        using AuthFactory
+            = std::function<std::unique_ptr<AuthManager>(const OAuthConfiguration&, DesktopServices& services)>;
+        std::optional<TrackerAppModelDependencies::OwnAPI> ownAPI {};
+        AuthFactory authFactory {};
+        UrlOpener* urlOpener = nullptr;
         // Empty: the user's data folder.
         QString dataFolder {};
     };

@@ -7,15 +7,16 @@
 
 namespace tallyfern {
 
-DesktopServices::DesktopServices()
-    : exchange(clock)
-    , browser(exchange, browserOpener, random, uuids)
+DesktopServices::DesktopServices(UrlOpener* urlOpener)
+    : urlOpener(urlOpener ? *urlOpener : browserOpener)
+    , exchange(clock)
+    , browser(exchange, this->urlOpener, random, uuids)
     , launchAtLogin(std::make_shared<XdgAutostartService>(XdgAutostartService::forThisApplication()))
     , keyGrabber(QByteArray(), X11KeyGrabber::isWaylandSession())
     , shortcuts(ShortcutBinding::defaultBinding(), keyGrabber, &applicationKeys)
     , idleMonitor(300, 30, std::make_shared<SystemIdleTimeSource>(), clock)
     , updater(clock)
-    , exportDialogs(browserOpener)
+    , exportDialogs(this->urlOpener)
 { }
 
 } // namespace tallyfern

@@ -21,12 +21,16 @@ namespace tallyfern {
 // The desktop's services the application runs on, made once at start in this order and released
 // in the reverse one. Nothing here touches the network, the keyring or a file until it is used.
 struct DesktopServices {
-    DesktopServices();
+    // `urlOpener`, when given, opens outside addresses (the sign-in page among them) in place of
+    // the desktop's browser; it outlives these services.
+    explicit DesktopServices(UrlOpener* urlOpener = nullptr);
 
     SystemClock clock;
     SystemUuidSource uuids;
     SystemSecureRandom random;
     DesktopUrlOpener browserOpener;
+    // What opens outside addresses: the desktop's browser unless replaced.
+    UrlOpener& urlOpener;
     SecretServiceStore keychain;
     TokenExchange exchange;
     // The browser sign-in; it is also the server's sign-out call.

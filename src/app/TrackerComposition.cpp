@@ -21,13 +21,14 @@ TrackerComposition::TrackerComposition(Choices choices)
 {
     // Refused before anything is made: the session manager factory, the queue and the history
     // would otherwise start on files the model then cannot use.
-    if (!choices.api && !choices.offlineStore && choices.dataFolder.isEmpty())
+    if (!choices.api && !choices.ownAPI && !choices.offlineStore && choices.dataFolder.isEmpty())
         throw std::runtime_error(noDataFolderText.toStdString());
     makeStores(choices);
     TrackerAppModelDependencies dependencies {
         .serverConfiguration = choices.serverConfiguration,
-        .api = choices.api ? decltype(TrackerAppModelDependencies::api)(*choices.api)
-                           : decltype(TrackerAppModelDependencies::api)(makeOwnAPI(choices)),
+        .api = choices.api   ? decltype(TrackerAppModelDependencies::api)(*choices.api)
+            : choices.ownAPI ? decltype(TrackerAppModelDependencies::api)(*choices.ownAPI)
+                             : decltype(TrackerAppModelDependencies::api)(makeOwnAPI(choices)),
         .auth = *m_auth,
         .queue = *m_queue,
         .preferencesStore = *m_preferencesStore,

@@ -47,6 +47,9 @@ public:
         // A tracking interface given instead of the HTTP client and the offline layer; the model
         // then records no diagnostic history.
         std::optional<TrackerAppModelDependencies::CustomAPI> api {};
+        // The application's own tracking interface, made elsewhere (an offline layer over an HTTP
+        // client of another address): the model treats it as the one it would make itself.
+        std::optional<TrackerAppModelDependencies::OwnAPI> ownAPI {};
         // A session manager given instead of one made with `authFactory`, called once.
         AuthManager* auth = nullptr;
         AuthFactory authFactory {};

@@ -1,9 +1,10 @@
 #include "AppDelegate.h"
 #include "AuthManager.h"
+#include "AuthorizationClient.h"
 #include "DayHeaderBand.h"
+#include "DesktopServices.h"
 #include "DurationFormatter.h"
 #include "EntryListArea.h"
-#include "FakeAuthorizationClient.h"
 #include "FakeService.h"
 #include "FakeTokenStore.h"
 #include "FixedAppearance.h"
@@ -14,6 +15,7 @@
 #include "OfflineTrackingStore.h"
 #include "PopoverWindow.h"
 #include "ProcessEvents.h"
+#include "RecordingUrlOpener.h"
 #include "StatusNotifierItem.h"
 #include "StatusNotifierTypes.h"
 #include "SystemClock.h"
@@ -23,6 +25,7 @@
 #include "UuidSource.h"
 #include "XfcePanel.h"
 
+#include <QAbstractButton>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -40,6 +43,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -117,6 +121,39 @@ QByteArray stoppedEntry(Instant startedAt, Instant endedAt)
         + wireDate(startedAt) + R"(", "endedAt": ")" + wireDate(endedAt) + R"(", "durationSeconds": )"
         + QByteArray::number(endedAt.wholeSecondsSince(startedAt))
         + R"(, "project": {"id": "p1", "name": "Fern"}, "task": {"id": "t1", "name": "Dig"}})";
+}
+
+// The desktop's own browser sign-in, its sign-in page and token request sent to the fake
+// service; the callback address it waits for is the build's.
+class LoopbackSignIn final : public AuthorizationClient {
+public:
+    LoopbackSignIn(SystemBrowserAuthorizationClient& browser, const FakeService& service)
+        : m_browser(browser)
+        , m_service(service)
+    { }
+
+    QCoro::Task<UserSession> authorize(OAuthConfiguration configuration, CancelToken token = {}) override
+    {
+        co_return co_await m_browser.authorize(
+            OAuthConfiguration::fromEndpoints(m_service.url("/authorize"), m_service.url("/token"),
+                m_service.url("/logout"), configuration.workspaceDomain(), configuration.clientID(),
+                configuration.callbackScheme()),
+            token);
+    }
+    void cancelAuthorization() override { m_browser.cancelAuthorization(); }
+
+private:
+    SystemBrowserAuthorizationClient& m_browser;
+    const FakeService& m_service;
+};
+
+// The button of the popover showing `text`, when one shows.
+QAbstractButton* shownButton(const QWidget& popover, const QString& text)
+{
+    for (QAbstractButton* button : popover.findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisibleTo(&popover))
+            return button;
+    return nullptr;
 }
 
 // Reads the item's properties and calls its methods as the panel does, over a connection of its
@@ -222,18 +259,16 @@ protected:
             uuids);
         delegate = std::make_unique<AppDelegate>(QStringList { QStringLiteral("tallyfern") },
             AppDelegate::Substitutes {
-                .api = TrackerAppModelDependencies::CustomAPI { .api = *layer,
-                    .offlineLayer = layer.get(),
-                    .httpClient = http.get() },
+                .ownAPI = TrackerAppModelDependencies::OwnAPI { .httpClient = *http, .offlineLayer = *layer },
                 .authFactory =
-                    [this](const OAuthConfiguration& oauth) {
-                        tokenStore.saved = UserSession { QStringLiteral("user-7"),
-                            QStringLiteral("user-7@fernbrook.example"), QStringLiteral("Ada"),
-                            QStringLiteral("secret-token"), clock.now().addSeconds(qint64(8 * 3600)), std::nullopt,
-                            oauth.isPublicCustomer() ? std::optional(QStringLiteral("ws-1")) : std::nullopt,
-                            std::nullopt };
-                        return std::make_unique<AuthManager>(oauth, tokenStore, authorizationClient, clock);
+                    [this](const OAuthConfiguration& oauth, DesktopServices& services) {
+                        tokenStore.saved = savedSession;
+                        if (tokenStore.saved && oauth.isPublicCustomer())
+                            tokenStore.saved->workspaceID = QStringLiteral("ws-1");
+                        signIn.emplace(services.browser, service);
+                        return std::make_unique<AuthManager>(oauth, tokenStore, *signIn, clock);
                     },
+                .urlOpener = &browser,
                 .dataFolder = directory.filePath(QStringLiteral("data")),
             });
     }
@@ -290,8 +325,14 @@ protected:
     // An hour and a half and twenty seconds ago, to the second: the minutes the item shows stay
     // the same for a while.
     const Instant timerStart = Instant::fromUnix(clock.now().seconds() - (90 * 60 + 20));
+    // The session the keyring gives back at start; none makes the user sign in.
+    std::optional<UserSession> savedSession = UserSession { QStringLiteral("user-7"),
+        QStringLiteral("user-7@fernbrook.example"), QStringLiteral("Ada"), QStringLiteral("secret-token"),
+        clock.now().addSeconds(qint64(8 * 3600)), std::nullopt, std::nullopt, std::nullopt };
     FakeTokenStore tokenStore;
-    FakeAuthorizationClient authorizationClient;
+    std::optional<LoopbackSignIn> signIn;
+    // The desktop's browser: it only notes the addresses it is asked to open.
+    RecordingUrlOpener browser;
     std::unique_ptr<HTTPTimeTrackerAPI> http;
     std::unique_ptr<OfflineTrackingAPI> layer;
     XfcePanel panel;
@@ -369,6 +410,78 @@ TEST_F(PanelEndToEnd, TheItemShowsTheRunningTimeOnThePanelStopsItAndOpensThePopo
         ASSERT_FALSE(darkScreenshot.isEmpty());
         std::cout << "Screenshot in dark: " << darkScreenshot.toStdString() << std::endl;
     }
+}
+
+TEST_F(PanelEndToEnd, ASignedOutUserSignsInFromThePopoverThroughTheBrowser)
+{
+    savedSession.reset();
+    service.on("POST", "/token")
+        .reply(200,
+            R"({"accessToken": "tok-1", "expiresIn": 28800, "email": "ada@tallyfern.example", )"
+            R"("displayName": "Ada Fern"})");
+    service.on("GET", statePath).reply(200, serverState("r1", earlierEntries(timerStart)));
+    ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
+    MenuBarController* controller = delegate->menuBarController();
+    ASSERT_TRUE(controller);
+
+    // Without a saved session the browser sign-in opens by itself once the keyring has answered.
+    ASSERT_TRUE(processEventsUntil([&] { return browser.opened.size() == 1; }));
+    controller->showPopover();
+    PopoverWindow& popover = controller->popover();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return popover.isVisible() && popover.windowHandle() && popover.windowHandle()->isExposed(); }));
+    TallyfernMenuBarView& view = controller->popoverView();
+    EXPECT_EQ(view.currentScreen(), MenuBarScreen::signedOut);
+
+    // The user closed that browser window: the popover lets them give the sign-in up and start
+    // another.
+    QAbstractButton* button = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (button = shownButton(view, QStringLiteral("Cancel"))); }));
+    button->click();
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (button = shownButton(view, QStringLiteral("Sign in to Tallyfern"))); }));
+    const QString signedOutShot = keepScreenshot(QStringLiteral("signed-out-popover"));
+    ASSERT_FALSE(signedOutShot.isEmpty());
+    std::cout << "Screenshot of the signed-out popover: " << signedOutShot.toStdString() << std::endl;
+    button->click();
+    ASSERT_TRUE(processEventsUntil([&] { return browser.opened.size() == 2; }));
+
+    // The sign-in page is the service's, and names where the browser comes back to.
+    const QUrl page = browser.opened.back();
+    EXPECT_EQ(page.adjusted(QUrl::RemoveQuery), service.url("/authorize"));
+    const QUrlQuery request(page);
+    QUrl callback(request.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    ASSERT_TRUE(callback.isValid()) << page.toString().toStdString();
+    callback.setQuery(QStringLiteral("code=the-code&state=")
+        + QString::fromUtf8(
+            QUrl::toPercentEncoding(request.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded))));
+
+    // The desktop starts a second Tallyfern with the callback address; it hands the address to
+    // this one over the session bus and leaves.
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(TALLYFERN_APP_BINARY), { callback.toString(QUrl::FullyEncoded) });
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(processEventsUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    // The code went to the token endpoint, and the popover shows the signed-in user's day.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return view.currentScreen() == MenuBarScreen::tracker && view.entryList().rowOrder().size() == 2;
+    })) << service.requestCount();
+    bool exchanged = false;
+    for (const FakeService::Request& sent : service.requests())
+        exchanged |= sent.target == "/token"
+            && QJsonDocument::fromJson(sent.body).object()["code"].toString() == QStringLiteral("the-code");
+    EXPECT_TRUE(exchanged);
+    EXPECT_TRUE(popover.isVisible());
+    popover.repaint();
+    const QString signedInShot = keepScreenshot(QStringLiteral("signed-in-popover"));
+    ASSERT_FALSE(signedInShot.isEmpty());
+    std::cout << "Screenshot of the signed-in popover: " << signedInShot.toStdString() << std::endl;
 }
 
 } // namespace
