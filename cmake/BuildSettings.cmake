@@ -12,7 +12,8 @@ set(TALLYFERN_PRODUCTION_APP_IDENTIFIER "example.tallyfern.TimeTracker" CACHE ST
 set(TALLYFERN_STAGING_APP_IDENTIFIER "example.tallyfern.TimeTracker.staging" CACHE STRING "Keychain service and settings suite of staging")
 set(TALLYFERN_OFFLINE_KEY_SERVICE "example.tallyfern.TimeTracker.offline-storage" CACHE STRING "Keychain service of the offline-storage key")
 set(TALLYFERN_DEFAULT_WORKSPACE_DOMAIN "tallyfern.example" CACHE STRING "Mail domain whose accounts may sign in to a non-public server")
-set(TALLYFERN_BUILD_NUMBER "1" CACHE STRING "Build number")
+# A packaged build names its build number; without one the build shows as "unavailable".
+set(TALLYFERN_BUILD_NUMBER "" CACHE STRING "Build number (empty: none)")
 set(TALLYFERN_PACKAGE_TYPE "APPL" CACHE STRING "Package type of the application")
 set(TALLYFERN_UPDATE_FEED_URL "" CACHE STRING "Signed update feed address (empty: no updater)")
 set(TALLYFERN_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key of the update feed")

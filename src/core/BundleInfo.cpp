@@ -13,7 +13,8 @@ ApplicationBundle ApplicationBundle::fromBundleInfo(const BundleInfo& bundleInfo
     info.insert(QStringLiteral("TallyfernCustomerPilot"), bundleInfo.customerPilot);
     info.insert(QStringLiteral("CFBundleIdentifier"), bundleInfo.bundleIdentifier);
     info.insert(QStringLiteral("CFBundleShortVersionString"), bundleInfo.version);
-    info.insert(QStringLiteral("CFBundleVersion"), bundleInfo.build);
+    if (!bundleInfo.build.isEmpty())
+        info.insert(QStringLiteral("CFBundleVersion"), bundleInfo.build);
     if (!bundleInfo.updateFeedURL.isEmpty())
         info.insert(QStringLiteral("SUFeedURL"), bundleInfo.updateFeedURL);
     if (!bundleInfo.updatePublicKey.isEmpty())

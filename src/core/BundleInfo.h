@@ -12,6 +12,7 @@ struct BundleInfo {
     QString bundleIdentifier;
     QString publicEditionIdentifier;
     QString version;
+    // Empty when the build names no build number; the dictionary then has no "CFBundleVersion".
     QString build;
     QString packageType;
     // The configured server base address; empty when the build names none.
