@@ -59,6 +59,13 @@ TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentat
 TallyfernMenuBarView::~TallyfernMenuBarView()
 {
     m_dayChange.cancel();
+    // The screens go first, while this view is whole: a band that is hidden or destroyed, or
+    // whose control the pointer leaves as it goes, answers through this view. Nothing renders
+    // from here on.
+    m_closing = true;
+    delete m_tracker;
+    delete m_signedOut;
+    delete m_idle;
 }
 
 void TallyfernMenuBarView::setContentSizeChanged(std::function<void(QSize)> callback)
@@ -207,6 +214,8 @@ void TallyfernMenuBarView::focusOutEvent(QFocusEvent* event)
 
 void TallyfernMenuBarView::render()
 {
+    if (m_closing)
+        return;
     // A callback of a render (the controller's, a band's) may ask for another; it runs after
     // this one, never inside it.
     if (m_rendering) {

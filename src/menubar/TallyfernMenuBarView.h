@@ -126,6 +126,8 @@ private:
     QSize m_size;
     bool m_rendering = false;
     bool m_renderAgain = false;
+    // The view is being destroyed.
+    bool m_closing = false;
 
     QWidget* m_tracker = nullptr;
     DayHeaderBand* m_header = nullptr;

@@ -319,4 +319,19 @@ TEST_F(TallyfernMenuBarViewTest, TheWeekStripSelectsDaysKeepsHoverAndCountsARunn
     EXPECT_TRUE(processEventsUntil([this] { return !view->ticker().isRunning(); }));
 }
 
+TEST_F(TallyfernMenuBarViewTest, AShownViewWithARunningDayIsDestroyedWhole)
+{
+    // Bands told of their hiding while the view goes answer through it: it must still be whole.
+    publish([](TrackerState& state) {
+        state.currentEntry = onWorkDay(runningEntry("e1", "2024-03-05T01:00:00Z"), "2024-03-04T16:00:00Z");
+    });
+    build();
+    view->show();
+    settle();
+    ASSERT_TRUE(view->ticker().isRunning());
+    view.reset();
+    finishQueuedCalls();
+    EXPECT_EQ(clock.pendingSleepCount(), 0);
+}
+
 } // namespace
