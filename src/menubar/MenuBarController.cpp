@@ -47,6 +47,13 @@ MenuBarController::MenuBarController(
                 if (isOpenableWebAddress(url))
                     urlOpener.open(url);
             },
+        .showSettings = [this] { emit settingsRequested(); },
+        // Through the event loop, so the application ends as after any other quit request and
+        // records its clean exit; never from inside the menu that asked.
+        .quitApplication =
+            [] {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+            },
     };
     TallyfernMenuBarView::Screens screens {
         .signedOut = [this](QWidget* parent) { return new PopoverPlaceholder(m_model, parent); },

@@ -65,6 +65,10 @@ public:
     // The once-a-second redraw runs only while a timer runs or the popover is shown.
     bool isTicking() const { return m_ticker.isActive(); }
 
+signals:
+    // The user asked for the settings window from the popover, which is closing.
+    void settingsRequested();
+
 private:
     void modelChanged();
     void togglePopover(std::optional<QPoint> anchor);

@@ -47,6 +47,10 @@ public:
     virtual void focusList() = 0;
     // Opens an outside address (a work item) on the desktop; the caller has checked it.
     virtual void openUrl(const QUrl& url) = 0;
+    // Closes the popover and brings the settings window forward.
+    virtual void showSettings() = 0;
+    // Ends the application at once, a running timer included.
+    virtual void quitApplication() = 0;
 
     // What opens over the tracker. Each sets the matching state field when the popover can show
     // it, and does nothing otherwise.

@@ -63,11 +63,15 @@ void PopoverWindow::place()
 
 void PopoverWindow::performClose()
 {
-    if (!isVisible())
+    if (!isVisible() || m_hiding)
         return;
     if (m_closeCheck && !m_closeCheck())
         return;
+    // Hiding the active window takes its activation inside hide(), while it still counts as
+    // visible: that is this close, not another one, and not a loss of the focus.
+    m_hiding = true;
     hide();
+    m_hiding = false;
     emit didClose();
 }
 

@@ -70,6 +70,8 @@ private:
     bool m_transient = true;
     std::function<bool()> m_closeCheck;
     std::optional<std::chrono::nanoseconds> m_focusLossClose;
+    // A close is hiding the window.
+    bool m_hiding = false;
 };
 
 } // namespace tallyfern

@@ -4,7 +4,9 @@
 #include "DayHeaderBand.h"
 #include "DesktopAppearance.h"
 #include "EntryListArea.h"
+#include "FooterBand.h"
 #include "MenuBarPresentation.h"
+#include "StatusAreaBand.h"
 #include "TallyfernColors.h"
 #include "TrackerModel.h"
 #include "WeekStripBand.h"
@@ -44,8 +46,12 @@ TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentat
     bands->addWidget(m_header);
     m_strip = new WeekStripBand(*this, m_tracker);
     bands->addWidget(m_strip);
+    m_status = new StatusAreaBand(*this, m_tracker);
+    bands->addWidget(m_status);
     m_list = new EntryListArea(*this, m_tracker);
     bands->addWidget(m_list, 1);
+    m_footer = new FooterBand(*this, m_tracker);
+    bands->addWidget(m_footer);
     screensLayout->addWidget(m_tracker);
 
     DesktopAppearance::follow(this);
@@ -59,6 +65,13 @@ TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentat
 TallyfernMenuBarView::~TallyfernMenuBarView()
 {
     m_dayChange.cancel();
+    // The screens go first, while this view is whole: a band that is hidden or destroyed, or
+    // whose control the pointer leaves as it goes, answers through this view. Nothing renders
+    // from here on.
+    m_closing = true;
+    delete m_tracker;
+    delete m_signedOut;
+    delete m_idle;
 }
 
 void TallyfernMenuBarView::setContentSizeChanged(std::function<void(QSize)> callback)
@@ -108,6 +121,22 @@ void TallyfernMenuBarView::openUrl(const QUrl& url)
 {
     if (m_callbacks.openUrl)
         m_callbacks.openUrl(url);
+}
+
+void TallyfernMenuBarView::showSettings()
+{
+    // The popover starts closing before the settings window comes forward, so it never stays
+    // over it.
+    if (m_callbacks.dismissMenuBarPopover)
+        m_callbacks.dismissMenuBarPopover();
+    if (m_callbacks.showSettings)
+        m_callbacks.showSettings();
+}
+
+void TallyfernMenuBarView::quitApplication()
+{
+    if (m_callbacks.quitApplication)
+        m_callbacks.quitApplication();
 }
 
 void TallyfernMenuBarView::requestComposer()
@@ -207,6 +236,8 @@ void TallyfernMenuBarView::focusOutEvent(QFocusEvent* event)
 
 void TallyfernMenuBarView::render()
 {
+    if (m_closing)
+        return;
     // A callback of a render (the controller's, a band's) may ask for another; it runs after
     // this one, never inside it.
     if (m_rendering) {
@@ -225,7 +256,9 @@ void TallyfernMenuBarView::render()
         if (m_screen == MenuBarScreen::tracker) {
             m_header->render();
             m_strip->render();
+            m_status->render();
             m_list->render();
+            m_footer->render();
         }
         applySize();
         followDayChanges();

@@ -24,7 +24,9 @@ namespace tallyfern {
 class Clock;
 class DayHeaderBand;
 class EntryListArea;
+class FooterBand;
 class MenuBarPresentation;
+class StatusAreaBand;
 class TrackerModel;
 class WeekStripBand;
 
@@ -43,6 +45,9 @@ public:
         std::function<void(bool presented)> auxiliaryPresentationChanged {};
         // Hands an outside address to the desktop.
         std::function<void(const QUrl&)> openUrl {};
+        // Brings the settings window forward; the popover has been asked to close first.
+        std::function<void()> showSettings {};
+        std::function<void()> quitApplication {};
     };
     // The screens and overlays that other parts of the popover provide. Without the signed-out
     // screen the popover shows nothing in its place; without the idle decision the tracker stays;
@@ -69,7 +74,9 @@ public:
     // The bands, for tests.
     DayHeaderBand& dayHeader() const { return *m_header; }
     WeekStripBand& weekStrip() const { return *m_strip; }
+    StatusAreaBand& statusArea() const { return *m_status; }
     EntryListArea& entryList() const { return *m_list; }
+    FooterBand& footer() const { return *m_footer; }
 
     // MenuBarViewContext
     TrackerModel& model() const override { return m_model; }
@@ -83,6 +90,8 @@ public:
     bool isAuxiliaryPresented() const override;
     void focusList() override;
     void openUrl(const QUrl& url) override;
+    void showSettings() override;
+    void quitApplication() override;
     void requestComposer() override;
     void requestEditor(const TimeEntry& entry) override;
     void requestDeletion(const TimeEntry& entry) override;
@@ -126,11 +135,15 @@ private:
     QSize m_size;
     bool m_rendering = false;
     bool m_renderAgain = false;
+    // The view is being destroyed.
+    bool m_closing = false;
 
     QWidget* m_tracker = nullptr;
     DayHeaderBand* m_header = nullptr;
     WeekStripBand* m_strip = nullptr;
+    StatusAreaBand* m_status = nullptr;
     EntryListArea* m_list = nullptr;
+    FooterBand* m_footer = nullptr;
     QWidget* m_signedOut = nullptr;
     QWidget* m_idle = nullptr;
     std::optional<QUuid> m_idlePromptID;

@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 
 #include <chrono>
+#include <cmath>
 
 namespace tallyfern {
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::chrono::milliseconds pressDuration(100);
 constexpr std::chrono::milliseconds hoverDuration(150);
+constexpr std::chrono::milliseconds rotationDuration(350);
 constexpr qreal disabledOpacity = 0.4;
 
 // Mixes premultiplied, so that a fade from transparent passes through the other colour's own
@@ -68,6 +70,7 @@ VioletIconButton::VioletIconButton(const QString& symbol, QWidget* parent)
     , m_symbol(symbol)
     , m_pressAnimation(new QVariantAnimation(this))
     , m_hoverAnimation(new QVariantAnimation(this))
+    , m_rotationAnimation(new QVariantAnimation(this))
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -75,12 +78,18 @@ VioletIconButton::VioletIconButton(const QString& symbol, QWidget* parent)
     m_hoverAnimation->setDuration(int(hoverDuration.count()));
     for (QVariantAnimation* animation : { m_pressAnimation, m_hoverAnimation })
         animation->setEasingCurve(QEasingCurve::OutCubic);
+    m_rotationAnimation->setDuration(int(rotationDuration.count()));
+    m_rotationAnimation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_pressProgress = value.toReal();
         update();
     });
     connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_hoverProgress = value.toReal();
+        update();
+    });
+    connect(m_rotationAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_drawnRotation = value.toReal();
         update();
     });
     // Pressing by pointer or key, and a pointer dragged off and back on while held, all say so.
@@ -106,6 +115,15 @@ void VioletIconButton::setHovered(bool hovered)
     animate(m_hoverAnimation, m_hoverProgress, hovered);
 }
 
+void VioletIconButton::setRotation(qreal degrees)
+{
+    if (m_rotation == degrees)
+        return;
+    m_rotation = degrees;
+    // From the turn drawn now, so a new turn asked mid-way carries on without a jump.
+    animateTo(m_rotationAnimation, m_drawnRotation, degrees);
+}
+
 QSize VioletIconButton::sizeHint() const
 {
     return { VioletIconButtonStyle::frameSize, VioletIconButtonStyle::frameSize };
@@ -113,14 +131,18 @@ QSize VioletIconButton::sizeHint() const
 
 void VioletIconButton::animate(QVariantAnimation* animation, qreal& progress, bool on)
 {
-    const qreal target = on ? 1.0 : 0.0;
+    animateTo(animation, progress, on ? 1.0 : 0.0);
+}
+
+void VioletIconButton::animateTo(QVariantAnimation* animation, qreal& value, qreal target)
+{
     animation->stop();
     if (!isVisible()) {
-        progress = target;
+        value = target;
         update();
         return;
     }
-    animation->setStartValue(progress);
+    animation->setStartValue(value);
     animation->setEndValue(target);
     animation->start();
 }
@@ -154,6 +176,7 @@ void VioletIconButton::paintEvent(QPaintEvent*)
     }
     const QPixmap symbol = SymbolImage::pixmap(m_symbol, labelColour, Style::symbolSize, devicePixelRatioF());
     const qreal symbolHalf = Style::symbolSize / 2.0;
+    painter.rotate(std::fmod(m_drawnRotation, 360.0));
     painter.drawPixmap(QPointF(-symbolHalf, -symbolHalf), symbol);
 }
 

@@ -30,7 +30,8 @@ struct VioletIconButtonStyle {
 // owner sets the hover from its own hover tracking; the pressed state is the button's own.
 // Pressing animates over 0.1 s, hovering over 0.15 s, both easing out; a hidden button changes at
 // once. A click does not take the keyboard focus (tabbing still reaches it), so the list the
-// popover focuses keeps its keys. Disabled, the whole button is drawn faintly.
+// popover focuses keeps its keys. Disabled, the whole button is drawn faintly. The symbol can be
+// turned about its centre; a new turn is reached over 0.35 s, easing in and out.
 class VioletIconButton : public QAbstractButton {
     Q_OBJECT
 
@@ -40,6 +41,11 @@ public:
     void setSymbol(const QString& symbol);
     void setHovered(bool hovered);
     bool isHovered() const { return m_hovered; }
+    // The symbol's turn in degrees, clockwise; any value, only its remainder by 360 shows.
+    void setRotation(qreal degrees);
+    qreal rotation() const { return m_rotation; }
+    // The turn drawn now, on the way to `rotation()`.
+    qreal drawnRotation() const { return m_drawnRotation; }
 
     QSize sizeHint() const override;
 
@@ -48,6 +54,8 @@ protected:
 
 private:
     void animate(QVariantAnimation* animation, qreal& progress, bool on);
+    // Moves `value` to `target` through `animation`; at once while the button is hidden.
+    void animateTo(QVariantAnimation* animation, qreal& value, qreal target);
 
     QString m_symbol;
     bool m_hovered = false;
@@ -56,6 +64,9 @@ private:
     qreal m_hoverProgress = 0;
     QVariantAnimation* m_pressAnimation = nullptr;
     QVariantAnimation* m_hoverAnimation = nullptr;
+    qreal m_rotation = 0;
+    qreal m_drawnRotation = 0;
+    QVariantAnimation* m_rotationAnimation = nullptr;
 };
 
 } // namespace tallyfern

@@ -3,10 +3,13 @@
 #include "FakeClock.h"
 #include "FakeTrackerModel.h"
 #include "FakeTrayItem.h"
+#include "FooterBand.h"
 #include "PopoverWindow.h"
 #include "ProcessEvents.h"
 #include "RecordingUrlOpener.h"
 #include "StatusTestSupport.h"
+#include "TallyfernMenuBarView.h"
+#include "VioletIconButton.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -263,6 +266,32 @@ TEST_F(MenuBarControllerTest, LosingTheFocusClosesThePopoverAndTheClickThatTookI
     elsewhere.activateWindow();
     ASSERT_TRUE(processEventsUntil([&] { return elsewhere.isActiveWindow(); }));
     EXPECT_TRUE(popoverShown());
+}
+
+TEST_F(MenuBarControllerTest, PreferencesClosesThePopoverAndAsksForTheSettingsWindow)
+{
+    TrackerState state;
+    state.authState = AuthState::signedIn(UserSession { .userID = QStringLiteral("u1"),
+        .email = QStringLiteral("ada@example.com"),
+        .displayName = QStringLiteral("Ada"),
+        .accessToken = QStringLiteral("token"),
+        .expiresAt = instantAt("2030-01-01T00:00:00Z"),
+        .legacyWorkspaceStorage = std::nullopt,
+        .workspaceID = std::nullopt,
+        .workspaceName = std::nullopt });
+    model.setState(state);
+    build();
+    int requests = 0;
+    QObject::connect(controller.get(), &MenuBarController::settingsRequested, [&] {
+        // The popover is already on its way out.
+        EXPECT_FALSE(popoverShown());
+        ++requests;
+    });
+    controller->showPopover(QPoint(600, 24));
+    ASSERT_TRUE(popoverShown());
+    controller->popoverView().footer().preferencesButton()->click();
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(popoverShown());
 }
 
 } // namespace

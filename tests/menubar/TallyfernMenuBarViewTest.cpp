@@ -1,18 +1,24 @@
 #include "TallyfernMenuBarView.h"
+#include "AccountMenuButton.h"
 #include "DayCellButton.h"
 #include "DayHeaderBand.h"
+#include "EntryListArea.h"
 #include "FakeClock.h"
 #include "FakeTrackerModel.h"
+#include "FooterBand.h"
 #include "MenuBarPresentation.h"
 #include "ProcessEvents.h"
 #include "SecondTicker.h"
+#include "StatusAreaBand.h"
 #include "StatusTestSupport.h"
+#include "VioletIconButton.h"
 #include "WeekStripBand.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -66,9 +72,15 @@ protected:
     {
         view = std::make_unique<TallyfernMenuBarView>(model, presentation, clock,
             TallyfernMenuBarView::Callbacks {
-                .dismissMenuBarPopover = [this] { ++dismissals; },
+                .dismissMenuBarPopover =
+                    [this] {
+                        ++dismissals;
+                        hostCalls.append(QStringLiteral("dismiss"));
+                    },
                 .auxiliaryPresentationChanged = [this](bool presented) { auxiliaryReports.push_back(presented); },
                 .openUrl = [this](const QUrl& url) { opened.push_back(url); },
+                .showSettings = [this] { hostCalls.append(QStringLiteral("settings")); },
+                .quitApplication = [this] { hostCalls.append(QStringLiteral("quit")); },
             },
             std::move(screens));
         view->setContentSizeChanged([this](QSize size) { sizes.push_back(size); });
@@ -124,6 +136,8 @@ protected:
     std::vector<bool> auxiliaryReports;
     std::vector<QUrl> opened;
     std::vector<QSize> sizes;
+    // The callbacks that close the popover, show the settings and quit, in the order called.
+    QStringList hostCalls;
 };
 
 TEST_F(TallyfernMenuBarViewTest, TheScreenAndSizeFollowTheSignIn)
@@ -317,6 +331,65 @@ TEST_F(TallyfernMenuBarViewTest, TheWeekStripSelectsDaysKeepsHoverAndCountsARunn
     // Without a running timer, or hidden, nothing ticks.
     view->hide();
     EXPECT_TRUE(processEventsUntil([this] { return !view->ticker().isRunning(); }));
+}
+
+TEST_F(TallyfernMenuBarViewTest, TheStatusAreaSitsUnderTheWeekStripOnlyWithATextAndTheFooterComesLast)
+{
+    build();
+    view->show();
+    settle();
+    const auto layOut = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+    layOut();
+    // Without a text the list follows the strip directly.
+    EXPECT_FALSE(view->statusArea().showsBanner());
+    EXPECT_EQ(view->entryList().y(), view->weekStrip().geometry().bottom() + 1);
+    EXPECT_EQ(view->footer().geometry(), QRect(0, 640 - FooterBand::height, 432, FooterBand::height));
+
+    publish([](TrackerState& state) { state.lastError = QStringLiteral("The server could not be reached."); });
+    layOut();
+    ASSERT_TRUE(view->statusArea().showsBanner());
+    EXPECT_EQ(view->statusArea().geometry().top(), view->weekStrip().geometry().bottom() + 1);
+    EXPECT_EQ(view->statusArea().width(), 432);
+    EXPECT_EQ(view->entryList().y(), view->statusArea().geometry().bottom() + 1);
+    EXPECT_EQ(view->footer().geometry(), QRect(0, 640 - FooterBand::height, 432, FooterBand::height));
+
+    view->statusArea().closeButton()->click();
+    settle();
+    layOut();
+    EXPECT_FALSE(view->statusArea().showsBanner());
+    EXPECT_EQ(view->entryList().y(), view->weekStrip().geometry().bottom() + 1);
+}
+
+TEST_F(TallyfernMenuBarViewTest, PreferencesClosesThePopoverBeforeTheSettingsComeAndQuitAsksTheHost)
+{
+    build();
+    view->footer().preferencesButton()->click();
+    EXPECT_EQ(hostCalls, (QStringList { QStringLiteral("dismiss"), QStringLiteral("settings") }));
+
+    view->footer().accountButton()->click();
+    QMenu* menu = view->footer().accountMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.back()->text(), QStringLiteral("Quit Tallyfern"));
+    actions.back()->trigger();
+    EXPECT_EQ(hostCalls.back(), QStringLiteral("quit"));
+    menu->close();
+}
+
+TEST_F(TallyfernMenuBarViewTest, AShownViewWithARunningDayIsDestroyedWhole)
+{
+    // Bands told of their hiding while the view goes answer through it: it must still be whole.
+    publish([](TrackerState& state) {
+        state.currentEntry = onWorkDay(runningEntry("e1", "2024-03-05T01:00:00Z"), "2024-03-04T16:00:00Z");
+    });
+    build();
+    view->show();
+    settle();
+    ASSERT_TRUE(view->ticker().isRunning());
+    view.reset();
+    finishQueuedCalls();
+    EXPECT_EQ(clock.pendingSleepCount(), 0);
 }
 
 } // namespace

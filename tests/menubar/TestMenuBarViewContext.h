@@ -33,7 +33,7 @@ public:
 
     MenuBarViewState state;
     // What was asked of the root, by name ("composer", "editor", "deletion", "startChoice",
-    // "focus"), the entry of the last request, and the addresses opened.
+    // "focus", "settings", "quit"), the entry of the last request, and the addresses opened.
     QStringList requests;
     std::optional<TimeEntry> requestedEntry;
     std::vector<QUrl> openedUrls;
@@ -78,6 +78,8 @@ public:
         state.isLogListFocused = true;
     }
     void openUrl(const QUrl& url) override { openedUrls.push_back(url); }
+    void showSettings() override { requests.append(QStringLiteral("settings")); }
+    void quitApplication() override { requests.append(QStringLiteral("quit")); }
     void requestComposer() override { request(QStringLiteral("composer"), std::nullopt); }
     void requestEditor(const TimeEntry& entry) override { request(QStringLiteral("editor"), entry); }
     void requestDeletion(const TimeEntry& entry) override { request(QStringLiteral("deletion"), entry); }

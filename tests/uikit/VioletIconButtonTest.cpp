@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tallyfern;
 
 namespace {
@@ -149,4 +151,56 @@ TEST(VioletIconButton, DrawsEachStateAfterAShortAnimation)
     appearance.set(Appearance::dark);
     const Pixels darkIdle = { over(tallyfernLabel(Appearance::dark), Qt::white), Qt::white, Qt::white };
     EXPECT_TRUE(settlesOn(darkIdle));
+}
+
+namespace {
+
+// The largest difference of one colour channel between two images of the same size.
+int largestDifference(const QImage& first, const QImage& second)
+{
+    int largest = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QColor a = first.pixelColor(x, y);
+            const QColor b = second.pixelColor(x, y);
+            largest = std::max(
+                { largest, qAbs(a.red() - b.red()), qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue()) });
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+TEST(VioletIconButton, TurnsItsSymbolAboutItsCentreAndAnimatesTheTurn)
+{
+    FixedAppearance appearance(Appearance::light);
+    ButtonOnWhite upright;
+    ButtonOnWhite turned;
+    for (ButtonOnWhite* b : { &upright, &turned })
+        b->button->setSymbol(QStringLiteral("arrow.clockwise"));
+    const QImage uprightImage = upright.host.grab().toImage();
+
+    turned.button->setRotation(180);
+    EXPECT_EQ(turned.button->rotation(), 180);
+    // On screen, the turn is reached over a moment, not at once.
+    EXPECT_EQ(turned.button->drawnRotation(), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return turned.button->drawnRotation() == 180; }));
+    // A half turn about the frame's centre: the upright image upside down and mirrored.
+    const QImage halfTurn = turned.host.grab().toImage();
+    ASSERT_GT(largestDifference(halfTurn, uprightImage), 100) << "the symbol looks the same turned";
+    EXPECT_LE(largestDifference(halfTurn, uprightImage.mirrored(true, true)), 24);
+
+    // Turns add up; only the part beyond whole turns shows.
+    turned.button->setRotation(540);
+    EXPECT_EQ(turned.button->drawnRotation(), 180);
+    ASSERT_TRUE(processEventsUntil([&] { return turned.button->drawnRotation() == 540; }));
+    EXPECT_LE(largestDifference(turned.host.grab().toImage(), halfTurn), 4);
+
+    // A hidden button turns at once.
+    turned.host.hide();
+    turned.button->setRotation(720);
+    EXPECT_EQ(turned.button->drawnRotation(), 720);
+    turned.host.show();
+    EXPECT_LE(largestDifference(turned.host.grab().toImage(), uprightImage), 24);
 }

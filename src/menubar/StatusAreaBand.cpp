@@ -1,0 +1,103 @@
+#include "StatusAreaBand.h"
+
+#include "ElidedTextLabel.h"
+#include "MenuBarViewContext.h"
+#include "SymbolImage.h"
+#include "TallyfernColors.h"
+#include "TrackerModel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+#include <limits>
+
+namespace tallyfern {
+
+namespace {
+
+// The caption text of the banner, and its symbols beside the first line.
+constexpr int captionPixelSize = 11;
+constexpr int warningSymbolSize = 12;
+constexpr int closeSymbolSize = 12;
+constexpr QSize closeHitArea { 16, 16 };
+constexpr int spacing = 8;
+constexpr qreal backgroundOpacity = 0.12;
+
+QFont captionFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(captionPixelSize);
+    return font;
+}
+
+} // namespace
+
+StatusAreaBand::StatusAreaBand(MenuBarViewContext& context, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(padding, padding, padding, padding);
+    row->setSpacing(spacing);
+
+    m_symbol = new QLabel(this);
+    m_symbol->setPixmap(SymbolImage::pixmap(
+        QStringLiteral("exclamationmark.triangle.fill"), orange(), warningSymbolSize, devicePixelRatioF()));
+    m_symbol->setFixedSize(warningSymbolSize, warningSymbolSize);
+
+    // Every line of the text shows: it wraps, inside a word too, and the band grows with it.
+    m_text = new ElidedTextLabel(std::numeric_limits<int>::max(), this);
+    m_text->setFont(captionFont());
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::WindowText, orange());
+    m_text->setPalette(palette);
+
+    auto* close = new QToolButton(this);
+    close->setAutoRaise(true);
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setFixedSize(closeHitArea);
+    close->setIcon(SymbolImage::icon(QStringLiteral("xmark"), orange(), closeSymbolSize));
+    close->setIconSize(QSize(closeSymbolSize, closeSymbolSize));
+    close->setCursor(Qt::PointingHandCursor);
+    // A plain button: the symbol alone, no bevel or hover box of the style.
+    close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_close = close;
+
+    // The symbols keep to the first line of the text, however many lines follow.
+    row->addWidget(m_symbol, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1, Qt::AlignTop);
+    row->addWidget(m_close, 0, Qt::AlignTop);
+
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_context.model().clearError(); });
+    setVisible(false);
+}
+
+const QColor& StatusAreaBand::orange()
+{
+    static const QColor colour(224, 112, 0);
+    return colour;
+}
+
+void StatusAreaBand::render()
+{
+    const std::optional<QString>& lastError = m_context.model().state().lastError;
+    if (lastError)
+        m_text->setText(*lastError);
+    setVisible(lastError.has_value());
+}
+
+QString StatusAreaBand::text() const
+{
+    return m_text->text();
+}
+
+void StatusAreaBand::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), withOpacity(orange(), backgroundOpacity));
+}
+
+} // namespace tallyfern
