@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "MenuBarStatusTexts.h"
-#include "PopoverPlaceholder.h"
 #include "PopoverWindow.h"
 #include "RunCommand.h"
+#include "SessionRequiredView.h"
 #include "StatusImage.h"
 #include "TallyfernMenuBarView.h"
 #include "TrackerModel.h"
@@ -56,7 +56,7 @@ MenuBarController::MenuBarController(
             },
     };
     TallyfernMenuBarView::Screens screens {
-        .signedOut = [this](QWidget* parent) { return new PopoverPlaceholder(m_model, parent); },
+        .signedOut = [this](QWidget* parent) { return new SessionRequiredView(m_model, parent); },
     };
     m_view = new TallyfernMenuBarView(m_model, m_presentation, m_clock, std::move(callbacks), std::move(screens));
     m_popover->setContent(m_view);

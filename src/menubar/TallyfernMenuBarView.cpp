@@ -17,6 +17,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tallyfern {
@@ -181,6 +182,13 @@ void TallyfernMenuBarView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), tallyfernCanvas());
 }
 
+bool TallyfernMenuBarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_signedOut && event->type() == QEvent::LayoutRequest && !m_closing)
+        applySize();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TallyfernMenuBarView::keyPressEvent(QKeyEvent* event)
 {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -307,6 +315,8 @@ void TallyfernMenuBarView::showScreen(MenuBarScreen screen)
     if (screen == MenuBarScreen::signedOut) {
         if (!m_signedOut) {
             m_signedOut = m_screens.signedOut ? m_screens.signedOut(this) : new QWidget(this);
+            // It renders itself; a new text there may need another height.
+            m_signedOut->installEventFilter(this);
             stack->addWidget(m_signedOut);
         }
         shown = m_signedOut;
@@ -337,7 +347,11 @@ void TallyfernMenuBarView::applySize()
 {
     const MenuBarSize size
         = menuBarSize(m_model.state().authState.session().has_value(), m_screen == MenuBarScreen::idleDecision);
-    const int height = size.height.value_or(m_idle ? m_idle->sizeHint().height() : 640);
+    int height = size.height.value_or(m_idle ? m_idle->sizeHint().height() : 640);
+    // The signed-out screen shows messages from elsewhere, which may be long: the popover grows
+    // rather than cut them.
+    if (m_screen == MenuBarScreen::signedOut && m_signedOut)
+        height = std::max(height, m_signedOut->heightForWidth(size.width));
     const QSize next(size.width, height);
     if (next == m_size)
         return;

@@ -26,6 +26,7 @@
 #include "XfcePanel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -218,9 +219,14 @@ std::optional<QPoint> violetIconOnThePanel()
     return found.center();
 }
 
-// For people to look at: the whole screen as ImageMagick sees it, in the build folder.
+// For people to look at: the whole screen as ImageMagick sees it, in the build folder. What the
+// application has yet to lay out and draw is done first, so the picture shows what the test saw.
 QString keepScreenshot(const QString& name)
 {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->repaint();
     const QDir folder(QStringLiteral(TALLYFERN_BUILD_DIR "/screenshots"));
     folder.mkpath(QStringLiteral("."));
     const QString path = folder.filePath(name + QStringLiteral(".png"));
@@ -249,7 +255,8 @@ protected:
         ASSERT_TRUE(keyring.start()) << keyring.failure().toStdString();
         learnWhetherThePanelHostsItems();
         service.on("GET", preferencesPath)
-            .reply(200, R"({"revision": "p1", "preferences": {"seconds": false, "idleMinutes": 5}})");
+            .reply(
+                200, R"({"revision": "p1", "preferences": {"seconds": false, "idleMinutes": 5, "longMinutes": 480}})");
         service.on("GET", statePath).reply(200, serverState("r1", {}, runningTimer(timerStart)));
 
         http = std::make_unique<HTTPTimeTrackerAPI>(
@@ -395,6 +402,7 @@ TEST_F(PanelEndToEnd, TheItemShowsTheRunningTimeOnThePanelStopsItAndOpensThePopo
         << view.entryList().rowOrder().join(',').toStdString();
     EXPECT_EQ(view.entryList().rowOrder(),
         (QStringList { QStringLiteral("srv-timer"), QStringLiteral("srv-entry-2"), QStringLiteral("srv-entry-3") }));
+    EXPECT_EQ(model.state().lastError, std::nullopt) << model.state().lastError->toStdString();
     EXPECT_TRUE(view.dayHeader().title().startsWith(QStringLiteral("Today, ")));
 
     const QString screenshot = keepScreenshot(QStringLiteral("panel-end-to-end"));
@@ -404,8 +412,6 @@ TEST_F(PanelEndToEnd, TheItemShowsTheRunningTimeOnThePanelStopsItAndOpensThePopo
     // Dark, as a desktop that asks for it.
     {
         FixedAppearance dark(Appearance::dark);
-        // Drawn at once, not on a later turn, so the screenshot shows it.
-        popover.repaint();
         const QString darkScreenshot = keepScreenshot(QStringLiteral("panel-end-to-end-dark"));
         ASSERT_FALSE(darkScreenshot.isEmpty());
         std::cout << "Screenshot in dark: " << darkScreenshot.toStdString() << std::endl;
@@ -477,8 +483,8 @@ TEST_F(PanelEndToEnd, ASignedOutUserSignsInFromThePopoverThroughTheBrowser)
         exchanged |= sent.target == "/token"
             && QJsonDocument::fromJson(sent.body).object()["code"].toString() == QStringLiteral("the-code");
     EXPECT_TRUE(exchanged);
+    EXPECT_EQ(delegate->model().state().lastError, std::nullopt) << delegate->model().state().lastError->toStdString();
     EXPECT_TRUE(popover.isVisible());
-    popover.repaint();
     const QString signedInShot = keepScreenshot(QStringLiteral("signed-in-popover"));
     ASSERT_FALSE(signedInShot.isEmpty());
     std::cout << "Screenshot of the signed-in popover: " << signedInShot.toStdString() << std::endl;

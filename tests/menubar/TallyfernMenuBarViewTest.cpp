@@ -9,6 +9,7 @@
 #include "MenuBarPresentation.h"
 #include "ProcessEvents.h"
 #include "SecondTicker.h"
+#include "SessionRequiredView.h"
 #include "StatusAreaBand.h"
 #include "StatusTestSupport.h"
 #include "VioletIconButton.h"
@@ -167,6 +168,31 @@ TEST_F(TallyfernMenuBarViewTest, TheScreenAndSizeFollowTheSignIn)
         ASSERT_FALSE(sizes.empty());
         EXPECT_EQ(sizes.back(), c.size);
     }
+}
+
+TEST_F(TallyfernMenuBarViewTest, TheSignedOutScreenGrowsThePopoverRatherThanCutALongMessage)
+{
+    publish([](TrackerState& state) { state.authState = AuthState::signedOut(); });
+    QWidget* screen = nullptr;
+    TallyfernMenuBarView::Screens screens = availableScreens();
+    screens.signedOut
+        = [&](QWidget* parent) { return screen = new SessionRequiredView(model, QVariantMap {}, parent); };
+    build(std::move(screens));
+    view->show();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(view->sizeHint(), QSize(432, 400));
+
+    // The screen renders the failure itself; the popover follows its new height.
+    QString message;
+    for (int line = 0; line < 12; ++line)
+        message += QStringLiteral("The sign-in service answered with a long explanation of what went wrong. ");
+    publish([&](TrackerState& state) { state.authState = AuthState::failed(message); });
+    ASSERT_TRUE(processEventsUntil([&] { return view->sizeHint().height() > 400; }));
+    EXPECT_EQ(view->sizeHint().height(), screen->heightForWidth(432));
+    EXPECT_EQ(sizes.back(), view->sizeHint());
+
+    publish([](TrackerState& state) { state.authState = AuthState::signedOut(); });
+    EXPECT_TRUE(processEventsUntil([&] { return view->sizeHint() == QSize(432, 400); }));
 }
 
 TEST_F(TallyfernMenuBarViewTest, AnIdleDecisionWaitsForWhatShowsOverTheTrackerAndTakesItsOwnHeight)
