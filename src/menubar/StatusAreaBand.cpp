@@ -1,5 +1,6 @@
 #include "StatusAreaBand.h"
 
+#include "DesktopAppearance.h"
 #include "ElidedTextLabel.h"
 #include "MenuBarViewContext.h"
 #include "SymbolImage.h"
@@ -44,22 +45,16 @@ StatusAreaBand::StatusAreaBand(MenuBarViewContext& context, QWidget* parent)
     row->setSpacing(spacing);
 
     m_symbol = new QLabel(this);
-    m_symbol->setPixmap(SymbolImage::pixmap(
-        QStringLiteral("exclamationmark.triangle.fill"), orange(), warningSymbolSize, devicePixelRatioF()));
     m_symbol->setFixedSize(warningSymbolSize, warningSymbolSize);
 
     // Every line of the text shows: it wraps, inside a word too, and the band grows with it.
     m_text = new ElidedTextLabel(std::numeric_limits<int>::max(), this);
     m_text->setFont(captionFont());
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, orange());
-    m_text->setPalette(palette);
 
     auto* close = new QToolButton(this);
     close->setAutoRaise(true);
     close->setFocusPolicy(Qt::NoFocus);
     close->setFixedSize(closeHitArea);
-    close->setIcon(SymbolImage::icon(QStringLiteral("xmark"), orange(), closeSymbolSize));
     close->setIconSize(QSize(closeSymbolSize, closeSymbolSize));
     close->setCursor(Qt::PointingHandCursor);
     // A plain button: the symbol alone, no bevel or hover box of the style.
@@ -72,13 +67,21 @@ StatusAreaBand::StatusAreaBand(MenuBarViewContext& context, QWidget* parent)
     row->addWidget(m_close, 0, Qt::AlignTop);
 
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_context.model().clearError(); });
+    applyColours();
+    connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, &StatusAreaBand::applyColours);
     setVisible(false);
 }
 
-const QColor& StatusAreaBand::orange()
+void StatusAreaBand::applyColours()
 {
-    static const QColor colour(224, 112, 0);
-    return colour;
+    const QColor orange = systemOrange();
+    m_symbol->setPixmap(SymbolImage::pixmap(
+        QStringLiteral("exclamationmark.triangle.fill"), orange, warningSymbolSize, devicePixelRatioF()));
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::WindowText, orange);
+    m_text->setPalette(palette);
+    m_close->setIcon(SymbolImage::icon(QStringLiteral("xmark"), orange, closeSymbolSize));
+    update();
 }
 
 void StatusAreaBand::render()
@@ -97,7 +100,7 @@ QString StatusAreaBand::text() const
 void StatusAreaBand::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), withOpacity(orange(), backgroundOpacity));
+    painter.fillRect(rect(), withOpacity(systemOrange(), backgroundOpacity));
 }
 
 } // namespace tallyfern

@@ -22,10 +22,6 @@ public:
 
     explicit StatusAreaBand(MenuBarViewContext& context, QWidget* parent = nullptr);
 
-    // The banner's orange, one colour for light and dark surfaces: a deep orange that keeps
-    // its text readable on the light canvas and still reads as orange on the dark one.
-    static const QColor& orange();
-
     // Re-reads the model's text.
     void render();
 
@@ -38,6 +34,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The symbols and the text in the desktop's warning orange of the current appearance.
+    void applyColours();
+
     MenuBarViewContext& m_context;
     QLabel* m_symbol = nullptr;
     ElidedTextLabel* m_text = nullptr;

@@ -100,4 +100,19 @@ const DynamicColor& tallyfernFieldColors()
     return colours;
 }
 
+const DynamicColor& systemOrangeColors()
+{
+    static const DynamicColor colours { QColor(255, 159, 10), QColor(214, 110, 0) };
+    return colours;
+}
+
+QString styleSheetColour(const QColor& colour)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
 } // namespace tallyfern

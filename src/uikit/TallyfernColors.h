@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QLinearGradient>
 #include <QRectF>
+#include <QString>
 
 namespace tallyfern {
 
@@ -58,5 +59,16 @@ inline QColor tallyfernField()
 {
     return tallyfernFieldColors().resolve(DesktopAppearance::instance().current());
 }
+
+// The desktop's warning orange, for error texts and the error banner: a deeper shade on light
+// surfaces, where the bright one is hard to read in small text.
+const DynamicColor& systemOrangeColors();
+inline QColor systemOrange()
+{
+    return systemOrangeColors().resolve(DesktopAppearance::instance().current());
+}
+
+// A colour as a style-sheet value, its alpha kept.
+QString styleSheetColour(const QColor& colour);
 
 } // namespace tallyfern

@@ -11,15 +11,6 @@ namespace {
 
 const char* const styledProperty = "tallyfernInputStyle";
 
-QString css(const QColor& colour)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
-
 // Only the field's own classes: a sheet on a widget also reaches its children, and a multi-line
 // field's viewport and scroll bars keep their own look. The padding (with the border) keeps a
 // multi-line field's viewport inside the rounded corners.
@@ -28,7 +19,8 @@ QString styleSheet()
     return QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit {"
                           " border: 1px solid %1; border-radius: 10px; padding: 9px 10px;"
                           " background: %2; color: %3; selection-background-color: %4; selection-color: white; }")
-        .arg(css(tallyfernBorder()), css(tallyfernField()), css(tallyfernLabel()), css(tallyfernViolet()));
+        .arg(styleSheetColour(tallyfernBorder()), styleSheetColour(tallyfernField()),
+            styleSheetColour(tallyfernLabel()), styleSheetColour(tallyfernViolet()));
 }
 
 } // namespace

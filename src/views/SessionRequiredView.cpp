@@ -33,22 +33,6 @@ constexpr int bodySize = 13;
 constexpr int calloutSize = 12;
 constexpr int captionSize = 10;
 
-// The warning orange of failure messages. On light surfaces a deeper shade: the bright one is
-// hard to read in small text on near-white.
-QColor warningOrange(Appearance appearance)
-{
-    return appearance == Appearance::dark ? QColor(255, 159, 10) : QColor(214, 110, 0);
-}
-
-QString css(const QColor& colour)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
-
 QFont sized(QFont font, int pixelSize, bool bold = false)
 {
     font.setPixelSize(pixelSize);
@@ -229,7 +213,7 @@ void SessionRequiredView::applyColours()
     setTextColour(m_explanation, secondary);
     setTextColour(m_runningNote, secondary);
     setTextColour(m_buildLine, secondary);
-    setTextColour(m_message, warningOrange(appearance));
+    setTextColour(m_message, systemOrangeColors().resolve(appearance));
 
     const QColor violet = tallyfernViolet();
     m_signIn->setStyleSheet(
@@ -238,13 +222,14 @@ void SessionRequiredView::applyColours()
                        " QPushButton:hover { background: %2; }"
                        " QPushButton:pressed { background: %3; }"
                        " QPushButton:disabled { background: %4; color: %5; }")
-            .arg(css(violet), css(violet.lighter(112)), css(violet.darker(120)), css(withOpacity(violet, 0.4)),
-                css(withOpacity(Qt::white, 0.7))));
-    m_localSignOut->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                                 " padding: 2px 6px; }"
-                                                 " QPushButton:pressed { color: %2; }"
-                                                 " QPushButton:disabled { color: %3; }")
-                                      .arg(css(label), css(secondary), css(withOpacity(label, 0.4))));
+            .arg(styleSheetColour(violet), styleSheetColour(violet.lighter(112)), styleSheetColour(violet.darker(120)),
+                styleSheetColour(withOpacity(violet, 0.4)), styleSheetColour(withOpacity(Qt::white, 0.7))));
+    m_localSignOut->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                       " padding: 2px 6px; }"
+                       " QPushButton:pressed { color: %2; }"
+                       " QPushButton:disabled { color: %3; }")
+            .arg(styleSheetColour(label), styleSheetColour(secondary), styleSheetColour(withOpacity(label, 0.4))));
 }
 
 QSize SessionRequiredView::sizeHint() const

@@ -3,6 +3,7 @@
 #include "ElidedTextLabel.h"
 #include "EmptyDayView.h"
 #include "EntryRowView.h"
+#include "MenuTestSupport.h"
 #include "ProcessEvents.h"
 #include "StatusTestSupport.h"
 #include "TallyfernColors.h"
@@ -119,15 +120,6 @@ std::vector<MenuLine> linesOf(QMenu* menu)
         lines.push_back({ text, action->isEnabled(), toolTip == text ? QString() : toolTip, false });
     }
     return lines;
-}
-
-QAction* actionTitled(QMenu* menu, const QString& title)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->text() == title)
-            return action;
-    }
-    return nullptr;
 }
 
 class EntryListAreaTest : public ::testing::Test {

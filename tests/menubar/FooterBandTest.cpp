@@ -1,6 +1,7 @@
 #include "FooterBand.h"
 
 #include "AccountMenuButton.h"
+#include "MenuTestSupport.h"
 #include "ProcessEvents.h"
 #include "StatusTestSupport.h"
 #include "TestMenuBarViewContext.h"
@@ -77,15 +78,6 @@ QStringList titlesOf(QMenu* menu)
     for (QAction* action : menu->actions())
         titles.append(action->isSeparator() ? QStringLiteral("---") : action->text());
     return titles;
-}
-
-QAction* actionTitled(QMenu* menu, const QString& title)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->text() == title)
-            return action;
-    }
-    return nullptr;
 }
 
 // The footer over a fake model on the UTC calendar, shown in a popover-wide host, on Monday

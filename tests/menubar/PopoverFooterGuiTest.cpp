@@ -239,7 +239,7 @@ TEST_F(PopoverFooterGuiTest, Screenshots)
         const QPoint footerPoint = view.footer().mapTo(&view, QPoint(60, 30));
         EXPECT_EQ(QColor(shot.pixel(footerPoint)).rgb(), tallyfernChrome().rgb());
         QColor tinted = tallyfernCanvas();
-        const QColor orange = StatusAreaBand::orange();
+        const QColor orange = systemOrange();
         const auto over = [](int top, int bottom) { return int(top * 0.12 + bottom * 0.88 + 0.5); };
         tinted.setRgb(
             over(orange.red(), tinted.red()), over(orange.green(), tinted.green()), over(orange.blue(), tinted.blue()));
