@@ -4,9 +4,11 @@ namespace tallyfern {
 
 namespace {
 
+// A menu reads "&" as the mark of a mnemonic and a tab as the start of the shortcut column: a
+// name shows as it is written.
 QString menuText(QString text)
 {
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return text.replace(QLatin1Char('&'), QLatin1String("&&")).replace(QLatin1Char('\t'), QLatin1Char(' '));
 }
 
 AccountMenuItem textLine(const QString& text)
