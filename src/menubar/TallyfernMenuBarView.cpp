@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace tallyfern {
 
@@ -70,9 +71,9 @@ TallyfernMenuBarView::~TallyfernMenuBarView()
     // whose control the pointer leaves as it goes, answers through this view. Nothing renders
     // from here on.
     m_closing = true;
-    delete m_tracker;
-    delete m_signedOut;
-    delete m_idle;
+    delete std::exchange(m_tracker, nullptr);
+    delete std::exchange(m_signedOut, nullptr);
+    delete std::exchange(m_idle, nullptr);
 }
 
 void TallyfernMenuBarView::setContentSizeChanged(std::function<void(QSize)> callback)
