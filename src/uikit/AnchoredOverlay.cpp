@@ -1,0 +1,150 @@
+#include "AnchoredOverlay.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace tallyfern {
+
+AnchoredOverlay::AnchoredOverlay(QWidget* host)
+    : QWidget(host)
+    , m_host(host)
+{
+    // Transparent: only the content draws.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    host->installEventFilter(this);
+}
+
+void AnchoredOverlay::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    if (m_content)
+        m_content->removeEventFilter(this);
+    m_content = content;
+    if (!content)
+        return;
+    content->setParent(this);
+    content->installEventFilter(this);
+    content->show();
+    place();
+}
+
+void AnchoredOverlay::setAnchor(QWidget* anchor, Side side)
+{
+    if (m_anchor)
+        m_anchor->removeEventFilter(this);
+    m_anchor = anchor;
+    m_side = side;
+    if (anchor)
+        anchor->installEventFilter(this);
+    place();
+}
+
+void AnchoredOverlay::setContentShadow(bool shown)
+{
+    if (!m_content)
+        return;
+    if (!shown) {
+        m_content->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* shadow = new QGraphicsDropShadowEffect(m_content);
+    shadow->setColor(QColor(0, 0, 0, qRound(0.18 * 255)));
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 6);
+    m_content->setGraphicsEffect(shadow);
+}
+
+void AnchoredOverlay::open()
+{
+    place();
+    show();
+    raise();
+}
+
+QRect AnchoredOverlay::contentGeometry() const
+{
+    if (!m_content)
+        return {};
+    const QRect area = m_host->rect().adjusted(margin, margin, -margin, -margin);
+    int width = std::max(m_content->minimumSizeHint().width(), m_content->sizeHint().width());
+    width = std::min(width, std::max(area.width(), 0));
+    const int height
+        = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+
+    if (!m_anchor || !m_anchor->isVisible()) {
+        const QRect centred(
+            area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
+        return centred;
+    }
+    const QRect anchor(m_anchor->mapTo(m_host, QPoint(0, 0)), m_anchor->size());
+    const int belowTop = anchor.bottom() + 1 + gap;
+    const int aboveTop = anchor.top() - gap - height;
+    const bool fitsBelow = belowTop + height <= area.bottom() + 1;
+    const bool fitsAbove = aboveTop >= area.top();
+    int top = 0;
+    if (m_side == Side::below)
+        top = fitsBelow || !fitsAbove ? belowTop : aboveTop;
+    else
+        top = fitsAbove || !fitsBelow ? aboveTop : belowTop;
+    // Neither side has room: as near as the host allows, inside it.
+    top = std::clamp(top, area.top(), std::max(area.top(), area.bottom() + 1 - height));
+    const int left = std::clamp(anchor.left(), area.left(), std::max(area.left(), area.right() + 1 - width));
+    return QRect(left, top, width, height);
+}
+
+void AnchoredOverlay::place()
+{
+    setGeometry(m_host->rect());
+    if (m_content)
+        m_content->setGeometry(contentGeometry());
+}
+
+bool AnchoredOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_host && type == QEvent::Resize)
+        place();
+    else if (watched == m_content && type == QEvent::LayoutRequest)
+        place();
+    else if (watched == m_anchor && (type == QEvent::Move || type == QEvent::Resize) && isVisible())
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AnchoredOverlay::mousePressEvent(QMouseEvent* event)
+{
+    // The content covers its own area, so a press that reaches the overlay was outside it.
+    event->accept();
+    emit dismissRequested();
+}
+
+void AnchoredOverlay::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void AnchoredOverlay::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+}
+
+void AnchoredOverlay::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        emit dismissRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace tallyfern
