@@ -3,6 +3,7 @@
 #include "Instant.h"
 #include "TimeEntry.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -21,9 +22,16 @@ class EditManualEntryView : public QWidget {
     Q_OBJECT
 
 public:
-    EditManualEntryView(TrackerModel& model, SecondTicker& ticker, TimeEntry entry,
-        std::function<void(Instant workDate)> onSaved = {}, std::function<void()> onClose = {},
-        QWidget* parent = nullptr);
+    // What the host does after a save, on close and with the entry's work-item link. Each may be
+    // empty.
+    struct Callbacks {
+        std::function<void(Instant workDate)> onSaved {};
+        std::function<void()> onClose {};
+        std::function<void(const QUrl&)> openUrl {};
+    };
+
+    EditManualEntryView(
+        TrackerModel& model, SecondTicker& ticker, TimeEntry entry, Callbacks callbacks, QWidget* parent = nullptr);
     ~EditManualEntryView() override;
 
     const TimeEntry& entry() const { return m_entry; }
@@ -32,8 +40,7 @@ private:
     TrackerModel& m_model;
     SecondTicker& m_ticker;
     TimeEntry m_entry;
-    std::function<void(Instant)> m_onSaved;
-    std::function<void()> m_onClose;
+    Callbacks m_callbacks;
 };
 
 } // namespace tallyfern
