@@ -57,6 +57,8 @@ MenuBarController::MenuBarController(
     };
     TallyfernMenuBarView::Screens screens {
         .signedOut = [this](QWidget* parent) { return new SessionRequiredView(m_model, parent); },
+        .composer = true,
+        .editor = true,
     };
     m_view = new TallyfernMenuBarView(m_model, m_presentation, m_clock, std::move(callbacks), std::move(screens));
     m_popover->setContent(m_view);

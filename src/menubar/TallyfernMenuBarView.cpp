@@ -1,14 +1,18 @@
 #include "TallyfernMenuBarView.h"
 
+#include "AnchoredOverlay.h"
 #include "Clock.h"
 #include "DayHeaderBand.h"
 #include "DesktopAppearance.h"
+#include "EditManualEntryView.h"
 #include "EntryListArea.h"
 #include "FooterBand.h"
 #include "MenuBarPresentation.h"
+#include "QuickTimeEntryView.h"
 #include "StatusAreaBand.h"
 #include "TallyfernColors.h"
 #include "TrackerModel.h"
+#include "VioletIconButton.h"
 #include "WeekStripBand.h"
 
 #include <QKeyEvent>
@@ -71,6 +75,8 @@ TallyfernMenuBarView::~TallyfernMenuBarView()
     // whose control the pointer leaves as it goes, answers through this view. Nothing renders
     // from here on.
     m_closing = true;
+    delete std::exchange(m_composerOverlay, nullptr);
+    delete std::exchange(m_editorOverlay, nullptr);
     delete std::exchange(m_tracker, nullptr);
     delete std::exchange(m_signedOut, nullptr);
     delete std::exchange(m_idle, nullptr);
@@ -107,6 +113,16 @@ std::vector<TimeEntry> TallyfernMenuBarView::visibleWeekEntries() const
 std::vector<TimeEntry> TallyfernMenuBarView::selectedEntries() const
 {
     return menuBarEntriesOfDay(visibleWeekEntries(), calendar(), m_state.selectedDate);
+}
+
+QuickTimeEntryView* TallyfernMenuBarView::composer() const
+{
+    return m_composerOverlay ? static_cast<QuickTimeEntryView*>(m_composerOverlay->content()) : nullptr;
+}
+
+EditManualEntryView* TallyfernMenuBarView::editor() const
+{
+    return m_editorOverlay ? static_cast<EditManualEntryView*>(m_editorOverlay->content()) : nullptr;
 }
 
 bool TallyfernMenuBarView::isAuxiliaryPresented() const
@@ -269,6 +285,7 @@ void TallyfernMenuBarView::render()
             m_list->render();
             m_footer->render();
         }
+        showOverlays();
         applySize();
         followDayChanges();
 
@@ -342,6 +359,80 @@ void TallyfernMenuBarView::showScreen(MenuBarScreen screen)
     m_screen = screen;
     if (stack->currentWidget() != shown)
         stack->setCurrentWidget(shown);
+}
+
+void TallyfernMenuBarView::showOverlays()
+{
+    const bool tracker = m_screen == MenuBarScreen::tracker;
+    showComposer(tracker && m_screens.composer && m_state.showingEntryComposer);
+    showEditor(tracker && m_screens.editor ? m_state.editingEntry : std::nullopt);
+}
+
+void TallyfernMenuBarView::showComposer(bool shown)
+{
+    if (shown == (m_composerOverlay != nullptr))
+        return;
+    if (!shown) {
+        // Hidden now, gone a turn later: the form may be inside its own callback.
+        m_composerOverlay->hide();
+        std::exchange(m_composerOverlay, nullptr)->deleteLater();
+        return;
+    }
+    m_composerOverlay = new AnchoredOverlay(this);
+    auto* composer = new QuickTimeEntryView(
+        m_model, m_state.selectedDate,
+        [this](Instant workDate) {
+            // The popover shows the day the new time went to.
+            updateViewState([&](MenuBarViewState& state) {
+                state.selectedDate = calendar().startOfDay(workDate);
+                state.showingEntryComposer = false;
+            });
+        },
+        [this] { updateViewState([](MenuBarViewState& state) { state.showingEntryComposer = false; }); });
+    m_composerOverlay->setContent(composer);
+    m_composerOverlay->setContentShadow(true);
+    m_composerOverlay->setAnchor(m_footer->startButton(), AnchoredOverlay::Side::above);
+    connect(m_composerOverlay, &AnchoredOverlay::dismissRequested, this,
+        [this] { updateViewState([](MenuBarViewState& state) { state.showingEntryComposer = false; }); });
+    m_composerOverlay->open();
+}
+
+void TallyfernMenuBarView::showEditor(const std::optional<TimeEntry>& entry)
+{
+    EditManualEntryView* shown = editor();
+    // The editor is seeded once: another state of the same entry keeps the open one.
+    if (shown && entry && shown->entry().id == entry->id)
+        return;
+    if (m_editorOverlay) {
+        m_editorOverlay->hide();
+        std::exchange(m_editorOverlay, nullptr)->deleteLater();
+    }
+    if (!entry)
+        return;
+    const QString entryID = entry->id;
+    // Closing concerns only this entry's editor; another may have taken its place meanwhile.
+    const auto closeThis = [this, entryID] {
+        updateViewState([&](MenuBarViewState& state) {
+            if (state.editingEntry && state.editingEntry->id == entryID)
+                state.editingEntry.reset();
+        });
+    };
+    m_editorOverlay = new AnchoredOverlay(this);
+    auto* editor = new EditManualEntryView(m_model, *m_ticker, *entry,
+        EditManualEntryView::Callbacks {
+            .onSaved =
+                [this](Instant workDate) {
+                    updateViewState(
+                        [&](MenuBarViewState& state) { state.selectedDate = calendar().startOfDay(workDate); });
+                },
+            .onClose = closeThis,
+            .openUrl = [this](const QUrl& url) { openUrl(url); },
+        });
+    m_editorOverlay->setContent(editor);
+    m_editorOverlay->setContentShadow(true);
+    m_editorOverlay->setAnchor(m_list->rowWidget(entry->presentationID()), AnchoredOverlay::Side::below);
+    connect(m_editorOverlay, &AnchoredOverlay::dismissRequested, this, closeThis);
+    m_editorOverlay->open();
 }
 
 void TallyfernMenuBarView::applySize()

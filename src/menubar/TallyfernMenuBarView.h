@@ -21,8 +21,11 @@
 
 namespace tallyfern {
 
+class AnchoredOverlay;
 class Clock;
 class DayHeaderBand;
+class EditManualEntryView;
+class QuickTimeEntryView;
 class EntryListArea;
 class FooterBand;
 class MenuBarPresentation;
@@ -77,6 +80,9 @@ public:
     StatusAreaBand& statusArea() const { return *m_status; }
     EntryListArea& entryList() const { return *m_list; }
     FooterBand& footer() const { return *m_footer; }
+    // What shows over the tracker, while it shows.
+    QuickTimeEntryView* composer() const;
+    EditManualEntryView* editor() const;
 
     // MenuBarViewContext
     TrackerModel& model() const override { return m_model; }
@@ -116,6 +122,9 @@ private:
     bool showsIdleDecision(const MenuBarViewState& state) const;
     void applyFocus(bool focused);
     void showScreen(MenuBarScreen screen);
+    void showOverlays();
+    void showComposer(bool shown);
+    void showEditor(const std::optional<TimeEntry>& entry);
     void applySize();
     void followDayChanges();
     void followCalendarChanges();
@@ -148,6 +157,10 @@ private:
     QWidget* m_signedOut = nullptr;
     QWidget* m_idle = nullptr;
     std::optional<QUuid> m_idlePromptID;
+    // The composer hangs from the footer's add button, the editor from its entry's row; each
+    // overlay owns its form.
+    AnchoredOverlay* m_composerOverlay = nullptr;
+    AnchoredOverlay* m_editorOverlay = nullptr;
 
     // Wakes the views when the organisation's day changes, so "today" never goes stale.
     std::optional<Instant> m_nextDayStart;

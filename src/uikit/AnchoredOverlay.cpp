@@ -75,10 +75,12 @@ QRect AnchoredOverlay::contentGeometry() const
     if (!m_content)
         return {};
     const QRect area = m_host->rect().adjusted(margin, margin, -margin, -margin);
-    int width = std::max(m_content->minimumSizeHint().width(), m_content->sizeHint().width());
-    width = std::min(width, std::max(area.width(), 0));
-    const int height
-        = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    // A fixed size is a minimum size too.
+    const QSize wanted
+        = m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).expandedTo(m_content->minimumSize());
+    const int width = std::min(wanted.width(), std::max(area.width(), 0));
+    const int height = std::max(m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : wanted.height(),
+        m_content->minimumHeight());
 
     if (!m_anchor || !m_anchor->isVisible()) {
         const QRect centred(

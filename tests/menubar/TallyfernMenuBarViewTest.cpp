@@ -2,12 +2,14 @@
 #include "AccountMenuButton.h"
 #include "DayCellButton.h"
 #include "DayHeaderBand.h"
+#include "EditManualEntryView.h"
 #include "EntryListArea.h"
 #include "FakeClock.h"
 #include "FakeTrackerModel.h"
 #include "FooterBand.h"
 #include "MenuBarPresentation.h"
 #include "ProcessEvents.h"
+#include "QuickTimeEntryView.h"
 #include "SecondTicker.h"
 #include "SessionRequiredView.h"
 #include "StatusAreaBand.h"
@@ -401,6 +403,81 @@ TEST_F(TallyfernMenuBarViewTest, PreferencesClosesThePopoverBeforeTheSettingsCom
     actions.back()->trigger();
     EXPECT_EQ(hostCalls.back(), QStringLiteral("quit"));
     menu->close();
+}
+
+// Where `widget` lies in the popover's content.
+QRect placeIn(const QWidget& widget, const QWidget& view)
+{
+    return QRect(widget.mapTo(&view, QPoint(0, 0)), widget.size());
+}
+
+void clickAt(QWidget& widget, QPoint at)
+{
+    QMouseEvent press(
+        QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+}
+
+TEST_F(TallyfernMenuBarViewTest, TheComposerHangsAboveTheAddButtonInsideThePopoverAndAClickOutsideClosesIt)
+{
+    build();
+    view->show();
+    settle();
+    view->footer().startButton()->click();
+    QuickTimeEntryView* composer = view->composer();
+    ASSERT_NE(composer, nullptr);
+    EXPECT_TRUE(composer->isVisible());
+    EXPECT_EQ(auxiliaryReports, std::vector<bool> { true });
+    const QRect placed = placeIn(*composer, *view);
+    EXPECT_TRUE(view->rect().contains(placed)) << placed.y() << " " << placed.height();
+    EXPECT_LE(placed.bottom(), placeIn(*view->footer().startButton(), *view).top());
+    EXPECT_EQ(placed.width(), 390);
+
+    // The list under it takes no click meanwhile: a click there closes the composer.
+    QWidget* overlay = composer->parentWidget();
+    clickAt(*overlay, QPoint(placed.right() + 4, 4));
+    EXPECT_FALSE(view->viewState().showingEntryComposer);
+    EXPECT_EQ(view->composer(), nullptr);
+    EXPECT_EQ(auxiliaryReports, (std::vector<bool> { true, false }));
+    finishQueuedCalls();
+    EXPECT_TRUE(view->findChildren<QuickTimeEntryView*>().isEmpty());
+}
+
+TEST_F(TallyfernMenuBarViewTest, TheEditorHangsFromItsRowOneAtATimeAndGoesWithTheTracker)
+{
+    const TimeEntry first = onWorkDay(stoppedEntry("e1", "2024-03-05T01:00:00Z", 600), "2024-03-04T16:00:00Z");
+    const TimeEntry second = onWorkDay(stoppedEntry("e2", "2024-03-05T00:30:00Z", 900), "2024-03-04T16:00:00Z");
+    publish([&](TrackerState& state) { state.weekEntries = { first, second }; });
+    build();
+    view->show();
+    settle();
+    ASSERT_EQ(view->entryList().rowOrder().size(), 2);
+
+    view->requestEditor(second);
+    EditManualEntryView* editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->entry().id, QStringLiteral("e2"));
+    // The popover is too small to keep the row clear of a form this tall: the editor stays inside it.
+    EXPECT_TRUE(view->rect().contains(placeIn(*editor, *view)));
+
+    // Another entry's editor takes its place; the same entry's keeps the open one.
+    view->requestEditor(first);
+    ASSERT_NE(view->editor(), nullptr);
+    EXPECT_EQ(view->editor()->entry().id, QStringLiteral("e1"));
+    editor = view->editor();
+    view->requestEditor(first);
+    EXPECT_EQ(view->editor(), editor);
+
+    // Escape inside it closes it, and the popover stays.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &escape);
+    EXPECT_EQ(view->viewState().editingEntry, std::nullopt);
+    EXPECT_EQ(view->editor(), nullptr);
+    EXPECT_EQ(dismissals, 0);
+
+    view->requestEditor(first);
+    setReadiness([](auto& readiness) { readiness.canUseTracker = false; });
+    EXPECT_EQ(view->editor(), nullptr);
 }
 
 TEST_F(TallyfernMenuBarViewTest, AShownViewWithARunningDayIsDestroyedWhole)

@@ -1,0 +1,106 @@
+#include "AnchoredOverlay.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tallyfern;
+
+namespace {
+
+// A 400×600 host with a 30-pixel control at a chosen height and a fixed-size panel.
+class AnchoredOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(400, 600);
+        anchor = new QWidget(host.get());
+        anchor->setGeometry(20, 100, 60, 30);
+        overlay = new AnchoredOverlay(host.get());
+        panel = new QLineEdit;
+        panel->setFixedSize(300, 200);
+        overlay->setContent(panel);
+        QObject::connect(overlay, &AnchoredOverlay::dismissRequested, [this] { ++dismissals; });
+        host->show();
+    }
+
+    void press(QWidget* target, QPoint at)
+    {
+        QMouseEvent event(
+            QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    std::unique_ptr<QWidget> host;
+    QWidget* anchor = nullptr;
+    AnchoredOverlay* overlay = nullptr;
+    QLineEdit* panel = nullptr;
+    int dismissals = 0;
+};
+
+TEST_F(AnchoredOverlayTest, ThePanelTakesThePreferredSideWhenItFitsElseTheOtherElseStaysInside)
+{
+    struct Case {
+        const char* name;
+        int hostHeight;
+        int anchorTop;
+        AnchoredOverlay::Side side;
+        int expectedTop;
+    };
+    // The anchor is 30 high, the gap 6, the margin 8 and the panel 200.
+    const Case cases[] {
+        { "below fits", 600, 100, AnchoredOverlay::Side::below, 136 },
+        { "below does not fit, above does", 600, 450, AnchoredOverlay::Side::below, 244 },
+        { "above fits", 600, 450, AnchoredOverlay::Side::above, 244 },
+        { "above does not fit, below does", 600, 100, AnchoredOverlay::Side::above, 136 },
+        // Below would end at 356 and above start at -86, in a host that ends at 292: as low as
+        // it can go inside.
+        { "neither fits: held inside", 300, 120, AnchoredOverlay::Side::below, 92 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        anchor->move(20, c.anchorTop);
+        host->resize(400, c.hostHeight);
+        overlay->setAnchor(anchor, c.side);
+        overlay->open();
+        EXPECT_EQ(panel->geometry(), QRect(20, c.expectedTop, 300, 200));
+        EXPECT_TRUE(host->rect().adjusted(8, 8, -8, -8).contains(panel->geometry()));
+    }
+}
+
+TEST_F(AnchoredOverlayTest, ThePanelFollowsTheHostAndIsCentredWithoutAnAnchor)
+{
+    overlay->open();
+    EXPECT_EQ(panel->geometry(), QRect(50, 200, 300, 200));
+    host->resize(340, 300);
+    EXPECT_EQ(overlay->geometry(), host->rect());
+    EXPECT_EQ(panel->geometry(), QRect(20, 50, 300, 200));
+    // An anchor near the right edge: the panel is held inside.
+    anchor->move(300, 20);
+    overlay->setAnchor(anchor, AnchoredOverlay::Side::below);
+    EXPECT_EQ(panel->geometry().right(), 340 - 8 - 1);
+}
+
+TEST_F(AnchoredOverlayTest, AClickOutsideOrEscapeAsksToCloseAndAClickInsideDoesNot)
+{
+    overlay->setAnchor(anchor, AnchoredOverlay::Side::below);
+    overlay->open();
+    press(panel, QPoint(5, 5));
+    EXPECT_EQ(dismissals, 0);
+    press(overlay, QPoint(390, 590));
+    EXPECT_EQ(dismissals, 1);
+    // Escape in the panel's field, which does not use it, reaches the overlay.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(panel, &escape);
+    EXPECT_EQ(dismissals, 2);
+    // The overlay only asks: it stays until its owner closes it.
+    EXPECT_TRUE(overlay->isVisible());
+}
+
+} // namespace
