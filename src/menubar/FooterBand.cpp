@@ -109,10 +109,18 @@ void FooterBand::render()
     updateTicking();
 }
 
+FooterBand::~FooterBand()
+{
+    // A control under the pointer is told the pointer left as it is destroyed, after this band has
+    // stopped being one: nothing may reach the band from then on.
+    for (HoverTrackingView* tracker : m_hoverTrackers)
+        tracker->setOnHover({});
+}
+
 void FooterBand::track(QWidget* control, FooterControl which)
 {
     // A late report that the pointer left one control never clears the one it has entered.
-    new HoverTrackingView(control, [this, which](bool entered) {
+    m_hoverTrackers.push_back(new HoverTrackingView(control, [this, which](bool entered) {
         m_context.updateViewState([which, entered](MenuBarViewState& state) {
             if (!entered) {
                 state.hoveredFooterControl.leave(which);
@@ -122,7 +130,7 @@ void FooterBand::track(QWidget* control, FooterControl which)
             if (which == FooterControl::refresh)
                 state.refreshRotation += refreshTurn;
         });
-    });
+    }));
 }
 
 void FooterBand::openAccountMenu()

@@ -8,11 +8,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 
 namespace tallyfern {
 
 class AccountMenuButton;
+class HoverTrackingView;
 class MenuBarViewContext;
 class VioletIconButton;
 
@@ -26,6 +29,7 @@ public:
     static constexpr int height = 52;
 
     explicit FooterBand(MenuBarViewContext& context, QWidget* parent = nullptr);
+    ~FooterBand() override;
 
     // Re-reads the enabled rules, the total and the hover.
     void render();
@@ -61,6 +65,8 @@ private:
     QPointer<QMenu> m_menu;
     // A timer of the selected day runs.
     bool m_counting = false;
+    // The controls' hover watchers; they outlive this band's own part of its destruction.
+    std::vector<HoverTrackingView*> m_hoverTrackers;
 };
 
 } // namespace tallyfern

@@ -114,6 +114,13 @@ protected:
 
     void click(QWidget* widget) { clickAt(widget->mapToGlobal(widget->rect().center())); }
 
+    void pointAt(QWidget* widget)
+    {
+        const QPoint global = widget->mapToGlobal(widget->rect().center());
+        XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
+        XSync(m_display, False);
+    }
+
     void typeEscape()
     {
         const KeyCode code = XKeysymToKeycode(m_display, XK_Escape);
@@ -192,6 +199,20 @@ TEST_F(PopoverFooterGuiTest, TheAccountMenuOpensOverThePopoverWithoutClosingIt)
     // Closed once, on request: the activation it loses as it hides is part of that close.
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(popover.closedByFocusLossWithin(1s));
+}
+
+// A control's destruction tells it the pointer left, while the band that watches its hover is
+// being destroyed too: the band must not hear of it then.
+TEST_F(PopoverFooterGuiTest, AControlUnderThePointerGoesWithThePopover)
+{
+    openPopover();
+    TallyfernMenuBarView& view = controller->popoverView();
+
+    pointAt(view.footer().startButton());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return view.viewState().hoveredFooterControl.is(FooterControl::add); }, generously));
+    controller.reset();
+    finishQueuedCalls();
 }
 
 // Screenshots for people to look at, under screenshots/ in the build folder: the popover with a
