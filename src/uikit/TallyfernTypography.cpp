@@ -89,6 +89,18 @@ const QFont& TallyfernTypography::footerDuration()
     return font;
 }
 
+const QFont& TallyfernTypography::composerDuration()
+{
+    static const QFont font = equalDigitFont(22, QFont::DemiBold);
+    return font;
+}
+
+const QFont& TallyfernTypography::editorDuration()
+{
+    static const QFont font = equalDigitFont(18, QFont::DemiBold);
+    return font;
+}
+
 bool TallyfernTypography::hasEqualDigitAdvances(const QFont& font)
 {
     const QFontMetricsF metrics(font);

@@ -17,6 +17,9 @@ struct TallyfernTypography {
     static const QFont& dayDuration();
     static const QFont& entryDuration();
     static const QFont& footerDuration();
+    // The typed duration of the entry composer and of the entry editor, semibold.
+    static const QFont& composerDuration();
+    static const QFont& editorDuration();
 
     // Whether the digits 0 to 9 of `font` all have the same advance.
     static bool hasEqualDigitAdvances(const QFont& font);

@@ -32,7 +32,10 @@ void TidiesDuration::tidy()
 
 bool TidiesDuration::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_field && event->type() == QEvent::FocusOut)
+    // A field destroyed while it has the focus loses it from inside its base destructor, when it is
+    // a line edit no more (the cast sees the type being destroyed): its text goes with it, and a
+    // rewrite would reach a host that may be coming down as well.
+    if (watched == m_field && event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(watched))
         tidy();
     return QObject::eventFilter(watched, event);
 }

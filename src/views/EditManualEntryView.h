@@ -1,23 +1,42 @@
 #pragma once
 
 #include "Instant.h"
+#include "ModelSubscription.h"
 #include "TimeEntry.h"
 
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
 
 namespace tallyfern {
 
+class DurationReading;
+class DurationTextField;
+class DurationWarning;
+class FormFooter;
+class FormHeader;
+class NoteDurationRow;
+class ProjectTaskPicker;
+class RunningDurationDisplay;
 class SecondTicker;
 class TrackerModel;
+class VioletCheckBox;
+struct EditManualEntryInputs;
 
 // The "Edit time entry" panel: changes one entry's project and task, duration, note, billable
 // flag and work date, and sends them together through the model's edit command. A running
 // entry's duration shows live and cannot be changed. Seeded once from the entry it is given; on a
 // successful save `onSaved` receives the work date and the panel closes. `onClose` closes it;
 // without one, the panel closes its window. The model and the ticker outlive it.
+//
+// The note, the billable flag, the work date, the choice and the typed duration are the panel's
+// own until saved. 400 pixels wide; its height follows what it shows. A save that ends after the
+// panel is gone reaches neither callback.
 class EditManualEntryView : public QWidget {
     Q_OBJECT
 
@@ -30,17 +49,69 @@ public:
         std::function<void(const QUrl&)> openUrl {};
     };
 
+    static constexpr int formWidth = 400;
+
     EditManualEntryView(
         TrackerModel& model, SecondTicker& ticker, TimeEntry entry, Callbacks callbacks, QWidget* parent = nullptr);
     ~EditManualEntryView() override;
 
     const TimeEntry& entry() const { return m_entry; }
 
+    // The Save button's action, and the close button's: `onClose`, else closing the window.
+    void saveChanges();
+    void closeEditor();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    const QString& assignmentID() const { return m_assignmentID; }
+    Instant workDate() const { return m_workDate; }
+
+    FormHeader* header() const { return m_header; }
+    ProjectTaskPicker* picker() const { return m_picker; }
+    QPlainTextEdit* noteField() const { return m_note; }
+    DurationTextField* durationField() const { return m_duration; }
+    RunningDurationDisplay* runningDisplay() const { return m_running; }
+    DurationReading* reading() const { return m_reading; }
+    DurationWarning* warning() const { return m_warning; }
+    QLabel* errorLabel() const { return m_error; }
+    VioletCheckBox* billableBox() const { return m_billable; }
+    FormFooter* footer() const { return m_footer; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    void build();
+    void render();
+    EditManualEntryInputs inputs() const;
+    void applyColours();
+    void tick(Instant now);
+    void updateTicking();
+
     TrackerModel& m_model;
     SecondTicker& m_ticker;
     TimeEntry m_entry;
     Callbacks m_callbacks;
+    // The panel's own state, seeded from the entry once.
+    QString m_assignmentID;
+    QString m_initialDurationText;
+    Instant m_workDate;
+
+    FormHeader* m_header = nullptr;
+    ProjectTaskPicker* m_picker = nullptr;
+    NoteDurationRow* m_row = nullptr;
+    QPlainTextEdit* m_note = nullptr;
+    DurationTextField* m_duration = nullptr;
+    RunningDurationDisplay* m_running = nullptr;
+    DurationReading* m_reading = nullptr;
+    DurationWarning* m_warning = nullptr;
+    QLabel* m_error = nullptr;
+    VioletCheckBox* m_billable = nullptr;
+    FormFooter* m_footer = nullptr;
+    std::unique_ptr<ModelSubscription> m_subscription;
 };
 
 } // namespace tallyfern

@@ -148,4 +148,24 @@ TEST_F(TidiesDurationTest, GainingTheFocusChangesNothingAndTheHostSeesTheRewrite
     EXPECT_EQ(seen, QStringList { QStringLiteral("1:30") });
 }
 
+// A field destroyed while it holds the keyboard focus loses it on the way out, when it is a line
+// edit no more: its text goes with it, and no rewrite reaches a host that may be coming down too.
+TEST(TidiesDuration, AFieldDestroyedWithTheFocusIsNotRewritten)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    TidiesDuration::attach(field, [] { return false; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    field->setText(QStringLiteral("1.5"));
+    int rewrites = 0;
+    QObject::connect(field, &QLineEdit::textChanged, [&] { ++rewrites; });
+
+    delete field;
+    EXPECT_EQ(rewrites, 0);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
 } // namespace

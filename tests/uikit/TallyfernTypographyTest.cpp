@@ -24,6 +24,8 @@ TEST(TallyfernTypography, EachFontHasItsPixelSizeAndWeight)
         { "dayDuration", TallyfernTypography::dayDuration(), 11, QFont::Medium },
         { "entryDuration", TallyfernTypography::entryDuration(), 17, QFont::Medium },
         { "footerDuration", TallyfernTypography::footerDuration(), 11, QFont::Medium },
+        { "composerDuration", TallyfernTypography::composerDuration(), 22, QFont::DemiBold },
+        { "editorDuration", TallyfernTypography::editorDuration(), 18, QFont::DemiBold },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.font.pixelSize(), c.pixelSize) << c.name;
@@ -37,7 +39,8 @@ TEST(TallyfernTypography, EachFontHasItsPixelSizeAndWeight)
 TEST(TallyfernTypography, DurationDigitsAllTakeTheSameWidth)
 {
     for (const QFont* font : { &TallyfernTypography::dayDuration(), &TallyfernTypography::entryDuration(),
-             &TallyfernTypography::footerDuration() }) {
+             &TallyfernTypography::footerDuration(), &TallyfernTypography::composerDuration(),
+             &TallyfernTypography::editorDuration() }) {
         EXPECT_TRUE(TallyfernTypography::hasEqualDigitAdvances(*font)) << font->toString().toStdString();
         // What that buys: a ticking time keeps its width.
         const QFontMetricsF metrics(*font);
