@@ -57,7 +57,10 @@ EditManualEntryPresentation::Seed EditManualEntryPresentation::seed(const TimeEn
 
 QString EditManualEntryPresentation::seededDurationText(qint64 seconds, bool showSeconds)
 {
-    return DurationFormatter::shortClock(seconds, showSeconds || seconds % 60 != 0);
+    // Less than a minute would read "0:00", which is no duration at all, while Save would send the
+    // recorded seconds; longer part-minutes read as their minutes, and an untouched field sends
+    // the recorded seconds anyway.
+    return DurationFormatter::shortClock(seconds, showSeconds || (seconds > 0 && seconds < 60));
 }
 
 QString EditManualEntryPresentation::runningDurationText(const TimeEntry& entry, Instant now, bool showSeconds)

@@ -55,8 +55,8 @@ struct EditManualEntryPresentation {
     static EditManualEntryPresentation present(const EditManualEntryInputs& inputs);
     static Seed seed(const TimeEntry& entry, bool showSeconds);
     // The duration text an entry of `seconds` starts with: clock form, with seconds when the user
-    // asks for them and whenever they are not a whole number of minutes, so the text never reads
-    // less than what was recorded.
+    // asks for them and for less than a minute, so the text always reads as a duration when one
+    // was recorded.
     static QString seededDurationText(qint64 seconds, bool showSeconds);
     // The running entry's duration as of `now`.
     static QString runningDurationText(const TimeEntry& entry, Instant now, bool showSeconds);

@@ -30,10 +30,13 @@ TEST(EditManualEntryPresentation, TheDurationStartsInClockFormNeverReadingLessTh
     const Case cases[] = {
         { 5400, false, "1:30" },
         { 5400, true, "1:30:00" },
-        // A part-minute keeps its seconds whatever the preference, as a tidied duration does.
-        { 5430, false, "1:30:30" },
+        // Seconds the text does not show are still sent while it is untouched.
+        { 5430, false, "1:30" },
         { 5430, true, "1:30:30" },
+        // Less than a minute keeps its seconds: "0:00" would read as no duration at all.
         { 30, false, "0:00:30" },
+        { 59, false, "0:00:59" },
+        { 60, false, "1:00" },
         { 0, false, "0:00" },
         { 0, true, "0:00:00" },
         { 90000, false, "25:00" },
@@ -46,7 +49,7 @@ TEST(EditManualEntryPresentation, TheDurationStartsInClockFormNeverReadingLessTh
     const TimeEntry entry = makeEntry({ .seconds = 5430, .note = "Kick-off" });
     const EditManualEntryPresentation::Seed seed = EditManualEntryPresentation::seed(entry, false);
     EXPECT_EQ(seed.assignmentID, QStringLiteral("p1:t1"));
-    EXPECT_EQ(seed.durationText, QStringLiteral("1:30:30"));
+    EXPECT_EQ(seed.durationText, QStringLiteral("1:30"));
     EXPECT_EQ(seed.note, QStringLiteral("Kick-off"));
     EXPECT_EQ(seed.workDate, entry.workDate);
 }
@@ -76,10 +79,10 @@ TEST(EditManualEntryPresentation, WhatASaveSendsAndWhenItMay)
             .sent = 5460,
             .saveDisabled = false,
             .warning = false },
-        { .name = "typed whole minutes",
+        { .name = "the same text typed again",
             .recorded = 5430,
             .typed = "1:30",
-            .sent = 5400,
+            .sent = 5430,
             .saveDisabled = false,
             .warning = false },
         { .name = "untouched half-minute entry", .recorded = 30, .sent = 30, .saveDisabled = false, .warning = false },
