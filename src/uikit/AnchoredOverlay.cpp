@@ -39,13 +39,45 @@ void AnchoredOverlay::setContent(QWidget* content)
 
 void AnchoredOverlay::setAnchor(QWidget* anchor, Side side)
 {
-    if (m_anchor)
-        m_anchor->removeEventFilter(this);
+    unwatch(m_anchor);
     m_anchor = anchor;
     m_side = side;
-    if (anchor)
-        anchor->installEventFilter(this);
+    watch(anchor);
     place();
+}
+
+void AnchoredOverlay::setPassThrough(QWidget* widget)
+{
+    unwatch(m_passThrough);
+    m_passThrough = widget;
+    watch(widget);
+    place();
+}
+
+void AnchoredOverlay::watch(QWidget* widget)
+{
+    for (QWidget* each = widget; each && each != m_host && each != this; each = each->parentWidget()) {
+        each->installEventFilter(this);
+        m_watched.emplace_back(each);
+    }
+}
+
+void AnchoredOverlay::unwatch(QWidget* widget)
+{
+    for (QWidget* each = widget; each && each != m_host && each != this; each = each->parentWidget()) {
+        // Once for each watch: the anchor and the pass-through control may share ancestors.
+        const auto found = std::find(m_watched.begin(), m_watched.end(), each);
+        if (found == m_watched.end())
+            continue;
+        m_watched.erase(found);
+        if (!isWatched(each) && each != m_content)
+            each->removeEventFilter(this);
+    }
+}
+
+bool AnchoredOverlay::isWatched(QObject* object) const
+{
+    return std::find(m_watched.begin(), m_watched.end(), object) != m_watched.end();
 }
 
 void AnchoredOverlay::setContentShadow(bool shown)
@@ -106,8 +138,16 @@ QRect AnchoredOverlay::contentGeometry() const
 void AnchoredOverlay::place()
 {
     setGeometry(m_host->rect());
+    const QRect content = contentGeometry();
     if (m_content)
-        m_content->setGeometry(contentGeometry());
+        m_content->setGeometry(content);
+    if (m_passThrough && m_passThrough->isVisible() && m_host->isAncestorOf(m_passThrough)) {
+        // The content stays on top where the two meet.
+        const QRect through(m_passThrough->mapTo(m_host, QPoint(0, 0)), m_passThrough->size());
+        setMask(QRegion(rect()) - (QRegion(through) - QRegion(content)));
+    } else {
+        clearMask();
+    }
 }
 
 bool AnchoredOverlay::eventFilter(QObject* watched, QEvent* event)
@@ -117,15 +157,18 @@ bool AnchoredOverlay::eventFilter(QObject* watched, QEvent* event)
         place();
     else if (watched == m_content && type == QEvent::LayoutRequest)
         place();
-    else if (watched == m_anchor && (type == QEvent::Move || type == QEvent::Resize) && isVisible())
+    else if ((type == QEvent::Move || type == QEvent::Resize) && isVisible() && isWatched(watched))
         place();
     return QWidget::eventFilter(watched, event);
 }
 
 void AnchoredOverlay::mousePressEvent(QMouseEvent* event)
 {
-    // The content covers its own area, so a press that reaches the overlay was outside it.
     event->accept();
+    // A press on a part of the content that takes no clicks (a label, its padding) comes up here
+    // too: it is inside.
+    if (m_content && m_content->isVisible() && m_content->geometry().contains(event->position().toPoint()))
+        return;
     emit dismissRequested();
 }
 

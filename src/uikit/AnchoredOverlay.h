@@ -3,14 +3,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 namespace tallyfern {
 
 // A panel that opens inside a window, over its content and next to a control of it, the way a
 // small popover does: the content sits below (or above) its anchor, held inside the host with a
-// margin, and moves along when the host, the anchor or the content changes size. A click
-// anywhere outside the content, or Escape inside it, asks the owner to close it through
-// `dismissRequested`; the click does not reach what lies under it. The overlay closes only when
-// its owner hides or destroys it.
+// margin, and moves along when the host or the content changes size, and when the anchor, or
+// anything that holds it, moves or changes size. A click anywhere outside the content, or Escape
+// inside it, asks the owner to close it through `dismissRequested`; the click does not reach what
+// lies under it (except on a pass-through control). The overlay closes only when its owner hides
+// or destroys it.
 class AnchoredOverlay : public QWidget {
     Q_OBJECT
 
@@ -31,6 +34,9 @@ public:
     void setAnchor(QWidget* anchor, Side side);
     // A soft shadow under the content, for content that draws no frame of its own.
     void setContentShadow(bool shown);
+    // A control of the host that stays within reach while the overlay is open (the one that opens
+    // and closes the content, say): pointer events over it reach it instead of asking to close.
+    void setPassThrough(QWidget* widget);
 
     // Shows the overlay over everything else of the host.
     void open();
@@ -53,10 +59,17 @@ protected:
 
 private:
     void place();
+    // Watches `widget` and its ancestors inside the host for moves and resizes: a control moves
+    // also when something around it does.
+    void watch(QWidget* widget);
+    void unwatch(QWidget* widget);
+    bool isWatched(QObject* object) const;
 
     QWidget* m_host;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_passThrough;
+    std::vector<QPointer<QWidget>> m_watched;
     Side m_side = Side::below;
 };
 
