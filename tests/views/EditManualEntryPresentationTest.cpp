@@ -36,7 +36,7 @@ TEST(EditManualEntryPresentation, TheDurationStartsInClockFormNeverReadingLessTh
         // Less than a minute keeps its seconds: "0:00" would read as no duration at all.
         { 30, false, "0:00:30" },
         { 59, false, "0:00:59" },
-        { 60, false, "1:00" },
+        { 60, false, "0:01" },
         { 0, false, "0:00" },
         { 0, true, "0:00:00" },
         { 90000, false, "25:00" },

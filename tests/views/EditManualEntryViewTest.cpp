@@ -133,7 +133,7 @@ TEST_F(EditManualEntryViewTest, AnUntouchedDurationSendsTheRecordedSecondsAndATy
         { "part-minute, seconds shown", 5430, true, "1:30:30", nullptr, 5430 },
         { "another minute typed", 5430, false, "1:30", "1:31", 5460 },
         { "the same text typed again", 5430, false, "1:30", "1:30", 5430 },
-        { "whole minutes typed over seconds shown", 5430, true, "1:30:30", "1:30", 5400 },
+        { "whole minutes typed over seconds shown", 5430, true, "1:30:30", "1:30:00", 5400 },
         { "whole minutes", 5400, false, "1:30", nullptr, 5400 },
         // Seeded "0:00" this read as no duration while Save sent the 30 recorded seconds.
         { "half a minute, seconds hidden", 30, false, "0:00:30", nullptr, 30 },
