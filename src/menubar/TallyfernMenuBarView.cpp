@@ -391,6 +391,7 @@ void TallyfernMenuBarView::showComposer(bool shown)
         [this] { updateViewState([](MenuBarViewState& state) { state.showingEntryComposer = false; }); });
     m_composerOverlay->setContent(composer);
     m_composerOverlay->setContentShadow(true);
+    m_composerOverlay->setContentEdge(true);
     m_composerOverlay->setAnchor(m_footer->startButton(), AnchoredOverlay::Side::above);
     connect(m_composerOverlay, &AnchoredOverlay::dismissRequested, this,
         [this] { updateViewState([](MenuBarViewState& state) { state.showingEntryComposer = false; }); });
@@ -430,6 +431,7 @@ void TallyfernMenuBarView::showEditor(const std::optional<TimeEntry>& entry)
         });
     m_editorOverlay->setContent(editor);
     m_editorOverlay->setContentShadow(true);
+    m_editorOverlay->setContentEdge(true);
     m_editorOverlay->setAnchor(m_list->rowWidget(entry->presentationID()), AnchoredOverlay::Side::below);
     connect(m_editorOverlay, &AnchoredOverlay::dismissRequested, this, closeThis);
     m_editorOverlay->open();

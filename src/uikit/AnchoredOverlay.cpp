@@ -1,9 +1,12 @@
 #include "AnchoredOverlay.h"
 
+#include "TallyfernColors.h"
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -93,6 +96,23 @@ void AnchoredOverlay::setContentShadow(bool shown)
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
     m_content->setGraphicsEffect(shadow);
+}
+
+void AnchoredOverlay::setContentEdge(bool shown)
+{
+    m_edge = shown;
+    update();
+}
+
+void AnchoredOverlay::paintEvent(QPaintEvent*)
+{
+    if (!m_edge || !m_content)
+        return;
+    // Drawn under the content, one pixel outside it.
+    QPainter painter(this);
+    painter.setPen(QPen(tallyfernBorder(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(m_content->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
 void AnchoredOverlay::open()

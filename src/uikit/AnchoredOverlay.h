@@ -34,6 +34,9 @@ public:
     void setAnchor(QWidget* anchor, Side side);
     // A soft shadow under the content, for content that draws no frame of its own.
     void setContentShadow(bool shown);
+    // A hairline in the border colour around the content, for content whose square edges would
+    // otherwise melt into a surface of the same colour under it.
+    void setContentEdge(bool shown);
     // A control of the host that stays within reach while the overlay is open (the one that opens
     // and closes the content, say): pointer events over it reach it instead of asking to close.
     void setPassThrough(QWidget* widget);
@@ -56,6 +59,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void place();
@@ -71,6 +75,7 @@ private:
     QPointer<QWidget> m_passThrough;
     std::vector<QPointer<QWidget>> m_watched;
     Side m_side = Side::below;
+    bool m_edge = false;
 };
 
 } // namespace tallyfern

@@ -1,7 +1,11 @@
 #include "WorkDatePicker.h"
 
+#include "SymbolImage.h"
+
 #include <QCalendarWidget>
 #include <QLocale>
+#include <QTextCharFormat>
+#include <QToolButton>
 
 namespace tallyfern {
 
@@ -26,6 +30,7 @@ WorkDatePicker::WorkDatePicker(const OrganizationCalendar& calendar, QWidget* pa
     setAccessibleName(QStringLiteral("Work date"));
     // The week in the drop-down starts on the organisation's first weekday.
     calendarWidget()->setFirstDayOfWeek(qtWeekday(calendar.firstWeekday()));
+    styleCalendar();
     connect(this, &QDateEdit::dateChanged, this, [this](QDate date) {
         if (m_setting)
             return;
@@ -40,6 +45,25 @@ WorkDatePicker::WorkDatePicker(const OrganizationCalendar& calendar, QWidget* pa
         m_workDate = *start;
         emit workDateChanged(m_workDate);
     });
+}
+
+void WorkDatePicker::styleCalendar()
+{
+    QCalendarWidget* drop = calendarWidget();
+    // Weekends are days like any other for work time, not red.
+    const QTextCharFormat weekday = drop->weekdayTextFormat(Qt::Monday);
+    drop->setWeekdayTextFormat(Qt::Saturday, weekday);
+    drop->setWeekdayTextFormat(Qt::Sunday, weekday);
+    // The month arrows in the application's own symbols, on the violet bar, rather than the icon
+    // theme's.
+    const std::pair<const char*, const char*> arrows[] = {
+        { "qt_calendar_prevmonth", "chevron.left" },
+        { "qt_calendar_nextmonth", "chevron.right" },
+    };
+    for (const auto& [name, symbol] : arrows) {
+        if (auto* button = drop->findChild<QToolButton*>(QLatin1String(name)))
+            button->setIcon(SymbolImage::icon(QLatin1String(symbol), Qt::white, 14));
+    }
 }
 
 void WorkDatePicker::setCalendar(const OrganizationCalendar& calendar)

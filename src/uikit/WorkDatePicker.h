@@ -33,6 +33,8 @@ signals:
     void workDateChanged(Instant workDate);
 
 private:
+    void styleCalendar();
+
     OrganizationCalendar m_calendar;
     Instant m_workDate;
     bool m_setting = false;

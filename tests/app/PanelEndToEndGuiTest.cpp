@@ -4,10 +4,12 @@
 #include "DayHeaderBand.h"
 #include "DesktopServices.h"
 #include "DurationFormatter.h"
+#include "EditManualEntryView.h"
 #include "EntryListArea.h"
 #include "FakeService.h"
 #include "FakeTokenStore.h"
 #include "FixedAppearance.h"
+#include "FooterBand.h"
 #include "HTTPTimeTrackerAPI.h"
 #include "MenuBarController.h"
 #include "OAuthConfiguration.h"
@@ -15,6 +17,7 @@
 #include "OfflineTrackingStore.h"
 #include "PopoverWindow.h"
 #include "ProcessEvents.h"
+#include "QuickTimeEntryView.h"
 #include "RecordingUrlOpener.h"
 #include "StatusNotifierItem.h"
 #include "StatusNotifierTypes.h"
@@ -23,10 +26,13 @@
 #include "TrackerAppModel.h"
 #include "UnlockedKeyring.h"
 #include "UuidSource.h"
+#include "VioletIconButton.h"
+#include "WorkDatePicker.h"
 #include "XfcePanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -39,7 +45,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -52,6 +60,10 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -155,6 +167,93 @@ QAbstractButton* shownButton(const QWidget& popover, const QString& text)
         if (button->text() == text && button->isVisibleTo(&popover))
             return button;
     return nullptr;
+}
+
+// The user's pointer and keyboard, as they reach the windows: through the X server's test
+// extension.
+class UserInput {
+public:
+    UserInput()
+        : m_display(XOpenDisplay(nullptr))
+    { }
+    ~UserInput()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isOpen() const { return m_display != nullptr; }
+
+    void click(const QWidget& widget, int clicks = 1) { clickAt(widget.mapToGlobal(widget.rect().center()), clicks); }
+
+    void clickAt(QPoint at, int clicks = 1)
+    {
+        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
+        for (int click = 0; click < clicks; ++click) {
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        }
+        XSync(m_display, False);
+    }
+
+    // Types plain characters, then the named keys (XK_Return, XK_Tab…).
+    void type(const QString& text, std::initializer_list<KeySym> keys = {})
+    {
+        for (const QChar character : text) {
+            const QByteArray name = character == QLatin1Char('.') ? QByteArray("period")
+                : character == QLatin1Char(':')                   ? QByteArray("colon")
+                : character == QLatin1Char(' ')                   ? QByteArray("space")
+                                                                  : QString(character).toLatin1();
+            press(XStringToKeysym(name.constData()), character == QLatin1Char(':') || character.isUpper());
+        }
+        for (const KeySym key : keys)
+            press(key, false);
+        XSync(m_display, False);
+    }
+
+    // Selects all of the focused field's text, so that what is typed next replaces it.
+    void selectAll()
+    {
+        const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
+        XTestFakeKeyEvent(m_display, control, True, CurrentTime);
+        press(XK_a, false);
+        XTestFakeKeyEvent(m_display, control, False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+private:
+    void press(KeySym symbol, bool shifted)
+    {
+        const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+        const KeyCode code = XKeysymToKeycode(m_display, symbol);
+        if (shifted)
+            XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+    }
+
+    Display* m_display;
+};
+
+// The shown child of `parent` of type T that `matches`.
+template <class T> T* shownChild(const QWidget& parent, const std::function<bool(const T&)>& matches)
+{
+    for (T* child : parent.findChildren<T*>())
+        if (child->isVisibleTo(&parent) && matches(*child))
+            return child;
+    return nullptr;
+}
+
+// The requests that reached the service with this method and target.
+std::vector<FakeService::Request> requestsTo(
+    const FakeService& service, const QByteArray& method, const QByteArray& target)
+{
+    std::vector<FakeService::Request> found;
+    for (const FakeService::Request& request : service.requests())
+        if (request.method == method && request.target == target)
+            found.push_back(request);
+    return found;
 }
 
 // Reads the item's properties and calls its methods as the panel does, over a connection of its
@@ -342,6 +441,23 @@ protected:
     RecordingUrlOpener browser;
     std::unique_ptr<HTTPTimeTrackerAPI> http;
     std::unique_ptr<OfflineTrackingAPI> layer;
+    // Opens the popover of a signed-in user once the first refresh has ended, and waits until it
+    // shows the day's `rows` entries.
+    TallyfernMenuBarView& openThePopoverOnTheDay(int rows)
+    {
+        MenuBarController* controller = delegate->menuBarController();
+        EXPECT_TRUE(controller);
+        const TrackerAppModel& model = delegate->model();
+        EXPECT_TRUE(processEventsUntil([&] { return service.requestCount() >= 2 && !model.state().isSyncing; }));
+        controller->showPopover();
+        PopoverWindow& popover = controller->popover();
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return popover.isVisible() && popover.windowHandle() && popover.windowHandle()->isExposed(); }));
+        TallyfernMenuBarView& view = controller->popoverView();
+        EXPECT_TRUE(processEventsUntil([&] { return view.entryList().rowOrder().size() == rows; }));
+        return view;
+    }
+
     XfcePanel panel;
     UnlockedKeyring keyring;
     // Released first: the model reads the layer and the client, and its item leaves the panel.
@@ -488,6 +604,152 @@ TEST_F(PanelEndToEnd, ASignedOutUserSignsInFromThePopoverThroughTheBrowser)
     const QString signedInShot = keepScreenshot(QStringLiteral("signed-in-popover"));
     ASSERT_FALSE(signedInShot.isEmpty());
     std::cout << "Screenshot of the signed-in popover: " << signedInShot.toStdString() << std::endl;
+}
+
+TEST_F(PanelEndToEnd, TimeTypedInTheComposerReachesTheServiceForTheChosenDayAndThePopoverShowsThatDay)
+{
+    UserInput user;
+    ASSERT_TRUE(user.isOpen());
+    service.on("GET", statePath).reply(200, serverState("r1", earlierEntries(timerStart)));
+    ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
+    TallyfernMenuBarView& view = openThePopoverOnTheDay(2);
+
+    // Another day of this week (the organisation's weeks start on Monday, in UTC).
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QDate chosen = today.dayOfWeek() == Qt::Monday ? today.addDays(1) : today.addDays(-1);
+    const QByteArray chosenText = chosen.toString(Qt::ISODate).toUtf8();
+    const QByteArray saved = R"({"id": "srv-added", "projectId": "p1", "taskId": "t1", "note": "", "workDate": ")"
+        + chosenText + R"(", "startedAt": ")" + chosenText + R"(T09:00:00Z", "endedAt": ")" + chosenText
+        + R"(T10:30:00Z", "durationSeconds": 5400, "project": {"id": "p1", "name": "Fern"}, )"
+          R"("client": {"id": "c1", "name": "Glade"}, "task": {"id": "t1", "name": "Dig"}})";
+    const QByteArray timer = R"({"id": "srv-added", "entryId": "srv-added", "projectId": "p1", "taskId": "t1", )"
+                             R"("workDate": ")"
+        + chosenText + R"(", "status": "stopped", "startedAt": ")" + chosenText + R"(T09:00:00Z", "stoppedAt": ")"
+        + chosenText
+        + R"(T10:30:00Z", "totalDurationSeconds": 5400, )"
+          R"("project": {"id": "p1", "name": "Fern"}, "client": {"id": "c1", "name": "Glade"}, )"
+          R"("task": {"id": "t1", "name": "Dig"}})";
+    service.on("POST", "/api/v1/timers/start").reply(200, R"({"timer": )" + timer + R"(, "entry": )" + saved + "}");
+    service.on("GET", statePath).reply(200, serverState("r2", earlierEntries(timerStart) + ", " + saved));
+
+    // "+" opens the composer; the user types 1.5 hours and picks the day.
+    user.click(*view.footer().startButton());
+    ASSERT_TRUE(processEventsUntil([&] { return view.composer() && view.composer()->isVisible(); }));
+    QuickTimeEntryView& composer = *view.composer();
+    QLineEdit* duration = shownChild<QLineEdit>(composer, [](const QLineEdit& field) {
+        return field.toolTip() == QStringLiteral("Duration, for example 1.5, 1:30 or 90m");
+    });
+    ASSERT_TRUE(duration);
+    user.click(*duration);
+    ASSERT_TRUE(processEventsUntil([&] { return duration->hasFocus(); }));
+    user.type(QStringLiteral("1.5"));
+    ASSERT_TRUE(processEventsUntil([&] { return duration->text() == QStringLiteral("1.5"); }));
+    WorkDatePicker* date = composer.findChild<WorkDatePicker*>();
+    ASSERT_TRUE(date);
+    // The day's calendar drops down over the popover without closing the composer; Escape closes
+    // the calendar alone.
+    user.clickAt(date->mapToGlobal(QPoint(date->width() - 6, date->height() / 2)));
+    ASSERT_TRUE(processEventsUntil([&] { return date->calendarWidget()->isVisible(); }));
+    const QString calendarShot = keepScreenshot(QStringLiteral("composer-calendar"));
+    std::cout << "Screenshot of the composer's calendar: " << calendarShot.toStdString() << std::endl;
+    user.type(QString(), { XK_Escape });
+    ASSERT_TRUE(processEventsUntil([&] { return !date->calendarWidget()->isVisible(); }));
+    EXPECT_EQ(view.composer(), &composer);
+    EXPECT_TRUE(delegate->menuBarController()->popover().isVisible());
+    date->setDate(chosen);
+    QAbstractButton* save = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (save = shownButton(composer, QStringLiteral("Save"))); }));
+    const QString composerShot = keepScreenshot(QStringLiteral("composer-add-time"));
+    std::cout << "Screenshot of the composer: " << composerShot.toStdString() << std::endl;
+    ASSERT_TRUE(processEventsUntil([&] { return save->isEnabled(); }));
+    user.click(*save);
+
+    // One start reached the service: an hour and a half for the chosen day, on the assignment.
+    ASSERT_TRUE(processEventsUntil([&] { return !requestsTo(service, "POST", "/api/v1/timers/start").empty(); }));
+    const std::vector<FakeService::Request> starts = requestsTo(service, "POST", "/api/v1/timers/start");
+    ASSERT_EQ(starts.size(), 1u);
+    const QJsonObject body = QJsonDocument::fromJson(starts.front().body).object();
+    EXPECT_EQ(body["durationSeconds"].toInteger(), 5400);
+    EXPECT_EQ(body["workDate"].toString(), QString::fromUtf8(chosenText));
+    EXPECT_EQ(body["projectId"].toString(), QStringLiteral("p1"));
+    EXPECT_EQ(body["taskId"].toString(), QStringLiteral("t1"));
+
+    // The composer closes and the popover shows the chosen day with the saved time.
+    const Instant chosenStart = *delegate->model().state().organizationTimeSettings.calendar().startOfDay(chosen);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !view.composer() && view.viewState().selectedDate == chosenStart
+            && view.entryList().rowOrder() == QStringList { QStringLiteral("srv-added") };
+    })) << view.entryList().rowOrder().join(',').toStdString()
+        << " " << delegate->model().state().lastError.value_or(QString()).toStdString();
+    EXPECT_EQ(delegate->model().state().lastError, std::nullopt) << delegate->model().state().lastError->toStdString();
+    const QString dayShot = keepScreenshot(QStringLiteral("composer-saved-day"));
+    std::cout << "Screenshot of the day the time went to: " << dayShot.toStdString() << std::endl;
+}
+
+TEST_F(PanelEndToEnd, AnEditFromTheEntrysRowReachesTheServiceAsOnePatch)
+{
+    UserInput user;
+    ASSERT_TRUE(user.isOpen());
+    service.on("GET", statePath).reply(200, serverState("r1", earlierEntries(timerStart)));
+    ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
+    TallyfernMenuBarView& view = openThePopoverOnTheDay(2);
+    const QByteArray patchPath = "/api/v1/time-entries/srv-entry-2";
+    QByteArray edited
+        = R"({"entry": {"id": "srv-entry-2", "projectId": "p1", "taskId": "t2", "note": "Planted the fern beds", )"
+          R"("workDate": "@TODAY@", "durationSeconds": 3600, "project": {"id": "p1", "name": "Fern"}, )"
+          R"("task": {"id": "t2", "name": "Plan"}}})";
+    service.on("PATCH", patchPath)
+        .reply(200, edited.replace("@TODAY@", QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toUtf8()));
+
+    // A double click on the row opens its editor beside it.
+    QWidget* row = view.entryList().rowWidget(QStringLiteral("srv-entry-2"));
+    ASSERT_TRUE(row);
+    user.click(*row, 2);
+    ASSERT_TRUE(processEventsUntil([&] { return view.editor() && view.editor()->isVisible(); }));
+    EditManualEntryView& editor = *view.editor();
+    EXPECT_EQ(editor.entry().id, QStringLiteral("srv-entry-2"));
+
+    // The user rewrites the note and the duration.
+    QPlainTextEdit* note = shownChild<QPlainTextEdit>(editor,
+        [](const QPlainTextEdit& field) { return field.placeholderText() == QStringLiteral("Notes (optional)"); });
+    ASSERT_TRUE(note);
+    user.click(*note);
+    ASSERT_TRUE(processEventsUntil([&] { return note->hasFocus(); }));
+    user.selectAll();
+    user.type(QStringLiteral("Planted the fern beds"));
+    QLineEdit* duration = shownChild<QLineEdit>(editor, [](const QLineEdit& field) {
+        return field.toolTip() == QStringLiteral("Duration, for example 1.5, 1:30 or 90m");
+    });
+    ASSERT_TRUE(duration);
+    user.click(*duration);
+    ASSERT_TRUE(processEventsUntil([&] { return duration->hasFocus(); }));
+    user.selectAll();
+    user.type(QStringLiteral("1h"), { XK_Return });
+    // Return tidies the typed duration into clock form.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return duration->text() == QStringLiteral("1:00")
+            && note->toPlainText() == QStringLiteral("Planted the fern beds");
+    })) << duration->text().toStdString()
+        << " / " << note->toPlainText().toStdString();
+    const QString editorShot = keepScreenshot(QStringLiteral("editor-in-popover"));
+    std::cout << "Screenshot of the entry editor: " << editorShot.toStdString() << std::endl;
+
+    QAbstractButton* save = shownButton(editor, QStringLiteral("Save changes"));
+    ASSERT_TRUE(save);
+    user.click(*save);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.editor(); }));
+
+    // One patch carried every field.
+    const std::vector<FakeService::Request> patches = requestsTo(service, "PATCH", patchPath);
+    ASSERT_EQ(patches.size(), 1u);
+    const QJsonObject body = QJsonDocument::fromJson(patches.front().body).object();
+    EXPECT_EQ(body["note"].toString(), QStringLiteral("Planted the fern beds"));
+    EXPECT_EQ(body["durationSeconds"].toInteger(), 3600);
+    EXPECT_EQ(body["projectId"].toString(), QStringLiteral("p1"));
+    EXPECT_EQ(body["taskId"].toString(), QStringLiteral("t2"));
+    EXPECT_EQ(body["workDate"].toString(), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+    EXPECT_TRUE(patches.front().hasHeader("Idempotency-Key"));
+    EXPECT_EQ(delegate->model().state().lastError, std::nullopt) << delegate->model().state().lastError->toStdString();
 }
 
 } // namespace
