@@ -18,7 +18,6 @@
 #include "VioletCheckBox.h"
 #include "WorkDatePicker.h"
 
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -37,7 +36,7 @@ constexpr int durationWidth = 98;
 
 QuickTimeEntryView::QuickTimeEntryView(TrackerModel& model, Instant initialWorkDate,
     std::function<void(Instant)> onComplete, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent)
+    : FormPanel(formWidth, parent)
     , m_model(model)
     , m_onComplete(std::move(onComplete))
     , m_onClose(std::move(onClose))
@@ -58,10 +57,7 @@ QuickTimeEntryView::~QuickTimeEntryView()
 
 void QuickTimeEntryView::build()
 {
-    setFixedWidth(formWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = FormPanel::column();
 
     m_header = new FormHeader(QStringLiteral("Start timer"), this);
     connect(m_header->closeButton(), &QAbstractButton::clicked, this, [this] {
@@ -188,22 +184,6 @@ void QuickTimeEntryView::submit()
         if (started && m_onComplete)
             m_onComplete(workDate);
     });
-}
-
-QSize QuickTimeEntryView::sizeHint() const
-{
-    return { formWidth, hasHeightForWidth() ? heightForWidth(formWidth) : layout()->totalSizeHint().height() };
-}
-
-QSize QuickTimeEntryView::minimumSizeHint() const
-{
-    return sizeHint();
-}
-
-void QuickTimeEntryView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), tallyfernPanel());
 }
 
 } // namespace tallyfern

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormPanel.h"
 #include "Instant.h"
 #include "ModelSubscription.h"
 
@@ -32,7 +33,7 @@ struct QuickTimeEntryInputs;
 // It starts with the model's selected assignment (else the first listed one) and the start of the
 // day of `initialWorkDate` in the organisation calendar. 390 pixels wide; its height follows what
 // it shows.
-class QuickTimeEntryView : public QWidget {
+class QuickTimeEntryView : public FormPanel {
     Q_OBJECT
 
 public:
@@ -41,9 +42,6 @@ public:
     QuickTimeEntryView(TrackerModel& model, Instant initialWorkDate, std::function<void(Instant workDate)> onComplete,
         std::function<void()> onClose, QWidget* parent = nullptr);
     ~QuickTimeEntryView() override;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
     // The chosen assignment's id and the work date: the form's own state.
     const QString& assignmentID() const { return m_assignmentID; }
@@ -57,9 +55,6 @@ public:
     DurationWarning* warning() const { return m_warning; }
     VioletCheckBox* billableBox() const { return m_billable; }
     FormFooter* footer() const { return m_footer; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void build();

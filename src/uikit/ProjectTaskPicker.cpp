@@ -1,5 +1,7 @@
 #include "ProjectTaskPicker.h"
 
+#include "TallyfernTypography.h"
+
 #include "AnchoredOverlay.h"
 #include "DesktopAppearance.h"
 #include "ProjectTaskPickerPanel.h"
@@ -7,7 +9,6 @@
 #include "TallyfernColors.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -21,7 +22,6 @@ namespace {
 using Options = ProjectTaskPickerOptions;
 
 constexpr int stackSpacing = 7;
-constexpr int captionPixelSize = 11;
 constexpr int dividerInset = 40;
 constexpr qreal boxRadius = 10;
 constexpr qreal openStrokeWidth = 1.5;
@@ -83,14 +83,6 @@ private:
     QWidget* m_open = nullptr;
 };
 
-QFont captionFont()
-{
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(captionPixelSize);
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
 } // namespace
 
 ProjectTaskPicker::ProjectTaskPicker(std::vector<Assignment> assignments, QString selectionID, QWidget* parent)
@@ -105,7 +97,7 @@ ProjectTaskPicker::ProjectTaskPicker(std::vector<Assignment> assignments, QStrin
 
     m_caption = new QLabel(QStringLiteral("Project & task"), this);
     m_caption->setTextFormat(Qt::PlainText);
-    m_caption->setFont(captionFont());
+    m_caption->setFont(TallyfernTypography::fieldCaption());
     column->addWidget(m_caption);
 
     auto* box = new SelectorBox(this);

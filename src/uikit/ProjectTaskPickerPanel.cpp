@@ -1,5 +1,7 @@
 #include "ProjectTaskPickerPanel.h"
 
+#include "TallyfernTypography.h"
+
 #include "DesktopAppearance.h"
 #include "HoverField.h"
 #include "SymbolImage.h"
@@ -8,7 +10,6 @@
 
 #include <QAbstractListModel>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,32 +36,6 @@ constexpr int rowLineSpacing = 2;
 constexpr int rowCornerRadius = 7;
 constexpr int checkmarkSize = 12;
 constexpr int checkmarkSpacing = 9;
-
-QFont font(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont made = QGuiApplication::font();
-    made.setPixelSize(pixelSize);
-    made.setWeight(weight);
-    return made;
-}
-
-const QFont& titleFont()
-{
-    static const QFont made = font(12, QFont::Medium);
-    return made;
-}
-
-const QFont& captionFont()
-{
-    static const QFont made = font(11);
-    return made;
-}
-
-const QFont& searchFont()
-{
-    static const QFont made = font(13);
-    return made;
-}
 
 // A slim bar without arrows, so the rows keep their width; always there while the list scrolls.
 QString scrollBarStyle()
@@ -117,9 +92,9 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        int height = QFontMetrics(titleFont()).height();
+        int height = QFontMetrics(TallyfernTypography::optionTitle()).height();
         if (index.data(subtitleRole).isValid())
-            height += rowLineSpacing + QFontMetrics(captionFont()).height();
+            height += rowLineSpacing + QFontMetrics(TallyfernTypography::caption()).height();
         return { 0, rowVerticalPadding + height + rowVerticalPadding + rowSpacing };
     }
 
@@ -145,8 +120,8 @@ public:
         }
         textWidth = qMax(0, textWidth);
         const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-        const QFontMetrics titleMetrics(titleFont());
-        painter->setFont(titleFont());
+        const QFontMetrics titleMetrics(TallyfernTypography::optionTitle());
+        painter->setFont(TallyfernTypography::optionTitle());
         painter->setPen(tallyfernLabel());
         const QString title = index.data(Qt::DisplayRole).toString();
         painter->drawText(QRect(inner.left(), inner.top(), textWidth, titleMetrics.height()), flags,
@@ -154,9 +129,9 @@ public:
                 ? title
                 : titleMetrics.elidedText(title, Qt::ElideRight, textWidth));
         if (const QVariant subtitle = index.data(subtitleRole); subtitle.isValid()) {
-            const QFontMetrics captionMetrics(captionFont());
+            const QFontMetrics captionMetrics(TallyfernTypography::caption());
             const QString text = subtitle.toString();
-            painter->setFont(captionFont());
+            painter->setFont(TallyfernTypography::caption());
             painter->setPen(tallyfernSecondaryLabel());
             painter->drawText(QRect(inner.left(), inner.top() + titleMetrics.height() + rowLineSpacing, textWidth,
                                   captionMetrics.height()),
@@ -313,7 +288,7 @@ ProjectTaskPickerPanel::ProjectTaskPickerPanel(QWidget* parent)
     column->setSpacing(spacing);
 
     m_search = new SearchField(this);
-    m_search->setFont(searchFont());
+    m_search->setFont(TallyfernTypography::formBody());
     applyTallyfernInputStyle(m_search);
     connect(m_search, &QLineEdit::textEdited, this, &ProjectTaskPickerPanel::queryEdited);
     column->addWidget(m_search);
@@ -331,7 +306,7 @@ ProjectTaskPickerPanel::ProjectTaskPickerPanel(QWidget* parent)
     m_noMatch = new QLabel(m_listArea);
     m_noMatch->setTextFormat(Qt::PlainText);
     m_noMatch->setAlignment(Qt::AlignCenter);
-    m_noMatch->setFont(captionFont());
+    m_noMatch->setFont(TallyfernTypography::caption());
     m_listArea->addWidget(m_list);
     m_listArea->addWidget(m_noMatch);
     column->addWidget(m_listArea);

@@ -1,11 +1,12 @@
 #include "ProjectTaskPickerSelector.h"
 
+#include "TallyfernTypography.h"
+
 #include "DesktopAppearance.h"
 #include "SymbolImage.h"
 #include "TallyfernColors.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
 
 namespace tallyfern {
@@ -23,26 +24,6 @@ constexpr int heightWithoutSubtitle = 42;
 constexpr qreal disabledOpacity = 0.45;
 constexpr qreal focusRadius = 7;
 const QString chevronSymbol = QStringLiteral("chevron.down");
-
-QFont font(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont made = QGuiApplication::font();
-    made.setPixelSize(pixelSize);
-    made.setWeight(weight);
-    return made;
-}
-
-const QFont& titleFont()
-{
-    static const QFont made = font(13);
-    return made;
-}
-
-const QFont& subtitleFont()
-{
-    static const QFont made = font(11);
-    return made;
-}
 
 // The text's width at most `width`, cut with "…" only when it does not fit.
 QString fitted(const QString& text, const QFontMetrics& metrics, int width)
@@ -88,8 +69,8 @@ void ProjectTaskPickerSelector::setOpen(bool open)
 
 QSize ProjectTaskPickerSelector::sizeHint() const
 {
-    const QFontMetrics title(titleFont());
-    const QFontMetrics subtitle(subtitleFont());
+    const QFontMetrics title(TallyfernTypography::formBody());
+    const QFontMetrics subtitle(TallyfernTypography::caption());
     int textWidth = title.horizontalAdvance(m_title);
     int textHeight = title.height();
     if (m_subtitle) {
@@ -102,7 +83,7 @@ QSize ProjectTaskPickerSelector::sizeHint() const
 
 QSize ProjectTaskPickerSelector::minimumSizeHint() const
 {
-    const QFontMetrics title(titleFont());
+    const QFontMetrics title(TallyfernTypography::formBody());
     return { chromeWidth + title.horizontalAdvance(QStringLiteral("…")), sizeHint().height() };
 }
 
@@ -128,18 +109,18 @@ void ProjectTaskPickerSelector::paintEvent(QPaintEvent*)
     const int textLeft = horizontalPadding + iconFrameWidth + spacing;
     const int chevronLeft = width() - horizontalPadding - chevronSize;
     const int textWidth = qMax(0, chevronLeft - spacing - textLeft);
-    const QFontMetrics titleMetrics(titleFont());
-    const QFontMetrics subtitleMetrics(subtitleFont());
+    const QFontMetrics titleMetrics(TallyfernTypography::formBody());
+    const QFontMetrics subtitleMetrics(TallyfernTypography::caption());
     const int blockHeight = titleMetrics.height() + (m_subtitle ? lineSpacing + subtitleMetrics.height() : 0);
     int top = (height() - blockHeight) / 2;
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    painter.setFont(titleFont());
+    painter.setFont(TallyfernTypography::formBody());
     painter.setPen(tallyfernLabel());
     painter.drawText(
         QRect(textLeft, top, textWidth, titleMetrics.height()), flags, fitted(m_title, titleMetrics, textWidth));
     if (m_subtitle) {
         top += titleMetrics.height() + lineSpacing;
-        painter.setFont(subtitleFont());
+        painter.setFont(TallyfernTypography::caption());
         painter.setPen(secondary);
         painter.drawText(QRect(textLeft, top, textWidth, subtitleMetrics.height()), flags,
             fitted(*m_subtitle, subtitleMetrics, textWidth));

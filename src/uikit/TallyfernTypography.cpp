@@ -101,6 +101,30 @@ const QFont& TallyfernTypography::editorDuration()
     return font;
 }
 
+const QFont& TallyfernTypography::formBody()
+{
+    static const QFont font = applicationFont(13, QFont::Normal);
+    return font;
+}
+
+const QFont& TallyfernTypography::optionTitle()
+{
+    static const QFont font = applicationFont(12, QFont::Medium);
+    return font;
+}
+
+const QFont& TallyfernTypography::caption()
+{
+    static const QFont font = applicationFont(11, QFont::Normal);
+    return font;
+}
+
+const QFont& TallyfernTypography::fieldCaption()
+{
+    static const QFont font = applicationFont(11, QFont::Medium);
+    return font;
+}
+
 bool TallyfernTypography::hasEqualDigitAdvances(const QFont& font)
 {
     const QFontMetricsF metrics(font);

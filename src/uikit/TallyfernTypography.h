@@ -20,6 +20,12 @@ struct TallyfernTypography {
     // The typed duration of the entry composer and of the entry editor, semibold.
     static const QFont& composerDuration();
     static const QFont& editorDuration();
+    // The small forms' texts: fields and choices (13 px), an option's name in a list (12 px,
+    // medium), and captions under or beside them (11 px; medium for a caption that names a field).
+    static const QFont& formBody();
+    static const QFont& optionTitle();
+    static const QFont& caption();
+    static const QFont& fieldCaption();
 
     // Whether the digits 0 to 9 of `font` all have the same advance.
     static bool hasEqualDigitAdvances(const QFont& font);

@@ -23,7 +23,6 @@
 #include "WorkItemLink.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -39,7 +38,6 @@ constexpr int sideInset = 18;
 constexpr int bottomInset = 16;
 constexpr int rowSpacing = 14;
 constexpr int durationWidth = 100;
-constexpr int captionPixelSize = 11;
 // A server's error can be a whole page of text; past these lines it is cut, the rest in the tooltip,
 // so that the panel keeps its Save button on screen.
 constexpr int errorLineLimit = 6;
@@ -70,7 +68,7 @@ std::optional<QString> cutToLines(const QString& text, const QFont& font, int wi
 
 EditManualEntryView::EditManualEntryView(
     TrackerModel& model, SecondTicker& ticker, TimeEntry entry, Callbacks callbacks, QWidget* parent)
-    : QWidget(parent)
+    : FormPanel(formWidth, parent)
     , m_model(model)
     , m_ticker(ticker)
     , m_entry(std::move(entry))
@@ -100,10 +98,7 @@ EditManualEntryView::~EditManualEntryView()
 
 void EditManualEntryView::build()
 {
-    setFixedWidth(formWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = FormPanel::column();
 
     m_header = new FormHeader(QStringLiteral("Edit time entry"), this);
     if (m_entry.workItem)
@@ -153,9 +148,7 @@ void EditManualEntryView::build()
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont captionFont = m_error->font();
-    captionFont.setPixelSize(captionPixelSize);
-    m_error->setFont(captionFont);
+    m_error->setFont(TallyfernTypography::caption());
     m_error->hide();
     form->addWidget(m_error);
     column->addLayout(form);
@@ -292,22 +285,6 @@ void EditManualEntryView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     updateTicking();
-}
-
-QSize EditManualEntryView::sizeHint() const
-{
-    return { formWidth, hasHeightForWidth() ? heightForWidth(formWidth) : layout()->totalSizeHint().height() };
-}
-
-QSize EditManualEntryView::minimumSizeHint() const
-{
-    return sizeHint();
-}
-
-void EditManualEntryView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), tallyfernPanel());
 }
 
 } // namespace tallyfern

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormPanel.h"
 #include "Instant.h"
 #include "ModelSubscription.h"
 #include "TimeEntry.h"
@@ -37,7 +38,7 @@ struct EditManualEntryInputs;
 // The note, the billable flag, the work date, the choice and the typed duration are the panel's
 // own until saved. 400 pixels wide; its height follows what it shows. A save that ends after the
 // panel is gone reaches neither callback.
-class EditManualEntryView : public QWidget {
+class EditManualEntryView : public FormPanel {
     Q_OBJECT
 
 public:
@@ -61,9 +62,6 @@ public:
     void saveChanges();
     void closeEditor();
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
     const QString& assignmentID() const { return m_assignmentID; }
     Instant workDate() const { return m_workDate; }
 
@@ -79,7 +77,6 @@ public:
     FormFooter* footer() const { return m_footer; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -8,18 +8,9 @@ using namespace tallyfern;
 
 namespace {
 
-Assignment assignment(const char* id, const char* project)
-{
-    return Assignment { .id = QString::fromLatin1(id),
-        .projectID = QString::fromLatin1(id).section(u':', 0, 0),
-        .projectName = QString::fromLatin1(project),
-        .taskID = QString::fromLatin1(id).section(u':', 1, 1),
-        .taskName = QStringLiteral("Design") };
-}
-
-const Assignment website = assignment("p1:t1", "Website");
-const Assignment mobile = assignment("p2:t2", "Mobile");
-const Assignment archived = assignment("p9:t9", "Archived");
+const Assignment website = acmeAssignment("p1:t1", "Website");
+const Assignment mobile = acmeAssignment("p2:t2", "Mobile");
+const Assignment archived = acmeAssignment("p9:t9", "Archived");
 
 TEST(QuickTimeEntryPresentation, TitlesAndTheActionFollowTheDurationAndTheModel)
 {

@@ -34,19 +34,9 @@ using namespace tallyfern;
 
 namespace {
 
-Assignment assignment(const char* id, const char* project, const char* task)
-{
-    return Assignment { .id = QString::fromLatin1(id),
-        .projectID = QString::fromLatin1(id).section(u':', 0, 0),
-        .projectName = QString::fromLatin1(project),
-        .clientName = QStringLiteral("Acme"),
-        .taskID = QString::fromLatin1(id).section(u':', 1, 1),
-        .taskName = QString::fromLatin1(task) };
-}
-
-const Assignment website = assignment("p1:t1", "Website", "Design");
-const Assignment mobile = assignment("p2:t2", "Mobile", "Testing");
-const Assignment archived = assignment("p9:t9", "Archived", "Support");
+const Assignment website = acmeAssignment("p1:t1", "Website", "Design");
+const Assignment mobile = acmeAssignment("p2:t2", "Mobile", "Testing");
+const Assignment archived = acmeAssignment("p9:t9", "Archived", "Support");
 
 OrganizationTimeSettings utc()
 {
@@ -407,11 +397,8 @@ TEST_F(QuickTimeEntryViewTest, Screenshots)
         type(QString::fromLatin1(shot.duration));
         finishQueuedCalls();
         view->resize(view->sizeHint());
-        const QImage light = view->grab().toImage();
-        appearance.set(Appearance::dark);
-        const QImage dark = view->grab().toImage();
-        EXPECT_TRUE(light.save(folder.filePath(QLatin1String(shot.name) + QStringLiteral("-light.png"))));
-        EXPECT_TRUE(dark.save(folder.filePath(QLatin1String(shot.name) + QStringLiteral("-dark.png"))));
+        const auto [light, dark, kept] = keepLightAndDark(*view, appearance, folder, QLatin1String(shot.name));
+        EXPECT_TRUE(kept);
         EXPECT_EQ(light.width(), QuickTimeEntryView::formWidth);
         EXPECT_EQ(QColor(light.pixel(2, 2)).rgb(), tallyfernPanelColors().light.rgb());
         EXPECT_EQ(QColor(dark.pixel(2, 2)).rgb(), tallyfernPanelColors().dark.rgb());

@@ -19,6 +19,17 @@ inline Instant instantAt(const char* text)
     return *instant;
 }
 
+// An assignment of client "Acme" whose id is "<project id>:<task id>".
+inline Assignment acmeAssignment(const char* id, const char* project, const char* task = "Design")
+{
+    return Assignment { .id = QString::fromLatin1(id),
+        .projectID = QString::fromLatin1(id).section(u':', 0, 0),
+        .projectName = QString::fromLatin1(project),
+        .clientName = QStringLiteral("Acme"),
+        .taskID = QString::fromLatin1(id).section(u':', 1, 1),
+        .taskName = QString::fromLatin1(task) };
+}
+
 // GoogleTest prints the records of the model as their JSON form.
 
 template <class T> void printAsJson(const T& value, std::ostream* out)

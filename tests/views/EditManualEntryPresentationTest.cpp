@@ -1,6 +1,7 @@
 #include "EditManualEntryPresentation.h"
 
 #include "../menubar/PresenterTestSupport.h"
+#include "../model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,8 @@ using namespace tallyfern;
 
 namespace {
 
-Assignment listedAssignment(const char* id, const char* project)
-{
-    return Assignment { .id = QString::fromLatin1(id),
-        .projectID = QString::fromLatin1(id).section(u':', 0, 0),
-        .projectName = QString::fromLatin1(project),
-        .taskID = QString::fromLatin1(id).section(u':', 1, 1),
-        .taskName = QStringLiteral("Design") };
-}
-
 // The entries here are tracked on "p1:t1".
-const std::vector<Assignment> listed { listedAssignment("p2:t2", "Mobile"), listedAssignment("p1:t1", "Website") };
+const std::vector<Assignment> listed { acmeAssignment("p2:t2", "Mobile"), acmeAssignment("p1:t1", "Website") };
 
 TEST(EditManualEntryPresentation, TheDurationStartsInClockFormNeverReadingLessThanRecorded)
 {

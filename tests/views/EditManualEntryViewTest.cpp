@@ -1,6 +1,7 @@
 #include "EditManualEntryView.h"
 
 #include "../menubar/PresenterTestSupport.h"
+#include "../model/ModelTestSupport.h"
 #include "DesktopAppearance.h"
 #include "DurationReading.h"
 #include "DurationTextField.h"
@@ -39,19 +40,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Assignment listedAssignment(const char* id, const char* project, const char* task)
-{
-    return Assignment { .id = QString::fromLatin1(id),
-        .projectID = QString::fromLatin1(id).section(u':', 0, 0),
-        .projectName = QString::fromLatin1(project),
-        .clientName = QStringLiteral("Acme"),
-        .taskID = QString::fromLatin1(id).section(u':', 1, 1),
-        .taskName = QString::fromLatin1(task) };
-}
-
-const Assignment mobile = listedAssignment("p2:t2", "Mobile", "Testing");
+const Assignment mobile = acmeAssignment("p2:t2", "Mobile", "Testing");
 // The entries of these tests are tracked on "p1:t1", Website · Design.
-const Assignment website = listedAssignment("p1:t1", "Website", "Design");
+const Assignment website = acmeAssignment("p1:t1", "Website", "Design");
 
 const WorkItem ticket { WorkItem::Provider::jira, QStringLiteral("WEB-42"),
     QUrl(QStringLiteral("https://tracker.example/browse/WEB-42")), QStringLiteral("Fix the sign-up form") };
@@ -440,11 +431,8 @@ TEST_F(EditManualEntryViewTest, Screenshots)
         open(makeEntry(shot.entry));
         finishQueuedCalls();
         view->resize(view->sizeHint());
-        const QImage light = view->grab().toImage();
-        appearance.set(Appearance::dark);
-        const QImage dark = view->grab().toImage();
-        EXPECT_TRUE(light.save(folder.filePath(QLatin1String(shot.name) + QStringLiteral("-light.png"))));
-        EXPECT_TRUE(dark.save(folder.filePath(QLatin1String(shot.name) + QStringLiteral("-dark.png"))));
+        const auto [light, dark, kept] = keepLightAndDark(*view, appearance, folder, QLatin1String(shot.name));
+        EXPECT_TRUE(kept);
         EXPECT_EQ(light.width(), EditManualEntryView::formWidth);
         EXPECT_EQ(QColor(light.pixel(2, 2)).rgb(), tallyfernPanelColors().light.rgb());
         EXPECT_EQ(QColor(dark.pixel(2, 2)).rgb(), tallyfernPanelColors().dark.rgb());

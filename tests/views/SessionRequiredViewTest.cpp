@@ -271,11 +271,8 @@ TEST_F(SessionRequiredViewTest, Screenshots)
         DesktopAppearance::follow(view.get());
         view->resize(432, std::max(shot.height, view->minimumSizeHint().height()));
         view->show();
-        const QImage light = view->grab().toImage();
-        appearance.set(Appearance::dark);
-        const QImage dark = view->grab().toImage();
-        EXPECT_TRUE(light.save(folder.filePath(QLatin1String(shot.name) + QStringLiteral("-light.png"))));
-        EXPECT_TRUE(dark.save(folder.filePath(QLatin1String(shot.name) + QStringLiteral("-dark.png"))));
+        const auto [light, dark, kept] = keepLightAndDark(*view, appearance, folder, QLatin1String(shot.name));
+        EXPECT_TRUE(kept);
 
         EXPECT_EQ(light.size(), QSize(432, shot.height));
         EXPECT_EQ(QColor(light.pixel(2, 2)).rgb(), tallyfernCanvasColors().light.rgb());
