@@ -106,6 +106,12 @@ const DynamicColor& systemOrangeColors()
     return colours;
 }
 
+const DynamicColor& systemRedColors()
+{
+    static const DynamicColor colours { QColor(255, 69, 58), QColor(215, 38, 38) };
+    return colours;
+}
+
 QString styleSheetColour(const QColor& colour)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")

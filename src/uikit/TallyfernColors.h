@@ -68,6 +68,14 @@ inline QColor systemOrange()
     return systemOrangeColors().resolve(DesktopAppearance::instance().current());
 }
 
+// The desktop's destructive red, for symbols and buttons of actions that remove something: a
+// deeper shade on light surfaces, where white text on the bright one is hard to read.
+const DynamicColor& systemRedColors();
+inline QColor systemRed()
+{
+    return systemRedColors().resolve(DesktopAppearance::instance().current());
+}
+
 // A colour as a style-sheet value, its alpha kept.
 QString styleSheetColour(const QColor& colour);
 

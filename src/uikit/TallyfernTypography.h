@@ -26,6 +26,9 @@ struct TallyfernTypography {
     static const QFont& optionTitle();
     static const QFont& caption();
     static const QFont& fieldCaption();
+    // The prompt cards over the popover: a title (15 px, semibold) and the message under it (12 px).
+    static const QFont& promptTitle();
+    static const QFont& callout();
 
     // Whether the digits 0 to 9 of `font` all have the same advance.
     static bool hasEqualDigitAdvances(const QFont& font);

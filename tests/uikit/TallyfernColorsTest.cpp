@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 using namespace tallyfern;
 
@@ -90,4 +92,36 @@ TEST(TallyfernColors, HeaderGradientRunsFromVioletAtTheTopLeftToBlueAtTheBottomR
     ASSERT_EQ(gradient.stops().size(), 2);
     EXPECT_EQ(gradient.stops().at(0), QGradientStop(0, tallyfernViolet()));
     EXPECT_EQ(gradient.stops().at(1), QGradientStop(1, tallyfernBlue()));
+}
+
+namespace {
+
+// The relative luminance and contrast ratio of the web's accessibility guidelines.
+double luminance(const QColor& colour)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& first, const QColor& second)
+{
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
+TEST(TallyfernColors, RedFollowsTheAppearanceAndStaysReadable)
+{
+    FixedAppearance appearance(Appearance::light);
+    EXPECT_EQ(systemRed(), systemRedColors().light);
+    appearance.set(Appearance::dark);
+    EXPECT_EQ(systemRed(), systemRedColors().dark);
+
+    // The destructive button writes white on red; its symbol is red on the panel.
+    EXPECT_GE(contrast(systemRedColors().light, Qt::white), 4.5);
+    EXPECT_GE(contrast(systemRedColors().dark, Qt::white), 3.0);
+    for (const Appearance shown : { Appearance::light, Appearance::dark })
+        EXPECT_GE(contrast(systemRedColors().resolve(shown), tallyfernPanelColors().resolve(shown)), 3.0);
 }
