@@ -125,6 +125,12 @@ const QFont& TallyfernTypography::fieldCaption()
     return font;
 }
 
+const QFont& TallyfernTypography::callout()
+{
+    static const QFont font = applicationFont(12, QFont::Normal);
+    return font;
+}
+
 bool TallyfernTypography::hasEqualDigitAdvances(const QFont& font)
 {
     const QFontMetricsF metrics(font);

@@ -26,6 +26,8 @@ struct TallyfernTypography {
     static const QFont& optionTitle();
     static const QFont& caption();
     static const QFont& fieldCaption();
+    // Explanations set apart from the view they belong to, such as a help popover's text (12 px).
+    static const QFont& callout();
 
     // Whether the digits 0 to 9 of `font` all have the same advance.
     static bool hasEqualDigitAdvances(const QFont& font);
