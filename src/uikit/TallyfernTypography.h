@@ -26,7 +26,8 @@ struct TallyfernTypography {
     static const QFont& optionTitle();
     static const QFont& caption();
     static const QFont& fieldCaption();
-    // The prompt cards over the popover: a title (15 px, semibold) and the message under it (12 px).
+    // The prompt cards over the popover: a title (15 px, semibold); under it, and in help panels,
+    // explanations set apart from the view they belong to (12 px).
     static const QFont& promptTitle();
     static const QFont& callout();
 

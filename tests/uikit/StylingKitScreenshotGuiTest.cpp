@@ -64,11 +64,11 @@ std::unique_ptr<QWidget> kitWindow()
         buttons->addWidget(button);
     }
     buttons->addSpacing(12);
-    for (const char* name :
-        { "chevron.left", "chevron.right", "calendar", "stop.circle.fill", "play.circle", "clock.badge.checkmark",
-            "arrow.up.right", "plus", "arrow.clockwise", "gearshape", "person.crop.circle", "ellipsis", "xmark",
-            "exclamationmark.triangle", "exclamationmark.triangle.fill", "person.crop.circle.badge.exclamationmark",
-            "building.2", "checkmark.circle", "chevron.down", "checkmark", "trash", "calendar.badge.clock" }) {
+    for (const char* name : { "chevron.left", "chevron.right", "calendar", "stop.circle.fill", "play.circle",
+             "clock.badge.checkmark", "arrow.up.right", "plus", "arrow.clockwise", "gearshape", "person.crop.circle",
+             "ellipsis", "xmark", "exclamationmark.triangle", "exclamationmark.triangle.fill",
+             "person.crop.circle.badge.exclamationmark", "building.2", "checkmark.circle", "chevron.down", "checkmark",
+             "trash", "calendar.badge.clock", "info.circle", "wifi.slash" }) {
         auto* symbol = new QLabel(window.get());
         symbol->setPixmap(SymbolImage::pixmap(QLatin1String(name), tallyfernLabel(), 16, window->devicePixelRatioF()));
         buttons->addWidget(symbol);
