@@ -269,14 +269,12 @@ TEST_F(OfflineSyncStatusViewTest, Screenshots)
         if (shot.openHelp) {
             help()->click();
             window->resize(432, 300);
-        } else {
-            // The banner alone, as high as it needs at the popover's width.
-            list->hide();
-            window->resize(
-                432, banner->hasHeightForWidth() ? banner->heightForWidth(432) : banner->sizeHint().height());
         }
         finishQueuedCalls();
-        const auto [light, dark, kept] = keepLightAndDark(*window, appearance, folder, QLatin1String(shot.name));
+        // With its help open, the window the help opens in; otherwise the banner alone, as laid out
+        // at the popover's width.
+        QWidget& shown = shot.openHelp ? static_cast<QWidget&>(*window) : static_cast<QWidget&>(*banner);
+        const auto [light, dark, kept] = keepLightAndDark(shown, appearance, folder, QLatin1String(shot.name));
         EXPECT_TRUE(kept);
         EXPECT_EQ(light.width(), 432);
         if (!shot.openHelp) {
