@@ -1,10 +1,8 @@
 #include "DeleteEntryConfirmationView.h"
 
-#include "DesktopAppearance.h"
-#include "PromptCardBadge.h"
 #include "PromptCardButton.h"
+#include "PromptCardHeading.h"
 #include "TallyfernColors.h"
-#include "TallyfernTypography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +14,6 @@ namespace {
 
 constexpr int padding = 22;
 constexpr int sectionSpacing = 18;
-constexpr int badgeSpacing = 14;
-constexpr int textSpacing = 6;
 constexpr int buttonSpacing = 10;
 
 } // namespace
@@ -35,22 +31,12 @@ DeleteEntryConfirmationView::DeleteEntryConfirmationView(
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(sectionSpacing);
 
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(badgeSpacing);
-    heading->addWidget(new PromptCardBadge(QStringLiteral("trash"), systemRed, this), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(textSpacing);
-    m_title = new QLabel(QStringLiteral("Delete time entry?"), this);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(TallyfernTypography::promptTitle());
-    m_message = new QLabel(QStringLiteral("This removes the selected stopped entry. This cannot be undone."), this);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setFont(TallyfernTypography::callout());
-    m_message->setWordWrap(true);
-    texts->addWidget(m_title);
-    texts->addWidget(m_message);
-    heading->addLayout(texts, 1);
-    column->addLayout(heading);
+    auto* heading
+        = new PromptCardHeading(QStringLiteral("trash"), systemRed, QStringLiteral("Delete time entry?"), this);
+    m_title = heading->title();
+    m_message = heading->message();
+    m_message->setText(QStringLiteral("This removes the selected stopped entry. This cannot be undone."));
+    column->addWidget(heading);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(buttonSpacing);
@@ -68,9 +54,6 @@ DeleteEntryConfirmationView::DeleteEntryConfirmationView(
     });
 
     setBusy(isBusy);
-    applyColours();
-    connect(
-        &DesktopAppearance::instance(), &DesktopAppearance::changed, this, &DeleteEntryConfirmationView::applyColours);
 }
 
 void DeleteEntryConfirmationView::setBusy(bool isBusy)
@@ -99,16 +82,6 @@ QPushButton* DeleteEntryConfirmationView::deleteButton() const
 QSize DeleteEntryConfirmationView::sizeHint() const
 {
     return { cardWidth, heightForWidth(cardWidth) };
-}
-
-void DeleteEntryConfirmationView::applyColours()
-{
-    QPalette title = m_title->palette();
-    title.setColor(QPalette::WindowText, tallyfernLabel());
-    m_title->setPalette(title);
-    QPalette message = m_message->palette();
-    message.setColor(QPalette::WindowText, tallyfernSecondaryLabel());
-    m_message->setPalette(message);
 }
 
 } // namespace tallyfern

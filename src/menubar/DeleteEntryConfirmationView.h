@@ -39,8 +39,6 @@ public:
     QSize sizeHint() const override;
 
 private:
-    void applyColours();
-
     bool m_isBusy;
     std::function<void()> m_onCancel;
     std::function<void()> m_onDelete;

@@ -1,10 +1,8 @@
 #include "StartDayChoiceView.h"
 
-#include "DesktopAppearance.h"
-#include "PromptCardBadge.h"
 #include "PromptCardButton.h"
+#include "PromptCardHeading.h"
 #include "TallyfernColors.h"
-#include "TallyfernTypography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +14,6 @@ namespace {
 
 constexpr int padding = 22;
 constexpr int sectionSpacing = 18;
-constexpr int badgeSpacing = 14;
-constexpr int textSpacing = 6;
 constexpr int buttonSpacing = 10;
 
 QColor violet()
@@ -51,22 +47,11 @@ StartDayChoiceView::StartDayChoiceView(const QString& dayLabel, bool canStartTod
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(sectionSpacing);
 
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(badgeSpacing);
-    heading->addWidget(new PromptCardBadge(QStringLiteral("calendar.badge.clock"), violet, this), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(textSpacing);
-    m_title = new QLabel(QStringLiteral("Which day is this time for?"), this);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(TallyfernTypography::promptTitle());
-    m_message = new QLabel(this);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setFont(TallyfernTypography::callout());
-    m_message->setWordWrap(true);
-    texts->addWidget(m_title);
-    texts->addWidget(m_message);
-    heading->addLayout(texts, 1);
-    column->addLayout(heading);
+    auto* heading = new PromptCardHeading(
+        QStringLiteral("calendar.badge.clock"), violet, QStringLiteral("Which day is this time for?"), this);
+    m_title = heading->title();
+    m_message = heading->message();
+    column->addWidget(heading);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(buttonSpacing);
@@ -92,8 +77,6 @@ StartDayChoiceView::StartDayChoiceView(const QString& dayLabel, bool canStartTod
     connect(m_startToday, &QPushButton::clicked, this, [this] { startToday(); });
 
     render();
-    applyColours();
-    connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, &StartDayChoiceView::applyColours);
 }
 
 QString StartDayChoiceView::explanation(const QString& dayLabel, bool canStartToday)
@@ -158,16 +141,6 @@ void StartDayChoiceView::render()
     const QString text = explanation();
     if (m_message->text() != text)
         m_message->setText(text);
-}
-
-void StartDayChoiceView::applyColours()
-{
-    QPalette title = m_title->palette();
-    title.setColor(QPalette::WindowText, tallyfernLabel());
-    m_title->setPalette(title);
-    QPalette message = m_message->palette();
-    message.setColor(QPalette::WindowText, tallyfernSecondaryLabel());
-    m_message->setPalette(message);
 }
 
 } // namespace tallyfern

@@ -53,7 +53,6 @@ public:
 
 private:
     void render();
-    void applyColours();
 
     QString m_dayLabel;
     bool m_canStartToday;
