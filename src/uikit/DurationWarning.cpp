@@ -3,6 +3,7 @@
 #include "DesktopAppearance.h"
 #include "SymbolImage.h"
 #include "TallyfernColors.h"
+#include "TallyfernTypography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,9 +26,7 @@ DurationWarning::DurationWarning(QWidget* parent)
     m_symbol->setFixedSize(symbolSize, symbolSize);
     m_text = new QLabel(message(), this);
     m_text->setTextFormat(Qt::PlainText);
-    QFont font = m_text->font();
-    font.setPixelSize(captionPixelSize);
-    m_text->setFont(font);
+    m_text->setFont(TallyfernTypography::caption());
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

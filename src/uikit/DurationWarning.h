@@ -13,7 +13,6 @@ class DurationWarning : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int captionPixelSize = 11;
     static constexpr int symbolSize = 12;
 
     explicit DurationWarning(QWidget* parent = nullptr);
