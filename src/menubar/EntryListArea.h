@@ -39,6 +39,13 @@ public:
     // Continues a stopped entry: at once when its work day is today in the organisation calendar,
     // else by asking which day to continue on.
     void continueEntry(const TimeEntry& entry);
+    // Stops the running entry, marking it as stopping until the command returns.
+    void stop(const TimeEntry& entry);
+    // Continues an earlier day's entry on today; on success the popover moves to the day of the
+    // entry that then runs.
+    void startToday(const TimeEntry& entry);
+    // Continues an entry on its own day.
+    void resume(const TimeEntry& entry);
 
     Content content() const { return m_content; }
     // The row of an entry by its presentation id (an EntryRowView); none when not shown.
@@ -65,10 +72,7 @@ private:
     void applyColours();
     void scrollToRow(const QString& presentationID);
 
-    void stop(const TimeEntry& entry);
     void finishStop(const QString& entryID);
-    void startToday(const TimeEntry& entry);
-    void resume(const TimeEntry& entry);
 
     MenuBarViewContext& m_context;
     Content m_content = Content::blank;

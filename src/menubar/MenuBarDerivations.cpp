@@ -73,6 +73,50 @@ bool menuBarShowsIdleDecision(bool hasActiveIdlePrompt, const MenuBarViewState& 
     return hasActiveIdlePrompt && !menuBarIsAuxiliaryPresented(state);
 }
 
+std::optional<QString> menuBarMovedSelection(
+    const std::vector<TimeEntry>& entries, const std::optional<QString>& selectedEntryID, int delta)
+{
+    if (entries.empty())
+        return std::nullopt;
+    const auto selected = selectedEntryID ? std::find_if(entries.begin(), entries.end(),
+                              [&](const TimeEntry& entry) { return entry.presentationID() == *selectedEntryID; })
+                                          : entries.end();
+    if (selected == entries.end())
+        return delta < 0 ? entries.back().presentationID() : entries.front().presentationID();
+    const qint64 last = static_cast<qint64>(entries.size()) - 1;
+    const qint64 position = std::clamp<qint64>(std::distance(entries.begin(), selected) + qint64(delta), 0, last);
+    return entries[static_cast<std::size_t>(position)].presentationID();
+}
+
+MenuBarListKey menuBarListKey(
+    int key, Qt::KeyboardModifiers modifiers, bool showsIdleDecision, bool isAuxiliaryPresented)
+{
+    // The keypad's arrows and Enter count as the plain keys.
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier || showsIdleDecision || isAuxiliaryPresented)
+        return MenuBarListKey::none;
+    switch (key) {
+    case Qt::Key_Up:
+        return MenuBarListKey::previous;
+    case Qt::Key_Down:
+        return MenuBarListKey::next;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        return MenuBarListKey::toggle;
+    default:
+        return MenuBarListKey::none;
+    }
+}
+
+MenuBarPromptCard menuBarPromptCard(const MenuBarViewState& state)
+{
+    if (state.entryPendingDeletion)
+        return MenuBarPromptCard::deletion;
+    if (state.entryPendingStartChoice)
+        return MenuBarPromptCard::startChoice;
+    return MenuBarPromptCard::none;
+}
+
 MenuBarScreen menuBarScreen(bool hasSession, bool requiresSignIn, bool showsIdleDecision)
 {
     if (!hasSession || requiresSignIn)
@@ -96,7 +140,7 @@ namespace {
 
 // What closes when the user may no longer work with the tracker or the controller asks for the
 // popover to close: everything over the tracker except the start-day choice, which waits for an
-// answer.
+// answer while the tracker shows.
 void closeAuxiliaryViews(MenuBarViewState& state)
 {
     state.showingSavedReview = false;
@@ -124,8 +168,11 @@ MenuBarReactionEffects menuBarSettleChanges(MenuBarWatchedValues& previous,
             closeAuxiliaryViews(state);
             state.selectedEntryID.reset();
         }
-        if (old.dismissAuxiliaryRequests != current.dismissAuxiliaryRequests)
+        if (old.dismissAuxiliaryRequests != current.dismissAuxiliaryRequests) {
             closeAuxiliaryViews(state);
+            // The start-day card goes too: left open, it would keep the popover from ever closing.
+            state.entryPendingStartChoice.reset();
+        }
         if (old.presentedEntryID != current.presentedEntryID)
             state.selectedEntryID.reset();
         if (old.isAuxiliaryPresented != current.isAuxiliaryPresented) {

@@ -6,6 +6,7 @@
 #include "TimeEntry.h"
 
 #include <QString>
+#include <QtCore/qnamespace.h>
 
 #include <functional>
 #include <optional>
@@ -37,6 +38,24 @@ qint64 menuBarTotalSeconds(const std::vector<TimeEntry>& entries, Instant now);
 bool menuBarIsAuxiliaryPresented(const MenuBarViewState& state);
 // An idle decision may take the popover: one is active and nothing shows over the tracker.
 bool menuBarShowsIdleDecision(bool hasActiveIdlePrompt, const MenuBarViewState& state);
+
+// The keyboard selection after an arrow press: `delta` positions along `entries` (latest start
+// first) from the selected entry, held at both ends. A selection not among `entries` (nothing, or
+// an entry of another day) starts again: at the last entry for a negative delta, at the first
+// otherwise. None when the day is empty.
+std::optional<QString> menuBarMovedSelection(
+    const std::vector<TimeEntry>& entries, const std::optional<QString>& selectedEntryID, int delta);
+
+// What a key does to the entry list.
+enum class MenuBarListKey { none, previous, next, toggle };
+// Up and down move the selection, Return and Space stop or continue the selected entry; none of
+// them while the idle decision or anything over the tracker shows, nor with a modifier.
+MenuBarListKey menuBarListKey(
+    int key, Qt::KeyboardModifiers modifiers, bool showsIdleDecision, bool isAuxiliaryPresented);
+
+// The card over the tracker: the delete confirmation wins over the start-day choice.
+enum class MenuBarPromptCard { none, deletion, startChoice };
+MenuBarPromptCard menuBarPromptCard(const MenuBarViewState& state);
 
 // Which screen the popover shows.
 enum class MenuBarScreen { signedOut, idleDecision, tracker };

@@ -3,12 +3,18 @@
 #include "AnchoredOverlay.h"
 #include "Clock.h"
 #include "DayHeaderBand.h"
+#include "DeleteEntryConfirmationView.h"
 #include "DesktopAppearance.h"
 #include "EditManualEntryView.h"
 #include "EntryListArea.h"
 #include "FooterBand.h"
 #include "MenuBarPresentation.h"
+#include "OfflineSyncStatusView.h"
+#include "PopoverModalLayer.h"
 #include "QuickTimeEntryView.h"
+#include "RunCommand.h"
+#include "StartDayChoice.h"
+#include "StartDayChoiceView.h"
 #include "StatusAreaBand.h"
 #include "TallyfernColors.h"
 #include "TrackerModel.h"
@@ -16,6 +22,7 @@
 #include "WeekStripBand.h"
 
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
@@ -54,6 +61,13 @@ TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentat
     bands->addWidget(m_strip);
     m_status = new StatusAreaBand(*this, m_tracker);
     bands->addWidget(m_status);
+    // The review opens from the banner only where the popover can show it.
+    std::function<void()> review;
+    if (m_screens.savedReview)
+        review = [this] { updateViewState([](MenuBarViewState& state) { state.showingSavedReview = true; }); };
+    m_banner
+        = new OfflineSyncStatusView(m_model, std::move(review), OfflineSyncStatusView::defaultOfflineHelp(), m_tracker);
+    bands->addWidget(m_banner);
     m_list = new EntryListArea(*this, m_tracker);
     bands->addWidget(m_list, 1);
     m_footer = new FooterBand(*this, m_tracker);
@@ -75,6 +89,8 @@ TallyfernMenuBarView::~TallyfernMenuBarView()
     // whose control the pointer leaves as it goes, answers through this view. Nothing renders
     // from here on.
     m_closing = true;
+    delete std::exchange(m_promptLayer, nullptr);
+    delete std::exchange(m_reviewLayer, nullptr);
     delete std::exchange(m_composerOverlay, nullptr);
     delete std::exchange(m_editorOverlay, nullptr);
     delete std::exchange(m_tracker, nullptr);
@@ -123,6 +139,47 @@ QuickTimeEntryView* TallyfernMenuBarView::composer() const
 EditManualEntryView* TallyfernMenuBarView::editor() const
 {
     return m_editorOverlay ? static_cast<EditManualEntryView*>(m_editorOverlay->content()) : nullptr;
+}
+
+DeleteEntryConfirmationView* TallyfernMenuBarView::deletePrompt() const
+{
+    return m_promptLayer ? qobject_cast<DeleteEntryConfirmationView*>(m_promptLayer->content()) : nullptr;
+}
+
+StartDayChoiceView* TallyfernMenuBarView::startDayPrompt() const
+{
+    return m_promptLayer ? qobject_cast<StartDayChoiceView*>(m_promptLayer->content()) : nullptr;
+}
+
+QWidget* TallyfernMenuBarView::savedReview() const
+{
+    return m_reviewLayer ? m_reviewLayer->content() : nullptr;
+}
+
+void TallyfernMenuBarView::moveEntrySelection(int delta)
+{
+    const std::optional<QString> selected = menuBarMovedSelection(selectedEntries(), m_state.selectedEntryID, delta);
+    updateViewState([&](MenuBarViewState& state) { state.selectedEntryID = selected; });
+}
+
+bool TallyfernMenuBarView::toggleSelectedEntryTimer()
+{
+    if (m_model.state().isActionBusy || !m_state.selectedEntryID)
+        return false;
+    const std::vector<TimeEntry> entries = selectedEntries();
+    const auto selected = std::find_if(entries.begin(), entries.end(),
+        [this](const TimeEntry& entry) { return entry.presentationID() == *m_state.selectedEntryID; });
+    if (selected == entries.end())
+        return false;
+    if (selected->isRunning()) {
+        // A start that still waits for the server has nothing to stop yet.
+        if (m_model.isPendingStart())
+            return false;
+        m_list->stop(*selected);
+        return true;
+    }
+    m_list->continueEntry(*selected);
+    return true;
 }
 
 bool TallyfernMenuBarView::isAuxiliaryPresented() const
@@ -177,19 +234,11 @@ void TallyfernMenuBarView::requestEditor(const TimeEntry& entry)
 
 void TallyfernMenuBarView::requestDeletion(const TimeEntry& entry)
 {
-    if (!m_screens.deletePrompt) {
-        emit unavailableRequest(QStringLiteral("deletion"));
-        return;
-    }
     updateViewState([&](MenuBarViewState& state) { state.entryPendingDeletion = entry; });
 }
 
 void TallyfernMenuBarView::requestStartChoice(const TimeEntry& entry)
 {
-    if (!m_screens.startChoicePrompt) {
-        emit unavailableRequest(QStringLiteral("start choice"));
-        return;
-    }
     updateViewState([&](MenuBarViewState& state) { state.entryPendingStartChoice = entry; });
 }
 
@@ -208,12 +257,16 @@ bool TallyfernMenuBarView::eventFilter(QObject* watched, QEvent* event)
 
 void TallyfernMenuBarView::keyPressEvent(QKeyEvent* event)
 {
+    if (answerPromptKey(event))
+        return;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     switch (event->key()) {
     case Qt::Key_Escape:
-        // Whatever shows over the tracker answers Escape itself; the popover closes only when
-        // nothing does.
-        if (!isAuxiliaryPresented() && m_callbacks.dismissMenuBarPopover)
+        // The review closes on Escape like on "Done". Whatever else shows over the tracker answers
+        // Escape itself; the popover closes only when nothing does.
+        if (m_reviewLayer && plain)
+            closeSavedReview();
+        else if (!isAuxiliaryPresented() && m_callbacks.dismissMenuBarPopover)
             m_callbacks.dismissMenuBarPopover();
         event->accept();
         return;
@@ -229,7 +282,51 @@ void TallyfernMenuBarView::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
+    if (m_screen == MenuBarScreen::tracker) {
+        switch (menuBarListKey(event->key(), event->modifiers(), showsIdleDecision(m_state), isAuxiliaryPresented())) {
+        case MenuBarListKey::previous:
+        case MenuBarListKey::next:
+            moveEntrySelection(event->key() == Qt::Key_Up ? -1 : 1);
+            event->accept();
+            return;
+        case MenuBarListKey::toggle:
+            if (toggleSelectedEntryTimer()) {
+                event->accept();
+                return;
+            }
+            break;
+        case MenuBarListKey::none:
+            break;
+        }
+    }
     QWidget::keyPressEvent(event);
+}
+
+bool TallyfernMenuBarView::answerPromptKey(QKeyEvent* event)
+{
+    if (!m_promptLayer || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    DeleteEntryConfirmationView* deletion = deletePrompt();
+    StartDayChoiceView* startChoice = startDayPrompt();
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (deletion)
+            deletion->cancel();
+        else if (startChoice)
+            startChoice->cancel();
+        // Never past the card: Escape must not close the popover behind it.
+        event->accept();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // "Start today" is the start-day card's default; Return never deletes.
+        if (startChoice)
+            startChoice->startToday();
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TallyfernMenuBarView::showEvent(QShowEvent* event)
@@ -273,10 +370,14 @@ void TallyfernMenuBarView::render()
     do {
         m_renderAgain = false;
         followCalendarChanges();
+        const bool hasSession = m_model.state().authState.session().has_value();
+        // The start-day card exists only over the tracker. Left set once the tracker has gone (a
+        // sign-out, an expired session), it would keep the popover from closing for good.
+        if (menuBarScreen(hasSession, m_model.requiresSignIn(), false) != MenuBarScreen::tracker)
+            m_state.entryPendingStartChoice.reset();
         const MenuBarReactionEffects effects = menuBarSettleChanges(
             m_watched, [this](const MenuBarViewState& state) { return watch(state); }, m_state);
 
-        const bool hasSession = m_model.state().authState.session().has_value();
         showScreen(menuBarScreen(hasSession, m_model.requiresSignIn(), showsIdleDecision(m_state)));
         if (m_screen == MenuBarScreen::tracker) {
             m_header->render();
@@ -366,6 +467,101 @@ void TallyfernMenuBarView::showOverlays()
     const bool tracker = m_screen == MenuBarScreen::tracker;
     showComposer(tracker && m_screens.composer && m_state.showingEntryComposer);
     showEditor(tracker && m_screens.editor ? m_state.editingEntry : std::nullopt);
+    showSavedReview(tracker && m_screens.savedReview && m_state.showingSavedReview);
+    showPromptCard(tracker);
+}
+
+void TallyfernMenuBarView::showPromptCard(bool tracker)
+{
+    const MenuBarPromptCard card = tracker ? menuBarPromptCard(m_state) : MenuBarPromptCard::none;
+    if (card == MenuBarPromptCard::none) {
+        if (m_promptLayer) {
+            // Hidden now, gone a turn later: the card may be inside its own callback.
+            m_promptLayer->hide();
+            std::exchange(m_promptLayer, nullptr)->deleteLater();
+            m_promptKey.clear();
+        }
+        return;
+    }
+    const bool busy = m_model.state().isActionBusy;
+    const TimeEntry& entry
+        = card == MenuBarPromptCard::deletion ? *m_state.entryPendingDeletion : *m_state.entryPendingStartChoice;
+    // The day label is read at each redraw: past midnight "Yesterday" becomes a weekday.
+    const QString dayLabel = card == MenuBarPromptCard::startChoice
+        ? StartDayChoice::label(entry.workDate, m_clock.now(), calendar(), QLocale())
+        : QString();
+    const QString key = (card == MenuBarPromptCard::deletion ? QStringLiteral("delete\n") : QStringLiteral("start\n"))
+        + entry.id + QLatin1Char('\n') + dayLabel;
+    if (!m_promptLayer) {
+        m_promptLayer = new PopoverModalLayer(this, PopoverModalLayer::Placement::centred);
+        m_promptLayer->show();
+    }
+    m_promptLayer->raise();
+    if (key != m_promptKey) {
+        m_promptKey = key;
+        m_promptLayer->setContent(
+            card == MenuBarPromptCard::deletion ? makeDeletePrompt(entry) : makeStartDayPrompt(entry, dayLabel));
+    }
+    if (DeleteEntryConfirmationView* deletion = deletePrompt())
+        deletion->setBusy(busy);
+    if (StartDayChoiceView* startChoice = startDayPrompt()) {
+        startChoice->setBusy(busy);
+        startChoice->setCanStartToday(m_model.canStartToday(entry));
+    }
+}
+
+QWidget* TallyfernMenuBarView::makeDeletePrompt(const TimeEntry& entry)
+{
+    // Each answer clears the card before its command starts, so a failure leaves no card behind.
+    return new DeleteEntryConfirmationView(
+        m_model.state().isActionBusy,
+        [this] { updateViewState([](MenuBarViewState& state) { state.entryPendingDeletion.reset(); }); },
+        [this, entry] {
+            updateViewState([](MenuBarViewState& state) { state.entryPendingDeletion.reset(); });
+            runCommand(this, m_model.deleteEntry(entry));
+        });
+}
+
+QWidget* TallyfernMenuBarView::makeStartDayPrompt(const TimeEntry& entry, const QString& dayLabel)
+{
+    const auto clear
+        = [this] { updateViewState([](MenuBarViewState& state) { state.entryPendingStartChoice.reset(); }); };
+    return new StartDayChoiceView(
+        dayLabel, m_model.canStartToday(entry), m_model.state().isActionBusy, clear,
+        [this, clear, entry] {
+            clear();
+            m_list->resume(entry);
+        },
+        [this, clear, entry] {
+            clear();
+            m_list->startToday(entry);
+        });
+}
+
+void TallyfernMenuBarView::showSavedReview(bool shown)
+{
+    if (shown == (m_reviewLayer != nullptr)) {
+        if (m_reviewLayer)
+            m_reviewLayer->raise();
+        return;
+    }
+    if (!shown) {
+        // Hidden now, gone a turn later: the review may be inside its own callback.
+        m_reviewLayer->hide();
+        std::exchange(m_reviewLayer, nullptr)->deleteLater();
+        return;
+    }
+    m_reviewLayer = new PopoverModalLayer(this, PopoverModalLayer::Placement::top);
+    QWidget* review = m_screens.savedReview(
+        *m_ticker, [this] { closeSavedReview(); }, m_reviewLayer);
+    m_reviewLayer->setContent(review);
+    m_reviewLayer->show();
+    m_reviewLayer->raise();
+}
+
+void TallyfernMenuBarView::closeSavedReview()
+{
+    updateViewState([](MenuBarViewState& state) { state.showingSavedReview = false; });
 }
 
 void TallyfernMenuBarView::showComposer(bool shown)

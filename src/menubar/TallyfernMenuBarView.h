@@ -23,6 +23,10 @@ namespace tallyfern {
 
 class AnchoredOverlay;
 class Clock;
+class DeleteEntryConfirmationView;
+class OfflineSyncStatusView;
+class PopoverModalLayer;
+class StartDayChoiceView;
 class DayHeaderBand;
 class EditManualEntryView;
 class QuickTimeEntryView;
@@ -54,14 +58,14 @@ public:
     };
     // The screens and overlays that other parts of the popover provide. Without the signed-out
     // screen the popover shows nothing in its place; without the idle decision the tracker stays;
-    // what opens over the tracker opens only when its view is provided.
+    // what opens over the tracker opens only when its view is provided. The saved-time review
+    // calls `dismiss` to close itself; without it the offline banner offers no review.
     struct Screens {
         std::function<QWidget*(QWidget* parent)> signedOut {};
         std::function<QWidget*(const IdlePrompt& prompt, QWidget* parent)> idleDecision {};
+        std::function<QWidget*(SecondTicker& ticker, std::function<void()> dismiss, QWidget* parent)> savedReview {};
         bool composer = false;
         bool editor = false;
-        bool deletePrompt = false;
-        bool startChoicePrompt = false;
     };
 
     TallyfernMenuBarView(TrackerModel& model, MenuBarPresentation& presentation, Clock& clock, Callbacks callbacks,
@@ -80,9 +84,21 @@ public:
     StatusAreaBand& statusArea() const { return *m_status; }
     EntryListArea& entryList() const { return *m_list; }
     FooterBand& footer() const { return *m_footer; }
+    OfflineSyncStatusView& offlineBanner() const { return *m_banner; }
     // What shows over the tracker, while it shows.
     QuickTimeEntryView* composer() const;
     EditManualEntryView* editor() const;
+    DeleteEntryConfirmationView* deletePrompt() const;
+    StartDayChoiceView* startDayPrompt() const;
+    // The dimmed layer under a prompt card.
+    PopoverModalLayer* promptLayer() const { return m_promptLayer; }
+    QWidget* savedReview() const;
+
+    // Moves the keyboard selection `delta` entries along the selected day's list.
+    void moveEntrySelection(int delta);
+    // Stops the selected entry when it runs, otherwise continues it; false when nothing was done
+    // (nothing selected, or a command runs, or the selected entry's start still waits).
+    bool toggleSelectedEntryTimer();
 
     // MenuBarViewContext
     TrackerModel& model() const override { return m_model; }
@@ -125,6 +141,13 @@ private:
     void showOverlays();
     void showComposer(bool shown);
     void showEditor(const std::optional<TimeEntry>& entry);
+    void showPromptCard(bool tracker);
+    QWidget* makeDeletePrompt(const TimeEntry& entry);
+    QWidget* makeStartDayPrompt(const TimeEntry& entry, const QString& dayLabel);
+    void showSavedReview(bool shown);
+    void closeSavedReview();
+    // Escape and Return while a prompt card shows; true when the key belongs to the card.
+    bool answerPromptKey(QKeyEvent* event);
     void applySize();
     void followDayChanges();
     void followCalendarChanges();
@@ -154,6 +177,7 @@ private:
     StatusAreaBand* m_status = nullptr;
     EntryListArea* m_list = nullptr;
     FooterBand* m_footer = nullptr;
+    OfflineSyncStatusView* m_banner = nullptr;
     QWidget* m_signedOut = nullptr;
     QWidget* m_idle = nullptr;
     std::optional<QUuid> m_idlePromptID;
@@ -161,6 +185,11 @@ private:
     // overlay owns its form.
     AnchoredOverlay* m_composerOverlay = nullptr;
     AnchoredOverlay* m_editorOverlay = nullptr;
+    // A prompt card on its dimmed layer; which entry it asks about, and with which day label.
+    PopoverModalLayer* m_promptLayer = nullptr;
+    QString m_promptKey;
+    // The saved-time review, hung from the top of the popover on a dimmed layer.
+    PopoverModalLayer* m_reviewLayer = nullptr;
 
     // Wakes the views when the organisation's day changes, so "today" never goes stale.
     std::optional<Instant> m_nextDayStart;

@@ -255,6 +255,7 @@ TEST(MenuBarSettleChanges, ReactionTable)
         state.entryPendingDeletion.reset();
     };
     const auto clearSelection = [](MenuBarViewState& state) { state.selectedEntryID.reset(); };
+    const auto clearStartChoice = [](MenuBarViewState& state) { state.entryPendingStartChoice.reset(); };
     const auto both = [](StateChange first, StateChange second) {
         return [=](MenuBarViewState& state) {
             first(state);
@@ -281,8 +282,10 @@ TEST(MenuBarSettleChanges, ReactionTable)
         { "losing usability behind the composer hands over to a waiting idle decision", openComposer, idle,
             unusableIdle, nothing, both(closeComposer, clearSelection), closedToIdle },
         { "regaining usability does nothing", openComposer, unusable, usable, nothing, nothing, none },
-        { "a dismiss request leaves the start-day prompt and the selection", openAll, usable, dismissed, nothing,
-            clearAllButStartChoice, none },
+        { "a dismiss request closes everything, the start-day prompt too, and keeps the selection", openAll, usable,
+            dismissed, nothing, both(clearAllButStartChoice, clearStartChoice), closedToTracker },
+        { "a dismiss request with only the start-day prompt open reports it closed", openStartChoice, usable, dismissed,
+            nothing, clearStartChoice, closedToTracker },
         { "a dismiss request with the composer open reports it closed", openComposer, usable, dismissed, nothing,
             closeComposer, closedToTracker },
         { "a dismiss request with nothing open", nothing, usable, dismissed, nothing, nothing, none },
@@ -331,4 +334,81 @@ TEST(MenuBarSettleChanges, ReactionTable)
             none);
         EXPECT_EQ(again, state);
     }
+}
+
+TEST(MenuBarMovedSelection, MovesWithinTheDayAndStartsAgainFromOutside)
+{
+    // Latest first, as the day lists them; "b" shows by its timer.
+    const std::vector<TimeEntry> day {
+        makeEntry({ .id = "a" }),
+        makeEntry({ .id = "b1", .timerID = "b" }),
+        makeEntry({ .id = "c" }),
+    };
+    struct Case {
+        std::string name;
+        std::vector<TimeEntry> entries;
+        std::optional<QString> selected;
+        int delta;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases {
+        { "an empty day clears the selection", {}, QStringLiteral("a"), 1, std::nullopt },
+        { "down with nothing selected takes the first", day, std::nullopt, 1, QStringLiteral("a") },
+        { "up with nothing selected takes the last", day, std::nullopt, -1, QStringLiteral("c") },
+        { "down moves one on, by presentation id", day, QStringLiteral("a"), 1, QStringLiteral("b") },
+        { "up moves one back", day, QStringLiteral("c"), -1, QStringLiteral("b") },
+        { "down at the end stays", day, QStringLiteral("c"), 1, QStringLiteral("c") },
+        { "up at the top stays", day, QStringLiteral("a"), -1, QStringLiteral("a") },
+        { "a selection of another day counts as none going down", day, QStringLiteral("z"), 1, QStringLiteral("a") },
+        { "a selection of another day counts as none going up", day, QStringLiteral("z"), -1, QStringLiteral("c") },
+        { "an entry's own id is not its presentation id", day, QStringLiteral("b1"), 1, QStringLiteral("a") },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(menuBarMovedSelection(test.entries, test.selected, test.delta), test.expected);
+    }
+}
+
+TEST(MenuBarListKey, KeysDriveTheListOnlyOnTheBareTracker)
+{
+    struct Case {
+        std::string name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool idle;
+        bool auxiliary;
+        MenuBarListKey expected;
+    };
+    const std::vector<Case> cases {
+        { "up", Qt::Key_Up, Qt::NoModifier, false, false, MenuBarListKey::previous },
+        { "down", Qt::Key_Down, Qt::NoModifier, false, false, MenuBarListKey::next },
+        { "keypad down", Qt::Key_Down, Qt::KeypadModifier, false, false, MenuBarListKey::next },
+        { "return", Qt::Key_Return, Qt::NoModifier, false, false, MenuBarListKey::toggle },
+        { "keypad enter", Qt::Key_Enter, Qt::KeypadModifier, false, false, MenuBarListKey::toggle },
+        { "space", Qt::Key_Space, Qt::NoModifier, false, false, MenuBarListKey::toggle },
+        { "a letter", Qt::Key_A, Qt::NoModifier, false, false, MenuBarListKey::none },
+        { "left belongs to the day header", Qt::Key_Left, Qt::NoModifier, false, false, MenuBarListKey::none },
+        { "with a modifier", Qt::Key_Down, Qt::ShiftModifier, false, false, MenuBarListKey::none },
+        { "during the idle decision", Qt::Key_Down, Qt::NoModifier, true, false, MenuBarListKey::none },
+        { "return during the idle decision", Qt::Key_Return, Qt::NoModifier, true, false, MenuBarListKey::none },
+        { "with something over the tracker", Qt::Key_Up, Qt::NoModifier, false, true, MenuBarListKey::none },
+        { "space with something over the tracker", Qt::Key_Space, Qt::NoModifier, false, true, MenuBarListKey::none },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(menuBarListKey(test.key, test.modifiers, test.idle, test.auxiliary), test.expected);
+    }
+}
+
+TEST(MenuBarPromptCard, DeletionWinsOverTheStartDayChoice)
+{
+    const TimeEntry entry = makeEntry({});
+    MenuBarViewState state;
+    EXPECT_EQ(menuBarPromptCard(state), MenuBarPromptCard::none);
+    state.entryPendingStartChoice = entry;
+    EXPECT_EQ(menuBarPromptCard(state), MenuBarPromptCard::startChoice);
+    state.entryPendingDeletion = entry;
+    EXPECT_EQ(menuBarPromptCard(state), MenuBarPromptCard::deletion);
+    state.entryPendingDeletion.reset();
+    EXPECT_EQ(menuBarPromptCard(state), MenuBarPromptCard::startChoice);
 }
