@@ -2,6 +2,7 @@
 #include "AuthManager.h"
 #include "AuthorizationClient.h"
 #include "DayHeaderBand.h"
+#include "DeleteEntryConfirmationView.h"
 #include "DesktopServices.h"
 #include "DurationFormatter.h"
 #include "EditManualEntryView.h"
@@ -46,9 +47,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -185,15 +188,17 @@ public:
 
     void click(const QWidget& widget, int clicks = 1) { clickAt(widget.mapToGlobal(widget.rect().center()), clicks); }
 
-    void clickAt(QPoint at, int clicks = 1)
+    void clickAt(QPoint at, int clicks = 1, unsigned int button = 1)
     {
         XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
         for (int click = 0; click < clicks; ++click) {
-            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+            XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+            XTestFakeButtonEvent(m_display, button, False, CurrentTime);
         }
         XSync(m_display, False);
     }
+
+    void rightClick(const QWidget& widget) { clickAt(widget.mapToGlobal(widget.rect().center()), 1, 3); }
 
     // Types plain characters, then the named keys (XK_Return, XK_Tab…).
     void type(const QString& text, std::initializer_list<KeySym> keys = {})
@@ -749,6 +754,53 @@ TEST_F(PanelEndToEnd, AnEditFromTheEntrysRowReachesTheServiceAsOnePatch)
     EXPECT_EQ(body["taskId"].toString(), QStringLiteral("t2"));
     EXPECT_EQ(body["workDate"].toString(), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
     EXPECT_TRUE(patches.front().hasHeader("Idempotency-Key"));
+    EXPECT_EQ(delegate->model().state().lastError, std::nullopt) << delegate->model().state().lastError->toStdString();
+}
+
+TEST_F(PanelEndToEnd, ADeleteConfirmedOnItsCardReachesTheServiceOnce)
+{
+    UserInput user;
+    ASSERT_TRUE(user.isOpen());
+    service.on("GET", statePath).reply(200, serverState("r1", earlierEntries(timerStart)));
+    ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
+    TallyfernMenuBarView& view = openThePopoverOnTheDay(2);
+    const QByteArray deletePath = "/api/v1/time-entries/srv-entry-2";
+    service.on("DELETE", deletePath).reply(204);
+
+    // The row's menu offers "Delete", which asks first.
+    QWidget* row = view.entryList().rowWidget(QStringLiteral("srv-entry-2"));
+    ASSERT_TRUE(row);
+    user.rightClick(*row);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }));
+    QAction* remove = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Delete"))
+            remove = action;
+    }
+    ASSERT_TRUE(remove);
+    user.clickAt(menu->mapToGlobal(menu->actionGeometry(remove).center()));
+    ASSERT_TRUE(processEventsUntil([&] { return view.deletePrompt() && view.deletePrompt()->isVisible(); }));
+    EXPECT_TRUE(requestsTo(service, "DELETE", deletePath).empty());
+    const QString cardShot = keepScreenshot(QStringLiteral("delete-card-in-popover"));
+    std::cout << "Screenshot of the delete card: " << cardShot.toStdString() << std::endl;
+
+    // Return does not delete; the card's own button does, once.
+    user.type(QString(), { XK_Return });
+    processEventsFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(view.deletePrompt());
+    service.on("GET", statePath)
+        .reply(200, serverState("r2", earlierEntries(timerStart).replace("srv-entry-2", "gone")));
+    user.click(*view.deletePrompt()->deleteButton());
+    ASSERT_TRUE(processEventsUntil([&] { return !requestsTo(service, "DELETE", deletePath).empty(); }));
+    EXPECT_FALSE(view.deletePrompt());
+    EXPECT_TRUE(delegate->menuBarController()->popover().isVisible());
+    // The model settles and the popover stays open; still only the one request.
+    ASSERT_TRUE(processEventsUntil([&] { return !delegate->model().state().isActionBusy; }));
+    EXPECT_EQ(requestsTo(service, "DELETE", deletePath).size(), 1u);
     EXPECT_EQ(delegate->model().state().lastError, std::nullopt) << delegate->model().state().lastError->toStdString();
 }
 
