@@ -41,7 +41,7 @@ FormFooter::FormFooter(const OrganizationCalendar& calendar, QWidget* parent)
     m_action->setFont(buttonFont);
     // Tabbing reaches it; a click leaves the keyboard focus in the field that had it.
     m_action->setFocusPolicy(Qt::TabFocus);
-    applyButtonStyle();
+    applyActionStyle(m_action);
 
     row->addWidget(m_datePicker, 0, Qt::AlignVCenter);
     row->addStretch(1);
@@ -54,11 +54,11 @@ void FormFooter::setActionTitle(const QString& title)
         m_action->setText(title);
 }
 
-void FormFooter::applyButtonStyle()
+void FormFooter::applyActionStyle(QPushButton* button)
 {
     // The violet and the white title read the same on light and dark surfaces.
     const QColor violet = tallyfernViolet();
-    m_action->setStyleSheet(
+    button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
                        " padding: 5px 14px; }"
                        " QPushButton:hover { background: %2; }"

@@ -29,12 +29,14 @@ public:
     // Sets the button's title, keeping the button wide enough for it.
     void setActionTitle(const QString& title);
 
+    // Gives `button` the look of the footer's action: filled violet with a white title, paler
+    // while disabled. Also for a form's main action outside a footer.
+    static void applyActionStyle(QPushButton* button);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void applyButtonStyle();
-
     WorkDatePicker* m_datePicker = nullptr;
     QPushButton* m_action = nullptr;
 };

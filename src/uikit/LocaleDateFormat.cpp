@@ -41,10 +41,12 @@ icu::Locale icuLocale(const QLocale& locale)
 }
 
 // What a skeleton's fields read as in Qt's own date format, for when ICU cannot serve: the fields
-// in the skeleton's order, separated by spaces. Not arranged by the locale, but the right day.
-QString qtFormatOf(const QString& skeleton)
+// in the skeleton's order, separated by spaces. Not arranged by the locale, but the right day. An
+// hour field stands for the locale's short time, which brings its minutes and day period along.
+QString qtFormatOf(const QString& skeleton, const QLocale& locale)
 {
     QStringList parts;
+    bool hasTime = false;
     qsizetype index = 0;
     while (index < skeleton.size()) {
         const QChar field = skeleton.at(index);
@@ -70,6 +72,15 @@ QString qtFormatOf(const QString& skeleton)
         case u'y':
             parts.append(count == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"));
             break;
+        case u'j':
+        case u'h':
+        case u'H':
+        case u'k':
+        case u'K':
+            if (!hasTime)
+                parts.append(locale.timeFormat(QLocale::ShortFormat));
+            hasTime = true;
+            break;
         default:
             break;
         }
@@ -93,7 +104,7 @@ LocaleDateFormat::LocaleDateFormat(const QString& skeleton, const QLocale& local
 {
     m_impl->locale = locale;
     m_impl->zone = zone;
-    m_impl->fallbackFormat = qtFormatOf(skeleton);
+    m_impl->fallbackFormat = qtFormatOf(skeleton, locale);
 
     const icu::Locale target = icuLocale(locale);
     UErrorCode status = U_ZERO_ERROR;

@@ -81,6 +81,9 @@ TEST(LocaleDateFormat, AZoneUnknownToTheFormatterStillNamesTheRightDay)
     EXPECT_EQ(format.pattern(), QStringLiteral("dddd d MMM"));
     const LocaleDateFormat letter(QStringLiteral("EEEEE"), QLocale(QStringLiteral("en_US")), plusFive);
     EXPECT_EQ(letter.format(instantAt("2025-01-13T20:00:00Z")), QStringLiteral("Tue"));
+    // The time of day is not lost either.
+    const LocaleDateFormat dateAndTime(QStringLiteral("yMMMdjmm"), QLocale(QStringLiteral("en_GB")), plusFive);
+    EXPECT_EQ(dateAndTime.format(instantAt("2025-01-13T20:30:00Z")), QStringLiteral("2025 Jan 14 01:30"));
 }
 
 TEST(LocaleDateFormat, SharedFormatsAreKeptPerSkeletonLocaleAndZone)
