@@ -1,5 +1,7 @@
 #include "OfflineDiagnosticsView.h"
 
+#include "DesktopAppearance.h"
+#include "ReviewButtonStyle.h"
 #include "RunCommand.h"
 #include "TallyfernTypography.h"
 #include "TrackerModel.h"
@@ -35,6 +37,10 @@ QPushButton* makeButton(const QString& name, const QString& title, QWidget* pare
     // Return in the window presses nothing by accident.
     button->setAutoDefault(false);
     button->setDefault(false);
+    applyReviewButtonStyle(button);
+    // The style's colours follow the appearance.
+    QObject::connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, button,
+        [button] { applyReviewButtonStyle(button); });
     return button;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DesktopAppearance.h"
 #include "ProgressSpinner.h"
+#include "ReviewButtonStyle.h"
 #include "RunCommand.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
@@ -229,6 +230,8 @@ void SavedIdleReviewCard::applyColours()
     const QColor secondary = tallyfernSecondaryLabel();
     setTextColour(m_start, secondary);
     setTextColour(m_durations, secondary);
+    for (QPushButton* button : { m_keep, m_editButton, m_retry, m_share, m_dismiss })
+        applyReviewButtonStyle(button);
     update();
 }
 
