@@ -196,7 +196,8 @@ TEST_F(SavedTimeReviewViewTest, DoneAndEscapeAnywhereCloseTheWindowAndTheEditors
 }
 
 // Screenshots for people to look at, under screenshots/ in the build folder: the window with one
-// loaded card, a held-back session and a refused action, light and dark.
+// loaded card, a held-back session and a refused action, and with that card's entry in the editor,
+// light and dark.
 TEST_F(SavedTimeReviewViewTest, Screenshot)
 {
     const QDir folder(QStringLiteral(TALLYFERN_BUILD_DIR "/screenshots"));
@@ -215,6 +216,12 @@ TEST_F(SavedTimeReviewViewTest, Screenshot)
     const auto [light, dark, kept] = keepLightAndDark(*view, appearance, folder, QStringLiteral("saved-time-review"));
     EXPECT_TRUE(kept);
     EXPECT_EQ(light.size(), QSize(432, 560));
+
+    // The card's entry open in the editor, in place of the list.
+    appearance.set(Appearance::light);
+    cardButton(0, "edit")->click();
+    finishQueuedCalls();
+    EXPECT_TRUE(keepLightAndDark(*view, appearance, folder, QStringLiteral("saved-time-review-editor")).kept);
 }
 
 } // namespace
