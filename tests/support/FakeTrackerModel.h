@@ -182,6 +182,9 @@ public:
     {
         lastPrompt = std::move(prompt);
         calls.append(QStringLiteral("entryForIdleReview"));
+        // Held like the other commands; the answer is read when the load ends.
+        if (holdCommands)
+            co_await qCoro(this, &FakeTrackerModel::commandsReleased);
         co_return idleReviewAnswer;
     }
     QCoro::Task<void> keepReviewedIdle(IdlePrompt prompt) override
