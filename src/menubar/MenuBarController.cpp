@@ -1,9 +1,11 @@
 #include "MenuBarController.h"
 
 #include "Clock.h"
+#include "ContextualIdleReview.h"
 #include "MenuBarStatusTexts.h"
 #include "PopoverWindow.h"
 #include "RunCommand.h"
+#include "SavedTimeReviewView.h"
 #include "SessionRequiredView.h"
 #include "StatusImage.h"
 #include "TallyfernMenuBarView.h"
@@ -37,16 +39,16 @@ MenuBarController::MenuBarController(
     , m_clock(clock)
     , m_popover(std::make_unique<PopoverWindow>(clock))
 {
+    // The one gate for outside addresses: whatever a view offers, only a web address of this form
+    // reaches the desktop.
+    const auto openWebAddress = [&urlOpener](const QUrl& url) {
+        if (isOpenableWebAddress(url))
+            urlOpener.open(url);
+    };
     TallyfernMenuBarView::Callbacks callbacks {
         .dismissMenuBarPopover = [this] { dismissPopover(); },
         .auxiliaryPresentationChanged = [this](bool presented) { auxiliaryPresentationChanged(presented); },
-        // The one gate for outside addresses: whatever a view offers, only a web address of this
-        // form reaches the desktop.
-        .openUrl =
-            [&urlOpener](const QUrl& url) {
-                if (isOpenableWebAddress(url))
-                    urlOpener.open(url);
-            },
+        .openUrl = openWebAddress,
         .showSettings = [this] { emit settingsRequested(); },
         // Through the event loop, so the application ends as after any other quit request and
         // records its clean exit; never from inside the menu that asked.
@@ -57,6 +59,13 @@ MenuBarController::MenuBarController(
     };
     TallyfernMenuBarView::Screens screens {
         .signedOut = [this](QWidget* parent) { return new SessionRequiredView(m_model, parent); },
+        .idleDecision = [this](const IdlePrompt& prompt, QWidget* parent) -> QWidget* {
+            return new ContextualIdleReview(m_model, prompt, parent);
+        },
+        .savedReview
+        = [this, openWebAddress](SecondTicker& ticker, std::function<void()> dismiss, QWidget* parent) -> QWidget* {
+            return new SavedTimeReviewView(m_model, ticker, std::move(dismiss), openWebAddress, parent);
+        },
         .composer = true,
         .editor = true,
     };

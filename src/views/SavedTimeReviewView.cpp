@@ -79,6 +79,11 @@ SavedTimeReviewView::SavedTimeReviewView(TrackerModel& model, SecondTicker& tick
     m_subscription->renderNow();
 }
 
+EditManualEntryView* SavedTimeReviewView::editor() const
+{
+    return m_editor;
+}
+
 SavedTimeReviewView::~SavedTimeReviewView() = default;
 
 void SavedTimeReviewView::build()

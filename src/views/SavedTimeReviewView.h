@@ -51,7 +51,7 @@ public:
     const std::vector<SavedIdleReviewCard*>& cards() const { return m_cards; }
     OfflineDiagnosticsView* diagnostics() const { return m_diagnostics; }
     // The entry editor while an entry is edited; none shows the list.
-    EditManualEntryView* editor() const { return m_editor; }
+    EditManualEntryView* editor() const;
     QPushButton* doneButton() const { return m_done; }
 
 protected:

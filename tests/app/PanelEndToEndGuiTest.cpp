@@ -20,6 +20,7 @@
 #include "ProcessEvents.h"
 #include "QuickTimeEntryView.h"
 #include "RecordingUrlOpener.h"
+#include "RunCommand.h"
 #include "StatusNotifierItem.h"
 #include "StatusNotifierTypes.h"
 #include "SystemClock.h"
@@ -802,6 +803,104 @@ TEST_F(PanelEndToEnd, ADeleteConfirmedOnItsCardReachesTheServiceOnce)
     ASSERT_TRUE(processEventsUntil([&] { return !delegate->model().state().isActionBusy; }));
     EXPECT_EQ(requestsTo(service, "DELETE", deletePath).size(), 1u);
     EXPECT_EQ(delegate->model().state().lastError, std::nullopt) << delegate->model().state().lastError->toStdString();
+}
+
+// Counts the times a window is shown.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QWidget& window) { window.installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(PanelEndToEnd, AnIdlePromptOpensThePopoverOnceAndIgnoreKeepsTheTimeWithoutStopping)
+{
+    UserInput user;
+    ASSERT_TRUE(user.isOpen());
+    // A timer that has run for three hours, so that two hours and five minutes of it can be idle.
+    const Instant started = Instant::fromUnix(clock.now().seconds() - 3 * 3600);
+    service.on("GET", statePath).reply(200, serverState("r2", {}, runningTimer(started)));
+    QByteArray resolved = R"({"timer": )" + runningTimer(started) + "}";
+    resolved.replace("@TODAY@", QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toUtf8());
+    service.on("POST", "/api/v1/timers/srv-timer/idle-resolution").reply(200, resolved);
+    service.on("POST", "/api/v1/time-entries/srv-entry/idle-resolution").reply(200, resolved);
+    ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
+    MenuBarController* controller = delegate->menuBarController();
+    ASSERT_TRUE(controller);
+    TrackerAppModel& model = delegate->model();
+    ASSERT_TRUE(processEventsUntil([&] { return service.requestCount() >= 2 && !model.state().isSyncing; }));
+    // The service's first answer is the fixture's shorter timer; the next one is this test's.
+    runCommand(controller, model.refresh());
+    ASSERT_TRUE(processEventsUntil([&] {
+        const std::optional<TimeEntry>& current = model.state().currentEntry;
+        // Read against the service's own clock, which answers with the date it was scripted at.
+        return !model.state().isSyncing && current && current->startedAt.secondsSince(timerStart) < -3600;
+    }));
+    PopoverWindow& popover = controller->popover();
+    ShowCounter opened(popover);
+    TallyfernMenuBarView& view = controller->popoverView();
+
+    // Idle for 7,500 seconds; the user comes back and the popover opens by itself with the
+    // decision.
+    model.beginIdleReview(7500, clock.now());
+    ASSERT_TRUE(model.activeIdlePrompt());
+    EXPECT_EQ(model.activeIdlePrompt()->idleSeconds, 7500);
+    EXPECT_FALSE(popover.isVisible());
+    model.freezeIdleDecision(clock.now());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return popover.isVisible() && view.currentScreen() == MenuBarScreen::idleDecision
+            && shownButton(view, QStringLiteral("Ignore"));
+    }));
+    EXPECT_EQ(opened.shows, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return popover.windowHandle() && popover.windowHandle()->isExposed(); }));
+    const QString idleShot = keepScreenshot(QStringLiteral("idle-panel-in-popover"));
+    std::cout << "Screenshot of the idle decision: " << idleShot.toStdString() << std::endl;
+
+    // Closed without a decision, it does not open again for the same prompt, whatever changes.
+    popover.performClose();
+    ASSERT_TRUE(processEventsUntil([&] { return !popover.isVisible(); }));
+    const int before = service.requestCount();
+    runCommand(controller, model.refresh());
+    ASSERT_TRUE(processEventsUntil([&] { return service.requestCount() > before && !model.state().isSyncing; }));
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(opened.shows, 1);
+    ASSERT_TRUE(model.activeIdlePrompt());
+
+    // Opened again by the user, "Ignore" keeps the recorded time and the timer runs on.
+    controller->showPopover();
+    QAbstractButton* ignore = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return popover.isVisible() && popover.windowHandle()->isExposed()
+            && (ignore = shownButton(view, QStringLiteral("Ignore"))) && ignore->isEnabled();
+    }));
+    user.click(*ignore);
+    std::vector<FakeService::Request> decisions;
+    ASSERT_TRUE(processEventsUntil([&] {
+        decisions.clear();
+        for (const FakeService::Request& request : service.requests()) {
+            if (request.method == "POST" && request.target.endsWith("/idle-resolution"))
+                decisions.push_back(request);
+        }
+        return !decisions.empty() && !model.activeIdlePrompt();
+    })) << model.state().lastError.value_or(QString()).toStdString();
+    ASSERT_EQ(decisions.size(), 1u);
+    const QJsonObject body = QJsonDocument::fromJson(decisions.front().body).object();
+    EXPECT_EQ(body["resolution"].toString(), QStringLiteral("keep"));
+    EXPECT_EQ(body["idleSeconds"].toInteger(), 7500);
+    EXPECT_FALSE(body["stopTimer"].toBool());
+    EXPECT_TRUE(requestsTo(service, "POST", "/api/v1/timers/stop").empty());
+    EXPECT_FALSE(stopUpload());
+    ASSERT_TRUE(processEventsUntil([&] { return view.currentScreen() == MenuBarScreen::tracker; }));
+    EXPECT_TRUE(model.state().currentEntry && model.state().currentEntry->isRunning());
+    EXPECT_EQ(model.state().lastError, std::nullopt) << model.state().lastError->toStdString();
 }
 
 } // namespace
