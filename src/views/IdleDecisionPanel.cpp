@@ -1,5 +1,6 @@
 #include "IdleDecisionPanel.h"
 
+#include "BorderedButtonStyle.h"
 #include "DesktopAppearance.h"
 #include "FormFooter.h"
 #include "IdleDecisionPresentation.h"
@@ -261,6 +262,7 @@ void IdleDecisionPanel::applyColours()
     setTextColour(m_connectNote, tallyfernSecondaryLabel());
     setTextColour(m_choiceNote, tallyfernSecondaryLabel());
     setTextColour(m_error, systemRed());
+    applyBorderedButtonStyle(m_cancel);
     update();
 }
 

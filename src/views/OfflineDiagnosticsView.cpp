@@ -1,7 +1,7 @@
 #include "OfflineDiagnosticsView.h"
 
+#include "BorderedButtonStyle.h"
 #include "DesktopAppearance.h"
-#include "ReviewButtonStyle.h"
 #include "RunCommand.h"
 #include "TallyfernTypography.h"
 #include "TrackerModel.h"
@@ -37,10 +37,10 @@ QPushButton* makeButton(const QString& name, const QString& title, QWidget* pare
     // Return in the window presses nothing by accident.
     button->setAutoDefault(false);
     button->setDefault(false);
-    applyReviewButtonStyle(button);
+    applyBorderedButtonStyle(button);
     // The style's colours follow the appearance.
     QObject::connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, button,
-        [button] { applyReviewButtonStyle(button); });
+        [button] { applyBorderedButtonStyle(button); });
     return button;
 }
 

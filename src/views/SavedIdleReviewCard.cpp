@@ -1,8 +1,8 @@
 #include "SavedIdleReviewCard.h"
 
+#include "BorderedButtonStyle.h"
 #include "DesktopAppearance.h"
 #include "ProgressSpinner.h"
-#include "ReviewButtonStyle.h"
 #include "RunCommand.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
@@ -231,7 +231,7 @@ void SavedIdleReviewCard::applyColours()
     setTextColour(m_start, secondary);
     setTextColour(m_durations, secondary);
     for (QPushButton* button : { m_keep, m_editButton, m_retry, m_share, m_dismiss })
-        applyReviewButtonStyle(button);
+        applyBorderedButtonStyle(button);
     update();
 }
 

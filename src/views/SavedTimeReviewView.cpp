@@ -1,9 +1,9 @@
 #include "SavedTimeReviewView.h"
 
+#include "BorderedButtonStyle.h"
 #include "DesktopAppearance.h"
 #include "EditManualEntryView.h"
 #include "OfflineDiagnosticsView.h"
-#include "ReviewButtonStyle.h"
 #include "RunCommand.h"
 #include "SavedIdleReviewCard.h"
 #include "SymbolImage.h"
@@ -284,7 +284,7 @@ void SavedTimeReviewView::applyColours()
     m_divider->setPalette(divider);
     setTextColour(m_error, systemOrange());
     setTextColour(m_idleWaiting, tallyfernSecondaryLabel());
-    applyReviewButtonStyle(m_done);
+    applyBorderedButtonStyle(m_done);
     m_allReviewedSymbol->setPixmap(
         SymbolImage::pixmap(QStringLiteral("checkmark.circle"), tallyfernLabel(), symbolSize, devicePixelRatioF()));
     update();

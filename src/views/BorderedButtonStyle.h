@@ -4,9 +4,9 @@ class QPushButton;
 
 namespace tallyfern {
 
-// The plain bordered buttons of the saved-time review, in the colours of the current appearance:
+// The plain bordered buttons of the review and idle panels, in the colours of the current appearance:
 // the field colour inside a thin outline, with room on either side of the title. Applied again
 // after every change of appearance.
-void applyReviewButtonStyle(QPushButton* button);
+void applyBorderedButtonStyle(QPushButton* button);
 
 } // namespace tallyfern

@@ -1,4 +1,4 @@
-#include "ReviewButtonStyle.h"
+#include "BorderedButtonStyle.h"
 
 #include "DesktopAppearance.h"
 #include "TallyfernColors.h"
@@ -7,7 +7,7 @@
 
 namespace tallyfern {
 
-void applyReviewButtonStyle(QPushButton* button)
+void applyBorderedButtonStyle(QPushButton* button)
 {
     const Appearance appearance = DesktopAppearance::instance().current();
     button->setStyleSheet(
