@@ -2,6 +2,7 @@
 
 #include "DesktopAppearance.h"
 #include "TallyfernColors.h"
+#include "TallyfernTypography.h"
 
 #include <QPushButton>
 
@@ -22,6 +23,19 @@ void applyBorderedButtonStyle(QPushButton* button)
                 styleSheetColour(tallyfernSelectionTint()),
                 styleSheetColour(withOpacity(tallyfernSecondaryLabel(appearance), 0.7)),
                 styleSheetColour(withOpacity(tallyfernLabel(appearance), 0.12))));
+}
+
+QPushButton* makeBorderedButton(const QString& name, const QString& title, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(name);
+    button->setFont(TallyfernTypography::callout());
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    applyBorderedButtonStyle(button);
+    QObject::connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, button,
+        [button] { applyBorderedButtonStyle(button); });
+    return button;
 }
 
 } // namespace tallyfern

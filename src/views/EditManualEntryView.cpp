@@ -17,6 +17,7 @@
 #include "SecondTicker.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
+#include "TextLines.h"
 #include "TrackerModel.h"
 #include "VioletCheckBox.h"
 #include "WorkDatePicker.h"
@@ -27,7 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace tallyfern {
@@ -41,28 +41,6 @@ constexpr int durationWidth = 100;
 // A server's error can be a whole page of text; past these lines it is cut, the rest in the tooltip,
 // so that the panel keeps its Save button on screen.
 constexpr int errorLineLimit = 6;
-
-// `text` wrapped at `width` in `font` as a label wraps it, cut after its first `lines` lines with
-// an ellipsis; none when it needs no more lines than that.
-std::optional<QString> cutToLines(const QString& text, const QFont& font, int width, int lines)
-{
-    // A line break of the text is one of the layout's as well.
-    QString laidOut = text;
-    laidOut.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(laidOut, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-        line.setLineWidth(width);
-    layout.endLayout();
-    if (layout.lineCount() <= lines)
-        return std::nullopt;
-    const int lastStart = layout.lineAt(lines - 1).textStart();
-    const QString rest = text.mid(lastStart).simplified();
-    return text.left(lastStart) + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-}
 
 } // namespace
 

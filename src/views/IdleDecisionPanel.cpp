@@ -9,12 +9,13 @@
 #include "ProjectTaskPicker.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
+#include "TextColour.h"
+#include "TextLines.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace tallyfern {
@@ -33,27 +34,6 @@ constexpr int ignorePixelSize = 13;
 // A server's error can be a whole page of text; past these lines it is cut, the rest in the
 // tooltip, so that the decisions stay on screen.
 constexpr int errorLineLimit = 6;
-
-// `text` wrapped at `width` in `font` as a label wraps it, cut after its first `lines` lines with
-// an ellipsis; none when it needs no more lines than that.
-std::optional<QString> cutToLines(const QString& text, const QFont& font, int width, int lines)
-{
-    QString laidOut = text;
-    laidOut.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(laidOut, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-        line.setLineWidth(width);
-    layout.endLayout();
-    if (layout.lineCount() <= lines)
-        return std::nullopt;
-    const int lastStart = layout.lineAt(lines - 1).textStart();
-    const QString rest = text.mid(lastStart).simplified();
-    return text.left(lastStart) + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-}
 
 QLabel* makeLabel(const QFont& font, QWidget* parent)
 {
@@ -74,14 +54,6 @@ QPushButton* makeButton(const QString& title, QWidget* parent)
     button->setDefault(false);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "OfflineDiagnosticsView.h"
 
 #include "BorderedButtonStyle.h"
-#include "DesktopAppearance.h"
 #include "RunCommand.h"
 #include "TallyfernTypography.h"
 #include "TrackerModel.h"
@@ -27,21 +26,6 @@ QLabel* makeText(const QString& name, QWidget* parent)
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(TallyfernTypography::callout());
     return label;
-}
-
-QPushButton* makeButton(const QString& name, const QString& title, QWidget* parent)
-{
-    auto* button = new QPushButton(title, parent);
-    button->setObjectName(name);
-    button->setFont(TallyfernTypography::callout());
-    // Return in the window presses nothing by accident.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    applyBorderedButtonStyle(button);
-    // The style's colours follow the appearance.
-    QObject::connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, button,
-        [button] { applyBorderedButtonStyle(button); });
-    return button;
 }
 
 QVBoxLayout* makeColumn(QWidget* owner)
@@ -74,10 +58,10 @@ void OfflineDiagnosticsView::build()
     m_review = makeText(QStringLiteral("review"), m_reviewSection);
     section->addWidget(m_review);
     QPushButton* openTimesheet
-        = makeButton(QStringLiteral("openTimesheet"), QStringLiteral("Open web timesheet"), m_reviewSection);
+        = makeBorderedButton(QStringLiteral("openTimesheet"), QStringLiteral("Open web timesheet"), m_reviewSection);
     connect(openTimesheet, &QPushButton::clicked, this, [this] { m_model.openWebTimesheet(); });
     section->addWidget(openTimesheet, 0, Qt::AlignLeading);
-    m_archive = makeButton(
+    m_archive = makeBorderedButton(
         QStringLiteral("archive"), QStringLiteral("I've corrected this in the web timesheet\u2026"), m_reviewSection);
     connect(m_archive, &QPushButton::clicked, this, &OfflineDiagnosticsView::confirmArchive);
     section->addWidget(m_archive, 0, Qt::AlignLeading);
@@ -147,7 +131,7 @@ OfflineDiagnosticsView::ConflictRow OfflineDiagnosticsView::makeConflictRow(cons
     QVBoxLayout* column = makeColumn(row.row);
     row.message = makeText(QStringLiteral("conflictMessage"), row.row);
     column->addWidget(row.message);
-    row.resolve = makeButton(QStringLiteral("resolve"), QStringLiteral("I've reviewed this action"), row.row);
+    row.resolve = makeBorderedButton(QStringLiteral("resolve"), QStringLiteral("I've reviewed this action"), row.row);
     connect(row.resolve, &QPushButton::clicked, this, [this, id] { resolve(id); });
     column->addWidget(row.resolve, 0, Qt::AlignLeading);
     return row;

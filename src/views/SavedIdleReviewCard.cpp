@@ -6,6 +6,7 @@
 #include "RunCommand.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
+#include "TextColour.h"
 #include "TrackerModel.h"
 
 #include <QHBoxLayout>
@@ -40,24 +41,6 @@ QLabel* makeLabel(const QString& name, const QFont& font, QWidget* parent)
     label->setWordWrap(true);
     label->setFont(font);
     return label;
-}
-
-QPushButton* makeButton(const QString& name, const QString& title, QWidget* parent)
-{
-    auto* button = new QPushButton(title, parent);
-    button->setObjectName(name);
-    button->setFont(TallyfernTypography::callout());
-    // Return in the window presses nothing by accident.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
 }
 
 void setText(QLabel* label, const QString& text)
@@ -121,10 +104,10 @@ void SavedIdleReviewCard::build()
     block->addWidget(instruction);
     auto* choices = new QHBoxLayout;
     choices->setSpacing(spacing);
-    m_keep = makeButton(QStringLiteral("keep"), QStringLiteral("Keep recorded time"), m_entryBlock);
+    m_keep = makeBorderedButton(QStringLiteral("keep"), QStringLiteral("Keep recorded time"), m_entryBlock);
     connect(m_keep, &QPushButton::clicked, this, [this] { runCommand(this, m_model.keepReviewedIdle(m_prompt)); });
     choices->addWidget(m_keep);
-    m_editButton = makeButton(QStringLiteral("edit"), QStringLiteral("Edit this entry"), m_entryBlock);
+    m_editButton = makeBorderedButton(QStringLiteral("edit"), QStringLiteral("Edit this entry"), m_entryBlock);
     connect(m_editButton, &QPushButton::clicked, this, [this] {
         if (m_entry && m_edit)
             m_edit(*m_entry);
@@ -139,14 +122,14 @@ void SavedIdleReviewCard::build()
     m_errorText = makeLabel(QStringLiteral("error"), TallyfernTypography::callout(), this);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(m_errorText);
-    m_retry = makeButton(QStringLiteral("retry"), QStringLiteral("Try again"), this);
+    m_retry = makeBorderedButton(QStringLiteral("retry"), QStringLiteral("Try again"), this);
     connect(m_retry, &QPushButton::clicked, this, &SavedIdleReviewCard::load);
     stack->addWidget(m_retry, 0, Qt::AlignLeading);
-    m_share = makeButton(QStringLiteral("share"), QStringLiteral("Share diagnostics with support\u2026"), this);
+    m_share = makeBorderedButton(QStringLiteral("share"), QStringLiteral("Share diagnostics with support\u2026"), this);
     connect(m_share, &QPushButton::clicked, this, [this] { runCommand(this, m_model.exportOfflineDetails(true)); });
     stack->addWidget(m_share, 0, Qt::AlignLeading);
 
-    m_dismiss = makeButton(QStringLiteral("dismiss"), QStringLiteral("Dismiss review\u2026"), this);
+    m_dismiss = makeBorderedButton(QStringLiteral("dismiss"), QStringLiteral("Dismiss review\u2026"), this);
     connect(m_dismiss, &QPushButton::clicked, this, &SavedIdleReviewCard::confirmDismissal);
     stack->addWidget(m_dismiss, 0, Qt::AlignLeading);
 }
@@ -230,8 +213,6 @@ void SavedIdleReviewCard::applyColours()
     const QColor secondary = tallyfernSecondaryLabel();
     setTextColour(m_start, secondary);
     setTextColour(m_durations, secondary);
-    for (QPushButton* button : { m_keep, m_editButton, m_retry, m_share, m_dismiss })
-        applyBorderedButtonStyle(button);
     update();
 }
 

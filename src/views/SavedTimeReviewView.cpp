@@ -9,6 +9,7 @@
 #include "SymbolImage.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
+#include "TextColour.h"
 #include "TrackerModel.h"
 
 #include <QApplication>
@@ -41,13 +42,6 @@ QLabel* makeText(const QString& name, const QFont& font, QWidget* parent)
     label->setWordWrap(true);
     label->setFont(font);
     return label;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
 }
 
 bool isEscape(const QEvent* event)

@@ -8,6 +8,7 @@
 #include "SymbolImage.h"
 #include "TallyfernBrand.h"
 #include "TallyfernColors.h"
+#include "TextColour.h"
 #include "TrackerModel.h"
 
 #include <QHBoxLayout>
@@ -61,14 +62,6 @@ QPushButton* makeButton(const QString& name, QWidget* parent)
     // Tabbing reaches it; a click leaves the keyboard focus where it was.
     button->setFocusPolicy(Qt::TabFocus);
     return button;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
 }
 
 void showButton(QPushButton* button, const std::optional<SessionRequiredPresentation::Button>& shown)
