@@ -53,6 +53,11 @@ IdleDecisionPanel::Inputs ContextualIdleReview::inputs() const
 
 void ContextualIdleReview::render()
 {
+    // The same idle period as the model holds it now: once the user is back it has its end, and
+    // the idle time reads up to that moment.
+    const std::optional<IdlePrompt> active = m_model.activeIdlePrompt();
+    if (active && active->id == m_prompt.id)
+        m_prompt = *active;
     m_panel->setInputs(inputs());
 }
 

@@ -121,6 +121,27 @@ TEST_F(IdleDecisionPanelTest, ShowsTheIdleTimeTheTaskAndTheThreeDecisions)
     EXPECT_EQ(panel().taskLabel()->textFormat(), Qt::PlainText);
 }
 
+TEST_F(IdleDecisionPanelTest, TheIdleTimeReadsUpToTheUsersReturnOnceTheModelHasIt)
+{
+    // The user came back five minutes after the detection: the idle time runs until then.
+    IdlePrompt returned = prompt;
+    returned.returnedAt = instantAt("2025-01-13T10:05:00Z");
+    FakeTrackerModel::Readiness readiness;
+    readiness.activeIdlePrompt = returned;
+    model.setReadiness(readiness);
+    finishQueuedCalls();
+    EXPECT_EQ(panel().titleLabel()->text(), QStringLiteral("You've been idle for 130 minutes"));
+
+    // Another idle period is not this panel's.
+    IdlePrompt other = returned;
+    other.id = QUuid::createUuid();
+    other.idleSeconds = 60;
+    readiness.activeIdlePrompt = other;
+    model.setReadiness(readiness);
+    finishQueuedCalls();
+    EXPECT_EQ(panel().titleLabel()->text(), QStringLiteral("You've been idle for 130 minutes"));
+}
+
 TEST_F(IdleDecisionPanelTest, EachDecisionSendsItsIdleCommand)
 {
     struct Case {
