@@ -1,5 +1,7 @@
 #include "PopoverModalLayer.h"
 
+#include "TallyfernColors.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,6 +66,7 @@ void PopoverModalLayer::place()
         setGeometry(m_host->rect());
     if (m_content)
         m_content->setGeometry(contentGeometry());
+    update();
 }
 
 bool PopoverModalLayer::eventFilter(QObject* watched, QEvent* event)
@@ -100,6 +103,11 @@ void PopoverModalLayer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, qRound(0.24 * 255)));
+    // A sheet's lower edge would melt into a dark tracker under it.
+    if (m_placement == Placement::top && m_content && m_content->isVisible()) {
+        const QRect sheet = m_content->geometry();
+        painter.fillRect(QRect(sheet.left(), sheet.bottom() + 1, sheet.width(), 1), tallyfernBorder());
+    }
 }
 
 } // namespace tallyfern

@@ -5,6 +5,7 @@
 #include "MenuBarViewTestFixture.h"
 #include "OfflineSyncStatusView.h"
 #include "PopoverModalLayer.h"
+#include "SavedTimeReviewView.h"
 #include "StartDayChoiceView.h"
 #include "VioletIconButton.h"
 
@@ -332,6 +333,33 @@ TEST_F(PopoverPromptsTest, Screenshots)
     // The tracker shows through the dimmed layer, darker than without it.
     const QPoint corner(4, 4);
     EXPECT_LT(qGray(shots.light.pixel(corner)), 235);
+}
+
+TEST_F(PopoverPromptsTest, TheSavedTimeReviewHangsFromTheTopOverTheDimmedTracker)
+{
+    FixedAppearance appearance(Appearance::light);
+    const QDir folder(QStringLiteral(TALLYFERN_BUILD_DIR "/screenshots"));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    publish([](TrackerState& state) {
+        state.offlineReview = QStringLiteral("Saved offline time needs review: the computer clock moved backwards.");
+    });
+    TallyfernMenuBarView::Screens screens = availableScreens();
+    screens.savedReview = [this](SecondTicker& ticker, std::function<void()> dismiss, QWidget* parent) {
+        return new SavedTimeReviewView(model, ticker, std::move(dismiss), {}, parent);
+    };
+    build(std::move(screens));
+    view->show();
+    settle();
+    view->updateViewState([](MenuBarViewState& state) { state.showingSavedReview = true; });
+    auto* review = qobject_cast<SavedTimeReviewView*>(view->savedReview());
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(placeIn(*review, *view), QRect(0, 0, 432, 560));
+    settle();
+    EXPECT_TRUE(keepLightAndDark(*view, appearance, folder, QStringLiteral("popover-saved-review")).kept);
+
+    review->doneButton()->click();
+    EXPECT_EQ(view->savedReview(), nullptr);
+    EXPECT_FALSE(view->isAuxiliaryPresented());
 }
 
 } // namespace
