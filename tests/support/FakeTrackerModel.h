@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -212,30 +213,52 @@ public:
     }
     void openWebTimesheet() override { calls.append(QStringLiteral("openWebTimesheet")); }
 
+    // The preference setters store as the real model does (the shortcut parsed, the minutes kept
+    // within their bounds) and tell the observers; while `refusePreferences` is set they store
+    // nothing and leave a text in `lastError`, as a refusing model does.
+    bool refusePreferences = false;
     void setLaunchAtLogin(bool enabled) override
     {
         lastFlag = enabled;
         calls.append(QStringLiteral("setLaunchAtLogin"));
+        storePreference([&] { m_services.launchesAtLogin = enabled; });
     }
     void setShowTimerSeconds(bool show) override
     {
         lastFlag = show;
         calls.append(QStringLiteral("setShowTimerSeconds"));
+        storePreference([&] { m_state.preferences.showTimerSeconds = show; });
     }
     void setGlobalShortcut(const QString& text) override
     {
         lastText = text;
         calls.append(QStringLiteral("setGlobalShortcut"));
+        const std::optional<ShortcutBinding> binding = ShortcutBinding::parse(text);
+        if (!binding) {
+            m_state.lastError = QStringLiteral("Use a shortcut such as \u2325\u2318S.");
+            emit changed();
+            return;
+        }
+        storePreference([&] {
+            m_state.preferences.globalShortcut = *binding;
+            m_services.shortcutDisplayText = binding->displayValue();
+        });
     }
     void setIdleSettings(qint64 thresholdMinutes) override
     {
         lastNumber = thresholdMinutes;
         calls.append(QStringLiteral("setIdleSettings"));
+        storePreference([&] {
+            m_state.preferences.idleThresholdSeconds
+                = AppPreferences::clampedIdleThresholdSeconds(thresholdMinutes * 60);
+        });
     }
     void setLongTimerMinutes(qint64 minutes) override
     {
         lastNumber = minutes;
         calls.append(QStringLiteral("setLongTimerMinutes"));
+        storePreference(
+            [&] { m_state.preferences.longTimerMinutes = AppPreferences::clampedLongTimerMinutes(minutes); });
     }
     void checkForUpdates() override { calls.append(QStringLiteral("checkForUpdates")); }
 
@@ -265,6 +288,14 @@ signals:
     void commandsReleased();
 
 private:
+    void storePreference(const std::function<void()>& store)
+    {
+        if (refusePreferences)
+            m_state.lastError = QStringLiteral("A preference change is syncing. Refresh before changing it again.");
+        else
+            store();
+        emit changed();
+    }
     QCoro::Task<void> record(QString name)
     {
         calls.append(std::move(name));
