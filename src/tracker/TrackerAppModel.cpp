@@ -6,6 +6,7 @@
 #include "GlobalShortcutManager.h"
 #include "LaunchAtLoginManager.h"
 #include "NotificationCenter.h"
+#include "NotificationError.h"
 #include "UpdaterService.h"
 #include "UrlOpener.h"
 #include "UrlQueryEncoded.h"
@@ -113,6 +114,19 @@ QCoro::Task<NotificationSettings> TrackerAppModel::notificationSettings()
     if (!m_notifications)
         co_return NotificationSettings { .authorization = NotificationAuthorization::denied };
     co_return co_await m_notifications->notificationSettings();
+}
+
+QCoro::Task<bool> TrackerAppModel::requestNotificationPermission()
+{
+    // Without a notification service there is nobody to ask; the settings read denied.
+    if (!m_notifications)
+        co_return true;
+    try {
+        co_await m_notifications->requestAuthorization();
+    } catch (const NotificationError&) {
+        co_return false;
+    }
+    co_return true;
 }
 
 bool TrackerAppModel::canUseTracker() const

@@ -216,6 +216,7 @@ public:
     QString shortcutDisplayText() const override;
     bool shortcutWorksInOtherApplications() const override;
     QCoro::Task<NotificationSettings> notificationSettings() override;
+    QCoro::Task<bool> requestNotificationPermission() override;
     void cancelSignIn() override;
     void checkForUpdates() override;
 

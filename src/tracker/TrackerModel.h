@@ -77,6 +77,9 @@ public:
     virtual bool shortcutWorksInOtherApplications() const = 0;
     // Whether the desktop lets the application show notifications (denied without a service).
     virtual QCoro::Task<NotificationSettings> notificationSettings() = 0;
+    // Asks the desktop for permission to show alerts. False when the request could not be made;
+    // whether permission was given shows in the next notificationSettings().
+    virtual QCoro::Task<bool> requestNotificationPermission() = 0;
 
     // Sign-in and sign-out; a waiting browser sign-in can be given up.
     virtual QCoro::Task<void> signIn() = 0;

@@ -122,7 +122,18 @@ public:
     std::optional<QString> updaterStatus() const override { return m_services.updaterStatus; }
     QString shortcutDisplayText() const override { return m_services.shortcutDisplayText; }
     bool shortcutWorksInOtherApplications() const override { return m_services.shortcutWorksInOtherApplications; }
-    QCoro::Task<NotificationSettings> notificationSettings() override { co_return m_services.notificationSettings; }
+    // Recorded and held like the commands; the answer is read when the call ends.
+    QCoro::Task<NotificationSettings> notificationSettings() override
+    {
+        calls.append(QStringLiteral("notificationSettings"));
+        if (holdCommands)
+            co_await qCoro(this, &FakeTrackerModel::commandsReleased);
+        co_return m_services.notificationSettings;
+    }
+    QCoro::Task<bool> requestNotificationPermission() override
+    {
+        return answer(QStringLiteral("requestNotificationPermission"));
+    }
 
     QCoro::Task<void> signIn() override { return record(QStringLiteral("signIn")); }
     QCoro::Task<void> signOut() override { return record(QStringLiteral("signOut")); }

@@ -68,7 +68,7 @@ std::unique_ptr<QWidget> kitWindow()
              "clock.badge.checkmark", "arrow.up.right", "plus", "arrow.clockwise", "gearshape", "person.crop.circle",
              "ellipsis", "xmark", "exclamationmark.triangle", "exclamationmark.triangle.fill",
              "person.crop.circle.badge.exclamationmark", "building.2", "checkmark.circle", "chevron.down", "checkmark",
-             "trash", "calendar.badge.clock", "info.circle", "wifi.slash" }) {
+             "trash", "calendar.badge.clock", "info.circle", "wifi.slash", "bell.slash", "bell.badge" }) {
         auto* symbol = new QLabel(window.get());
         symbol->setPixmap(SymbolImage::pixmap(QLatin1String(name), tallyfernLabel(), 16, window->devicePixelRatioF()));
         buttons->addWidget(symbol);
