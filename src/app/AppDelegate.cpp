@@ -6,12 +6,14 @@
 #include "DesktopServices.h"
 #include "DiagnosticHistory.h"
 #include "MenuBarController.h"
+#include "NotificationPermissionView.h"
 #include "OAuthConfiguration.h"
 #include "OfflineKeychainKey.h"
 #include "PopoverWindow.h"
 #include "PreferencesStore.h"
 #include "ReachabilityNetworkMonitor.h"
 #include "ServerConfigurationError.h"
+#include "SettingsWindow.h"
 #include "SingleInstanceService.h"
 #include "Spawn.h"
 #include "StatusNotifierItem.h"
@@ -109,7 +111,9 @@ AppDelegate::AppDelegate(QStringList arguments, Substitutes substitutes, QObject
 
 AppDelegate::~AppDelegate()
 {
-    // The controller and the tray item read the model; the model goes before its services.
+    // The windows, the controller and the tray item read the model; the model goes before its
+    // services.
+    m_settings.reset();
     m_controller.reset();
     m_tray.reset();
     m_composition.reset();
@@ -138,8 +142,17 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching()
     m_handlerRegistration.emplace(registerUrlSchemeHandler(UrlSchemeHandlerEntry::forThisApplication()));
     m_tray = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
     m_controller = std::make_unique<MenuBarController>(model(), *m_tray, m_services->clock, m_services->urlOpener);
+    connect(m_controller.get(), &MenuBarController::settingsRequested, this, &AppDelegate::showSettings);
     wireTheRunningInstance();
     return std::nullopt;
+}
+
+void AppDelegate::showSettings()
+{
+    // One window for the whole run: asking again brings the open one forward.
+    if (!m_settings)
+        m_settings = std::make_unique<SettingsWindow>(model(), new NotificationPermissionView(model()));
+    m_settings->present();
 }
 
 std::optional<int> AppDelegate::handOverToRunningInstance()

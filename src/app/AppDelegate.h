@@ -20,6 +20,7 @@ namespace tallyfern {
 class AuthManager;
 class DesktopNotificationCenter;
 class MenuBarController;
+class SettingsWindow;
 class SingleInstanceService;
 class StatusNotifierItem;
 class TrackerAppModel;
@@ -70,6 +71,10 @@ public:
     MenuBarController* menuBarController() const { return m_controller.get(); }
     StatusNotifierItem* trayItem() const { return m_tray.get(); }
     AuthManager* auth() const;
+    // The preferences window, once the user asked for it.
+    SettingsWindow* settingsWindow() const { return m_settings.get(); }
+    // Brings the preferences window forward, making it on the first request.
+    void showSettings();
 
 private:
     // True when another instance runs: the exit code for this one.
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<TrackerComposition> m_composition;
     std::unique_ptr<StatusNotifierItem> m_tray;
     std::unique_ptr<MenuBarController> m_controller;
+    std::unique_ptr<SettingsWindow> m_settings;
     std::optional<QCoro::Task<void>> m_handlerRegistration;
 };
 

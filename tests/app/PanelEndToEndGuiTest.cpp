@@ -21,6 +21,7 @@
 #include "QuickTimeEntryView.h"
 #include "RecordingUrlOpener.h"
 #include "RunCommand.h"
+#include "SettingsWindow.h"
 #include "StatusNotifierItem.h"
 #include "StatusNotifierTypes.h"
 #include "SystemClock.h"
@@ -803,6 +804,17 @@ TEST_F(PanelEndToEnd, ADeleteConfirmedOnItsCardReachesTheServiceOnce)
     ASSERT_TRUE(processEventsUntil([&] { return !delegate->model().state().isActionBusy; }));
     EXPECT_EQ(requestsTo(service, "DELETE", deletePath).size(), 1u);
     EXPECT_EQ(delegate->model().state().lastError, std::nullopt) << delegate->model().state().lastError->toStdString();
+
+    // The footer's preferences button closes the popover and brings up the one preferences window.
+    user.click(*view.footer().preferencesButton());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return delegate->settingsWindow() && delegate->settingsWindow()->isVisible()
+            && !delegate->menuBarController()->popover().isVisible();
+    }));
+    EXPECT_EQ(delegate->settingsWindow()->windowTitle(), QStringLiteral("Tallyfern Preferences"));
+    SettingsWindow* settings = delegate->settingsWindow();
+    delegate->showSettings();
+    EXPECT_EQ(delegate->settingsWindow(), settings);
 }
 
 // Counts the times a window is shown.
