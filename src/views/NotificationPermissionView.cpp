@@ -3,6 +3,7 @@
 #include "BorderedButtonStyle.h"
 #include "BundleInfo.h"
 #include "DesktopAppearance.h"
+#include "PlainTextLabel.h"
 #include "RunCommand.h"
 #include "SymbolImage.h"
 #include "TallyfernColors.h"
@@ -23,16 +24,6 @@ namespace {
 
 constexpr int rowSpacing = 8;
 constexpr int symbolSize = 16;
-
-QLabel* makeText(const QString& name, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
 
 } // namespace
 
@@ -72,7 +63,7 @@ void NotificationPermissionView::build()
     m_symbol->setObjectName(QStringLiteral("symbol"));
     m_symbol->setFixedSize(symbolSize, symbolSize);
     statusLayout->addWidget(m_symbol, 0, Qt::AlignVCenter);
-    m_status = makeText(QStringLiteral("status"), TallyfernTypography::formBody(), m_statusRow);
+    m_status = makePlainTextLabel(QStringLiteral("status"), TallyfernTypography::formBody(), m_statusRow);
     statusLayout->addWidget(m_status, 1);
     column->addWidget(m_statusRow);
 
@@ -86,11 +77,11 @@ void NotificationPermissionView::build()
     connect(m_openSettings, &QPushButton::clicked, this, [this] { openSettings(); });
     column->addWidget(m_openSettings, 0, Qt::AlignLeading);
 
-    m_explanation = makeText(QStringLiteral("explanation"), TallyfernTypography::caption(), this);
+    m_explanation = makePlainTextLabel(QStringLiteral("explanation"), TallyfernTypography::caption(), this);
     m_explanation->setText(NotificationPermissionPresentation::explanationText());
     column->addWidget(m_explanation);
 
-    m_error = makeText(QStringLiteral("error"), TallyfernTypography::caption(), this);
+    m_error = makePlainTextLabel(QStringLiteral("error"), TallyfernTypography::caption(), this);
     column->addWidget(m_error);
 }
 

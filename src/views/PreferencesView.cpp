@@ -5,6 +5,7 @@
 #include "BundleInfo.h"
 #include "DesktopAppearance.h"
 #include "MinuteStepper.h"
+#include "PlainTextLabel.h"
 #include "RunCommand.h"
 #include "TallyfernBrand.h"
 #include "TallyfernColors.h"
@@ -34,23 +35,12 @@ constexpr int minuteFieldWidth = 80;
 constexpr int headerPixelSize = 13;
 constexpr qreal panelRadius = 8;
 
-// A text of the window, never markup: names and messages come from outside.
-QLabel* makeText(const QString& name, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
 // The property that marks a caption, which takes the secondary text colour.
 constexpr const char* captionProperty = "tallyfernCaption";
 
 QLabel* makeCaption(const QString& name, QWidget* parent)
 {
-    QLabel* label = makeText(name, TallyfernTypography::caption(), parent);
+    QLabel* label = makePlainTextLabel(name, TallyfernTypography::caption(), parent);
     label->setProperty(captionProperty, true);
     return label;
 }
@@ -75,7 +65,7 @@ void showButton(QPushButton* button, const std::optional<PreferencesPresentation
 // A label beside a control in a row; it does not wrap, since its row gives it its full width.
 QLabel* makeRowText(const QString& name, const QString& text, QWidget* parent)
 {
-    QLabel* label = makeText(name, TallyfernTypography::formBody(), parent);
+    QLabel* label = makePlainTextLabel(name, TallyfernTypography::formBody(), parent);
     label->setWordWrap(false);
     label->setText(text);
     return label;
@@ -130,7 +120,7 @@ QVBoxLayout* PreferencesView::addSection(QVBoxLayout* column, const QString& nam
     QFont headerFont = TallyfernTypography::formBody();
     headerFont.setPixelSize(headerPixelSize);
     headerFont.setBold(true);
-    QLabel* title = makeText(name + QStringLiteral("Header"), headerFont, block);
+    QLabel* title = makePlainTextLabel(name + QStringLiteral("Header"), headerFont, block);
     title->setText(header);
     title->setAccessibleName(header);
     blockColumn->addWidget(title);
@@ -302,7 +292,7 @@ void PreferencesView::buildAccount(QVBoxLayout* section)
     signedInRow->setSpacing(rowSpacing);
     auto* who = new QVBoxLayout;
     who->setSpacing(2);
-    m_displayName = makeText(QStringLiteral("displayName"), TallyfernTypography::formBody(), m_signedIn);
+    m_displayName = makePlainTextLabel(QStringLiteral("displayName"), TallyfernTypography::formBody(), m_signedIn);
     who->addWidget(m_displayName);
     m_email = makeCaption(QStringLiteral("email"), m_signedIn);
     who->addWidget(m_email);
@@ -312,7 +302,7 @@ void PreferencesView::buildAccount(QVBoxLayout* section)
     signedInRow->addWidget(m_signOut, 0, Qt::AlignVCenter);
     section->addWidget(m_signedIn);
 
-    m_workspaceName = makeText(QStringLiteral("workspaceName"), TallyfernTypography::formBody(), this);
+    m_workspaceName = makePlainTextLabel(QStringLiteral("workspaceName"), TallyfernTypography::formBody(), this);
     section->addWidget(m_workspaceName);
     m_switchWorkspace
         = makeBorderedButton(QStringLiteral("switchWorkspace"), QStringLiteral("Switch workspace\u2026"), this);

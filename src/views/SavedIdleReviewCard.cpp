@@ -2,6 +2,7 @@
 
 #include "BorderedButtonStyle.h"
 #include "DesktopAppearance.h"
+#include "PlainTextLabel.h"
 #include "ProgressSpinner.h"
 #include "RunCommand.h"
 #include "TallyfernColors.h"
@@ -33,16 +34,6 @@ QFont weighted(QFont font, QFont::Weight weight)
     return font;
 }
 
-QLabel* makeLabel(const QString& name, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
 void setText(QLabel* label, const QString& text)
 {
     if (label->text() != text)
@@ -72,10 +63,11 @@ void SavedIdleReviewCard::build()
     stack->setContentsMargins(padding, padding, padding, padding);
     stack->setSpacing(spacing);
 
-    auto* title = makeLabel(QStringLiteral("title"), weighted(TallyfernTypography::callout(), QFont::DemiBold), this);
+    auto* title
+        = makePlainTextLabel(QStringLiteral("title"), weighted(TallyfernTypography::callout(), QFont::DemiBold), this);
     title->setText(SavedIdleReviewCardPresentation::title);
     stack->addWidget(title);
-    m_start = makeLabel(QStringLiteral("start"), TallyfernTypography::caption(), this);
+    m_start = makePlainTextLabel(QStringLiteral("start"), TallyfernTypography::caption(), this);
     stack->addWidget(m_start);
 
     m_progress = new QWidget(this);
@@ -83,7 +75,7 @@ void SavedIdleReviewCard::build()
     progressRow->setContentsMargins(0, 0, 0, 0);
     progressRow->setSpacing(6);
     progressRow->addWidget(new ProgressSpinner(spinnerSize, m_progress));
-    auto* progressText = makeLabel(QStringLiteral("progress"), TallyfernTypography::callout(), m_progress);
+    auto* progressText = makePlainTextLabel(QStringLiteral("progress"), TallyfernTypography::callout(), m_progress);
     progressText->setText(SavedIdleReviewCardPresentation::loadingText);
     progressRow->addWidget(progressText, 1);
     stack->addWidget(m_progress);
@@ -92,14 +84,14 @@ void SavedIdleReviewCard::build()
     auto* block = new QVBoxLayout(m_entryBlock);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(spacing);
-    m_entryTitle = makeLabel(
+    m_entryTitle = makePlainTextLabel(
         QStringLiteral("entryTitle"), weighted(TallyfernTypography::callout(), QFont::Medium), m_entryBlock);
     block->addWidget(m_entryTitle);
-    m_note = makeLabel(QStringLiteral("note"), TallyfernTypography::caption(), m_entryBlock);
+    m_note = makePlainTextLabel(QStringLiteral("note"), TallyfernTypography::caption(), m_entryBlock);
     block->addWidget(m_note);
-    m_durations = makeLabel(QStringLiteral("durations"), TallyfernTypography::caption(), m_entryBlock);
+    m_durations = makePlainTextLabel(QStringLiteral("durations"), TallyfernTypography::caption(), m_entryBlock);
     block->addWidget(m_durations);
-    auto* instruction = makeLabel(QStringLiteral("instruction"), TallyfernTypography::callout(), m_entryBlock);
+    auto* instruction = makePlainTextLabel(QStringLiteral("instruction"), TallyfernTypography::callout(), m_entryBlock);
     instruction->setText(SavedIdleReviewCardPresentation::instruction);
     block->addWidget(instruction);
     auto* choices = new QHBoxLayout;
@@ -115,11 +107,11 @@ void SavedIdleReviewCard::build()
     choices->addWidget(m_editButton);
     choices->addStretch(1);
     block->addLayout(choices);
-    m_explanation = makeLabel(QStringLiteral("explanation"), TallyfernTypography::caption(), m_entryBlock);
+    m_explanation = makePlainTextLabel(QStringLiteral("explanation"), TallyfernTypography::caption(), m_entryBlock);
     block->addWidget(m_explanation);
     stack->addWidget(m_entryBlock);
 
-    m_errorText = makeLabel(QStringLiteral("error"), TallyfernTypography::callout(), this);
+    m_errorText = makePlainTextLabel(QStringLiteral("error"), TallyfernTypography::callout(), this);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(m_errorText);
     m_retry = makeBorderedButton(QStringLiteral("retry"), QStringLiteral("Try again"), this);

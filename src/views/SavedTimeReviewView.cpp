@@ -4,6 +4,7 @@
 #include "DesktopAppearance.h"
 #include "EditManualEntryView.h"
 #include "OfflineDiagnosticsView.h"
+#include "PlainTextLabel.h"
 #include "RunCommand.h"
 #include "SavedIdleReviewCard.h"
 #include "SymbolImage.h"
@@ -33,16 +34,6 @@ constexpr int listSpacing = 16;
 constexpr int symbolSize = 14;
 // The error and the note about the live idle period sit above the cards.
 constexpr int firstCardIndex = 2;
-
-QLabel* makeText(const QString& name, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
 
 bool isEscape(const QEvent* event)
 {
@@ -88,7 +79,7 @@ void SavedTimeReviewView::build()
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
-    m_title = makeText(QStringLiteral("title"), TallyfernTypography::entryTitle(), this);
+    m_title = makePlainTextLabel(QStringLiteral("title"), TallyfernTypography::entryTitle(), this);
     m_title->setText(QStringLiteral("Review saved time"));
     header->addWidget(m_title, 1, Qt::AlignVCenter);
     m_done = new QPushButton(QStringLiteral("Done"), this);
@@ -126,10 +117,10 @@ void SavedTimeReviewView::build()
     m_list->setContentsMargins(listPadding, listPadding, listPadding, listPadding);
     m_list->setSpacing(listSpacing);
 
-    m_error = makeText(QStringLiteral("error"), TallyfernTypography::callout(), list);
+    m_error = makePlainTextLabel(QStringLiteral("error"), TallyfernTypography::callout(), list);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_list->addWidget(m_error);
-    m_idleWaiting = makeText(QStringLiteral("idleWaiting"), TallyfernTypography::callout(), list);
+    m_idleWaiting = makePlainTextLabel(QStringLiteral("idleWaiting"), TallyfernTypography::callout(), list);
     m_idleWaiting->setText(SavedTimeReviewPresentation::idleWaitingText);
     m_list->addWidget(m_idleWaiting);
 
@@ -145,7 +136,7 @@ void SavedTimeReviewView::build()
     m_allReviewedSymbol->setFixedSize(symbolSize, symbolSize);
     allReviewed->addWidget(m_allReviewedSymbol, 0, Qt::AlignVCenter);
     QLabel* allReviewedText
-        = makeText(QStringLiteral("allReviewedText"), TallyfernTypography::formBody(), m_allReviewed);
+        = makePlainTextLabel(QStringLiteral("allReviewedText"), TallyfernTypography::formBody(), m_allReviewed);
     allReviewedText->setText(SavedTimeReviewPresentation::allReviewedText);
     allReviewed->addWidget(allReviewedText, 1, Qt::AlignVCenter);
     m_list->addWidget(m_allReviewed);
