@@ -5,6 +5,7 @@
 #include "FormFooter.h"
 #include "IdleDecisionPresentation.h"
 #include "IdleDecisionRowButton.h"
+#include "PlainTextLabel.h"
 #include "ProgressSpinner.h"
 #include "ProjectTaskPicker.h"
 #include "TallyfernColors.h"
@@ -37,11 +38,7 @@ constexpr int errorLineLimit = 6;
 
 QLabel* makeLabel(const QFont& font, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    // Names and errors come from outside: never read as markup.
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = makePlainTextLabel(QString(), font, parent);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     return label;
 }

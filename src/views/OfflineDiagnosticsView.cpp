@@ -1,6 +1,7 @@
 #include "OfflineDiagnosticsView.h"
 
 #include "BorderedButtonStyle.h"
+#include "PlainTextLabel.h"
 #include "RunCommand.h"
 #include "TallyfernTypography.h"
 #include "TrackerModel.h"
@@ -19,12 +20,8 @@ namespace {
 
 QLabel* makeText(const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel* label = makePlainTextLabel(name, TallyfernTypography::callout(), parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setFont(TallyfernTypography::callout());
     return label;
 }
 

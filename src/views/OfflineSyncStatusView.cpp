@@ -5,6 +5,7 @@
 #include "SymbolImage.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
+#include "TextColour.h"
 #include "TrackerModel.h"
 
 #include <QEvent>
@@ -26,14 +27,6 @@ constexpr int helpSymbolSize = 14;
 constexpr QSize helpHitArea { 18, 18 };
 constexpr int helpPadding = 16;
 constexpr int helpWidth = 300;
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
-}
 
 } // namespace
 
