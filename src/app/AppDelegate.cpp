@@ -192,7 +192,7 @@ void AppDelegate::buildComposition()
     say(QStringLiteral("Tallyfern uses ") + server.baseURL().toString());
 
     if (!m_services)
-        m_services = std::make_unique<DesktopServices>(m_substitutes.urlOpener);
+        m_services = std::make_unique<DesktopServices>(m_substitutes.urlOpener, m_substitutes.clock);
     DesktopServices& services = *m_services;
     // The user's notification choice lives with the server's other settings: one store for the
     // notifications and the model, so neither reads a copy the other has changed.

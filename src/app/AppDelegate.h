@@ -18,6 +18,7 @@ class QSettings;
 namespace tallyfern {
 
 class AuthManager;
+class Clock;
 class DesktopNotificationCenter;
 class MenuBarController;
 class SettingsWindow;
@@ -46,6 +47,8 @@ public:
         std::optional<TrackerAppModelDependencies::OwnAPI> ownAPI {};
         AuthFactory authFactory {};
         UrlOpener* urlOpener = nullptr;
+        // None: the system's clock.
+        Clock* clock = nullptr;
         // Empty: the user's data folder.
         QString dataFolder {};
     };

@@ -22,10 +22,13 @@ namespace tallyfern {
 // in the reverse one. Nothing here touches the network, the keyring or a file until it is used.
 struct DesktopServices {
     // `urlOpener`, when given, opens outside addresses (the sign-in page among them) in place of
-    // the desktop's browser; it outlives these services.
-    explicit DesktopServices(UrlOpener* urlOpener = nullptr);
+    // the desktop's browser; `clock`, when given, is the time of everything here in place of the
+    // system's. Each outlives these services.
+    explicit DesktopServices(UrlOpener* urlOpener = nullptr, Clock* clock = nullptr);
 
-    SystemClock clock;
+    SystemClock systemClock;
+    // The system's clock unless replaced.
+    Clock& clock;
     SystemUuidSource uuids;
     SystemSecureRandom random;
     DesktopUrlOpener browserOpener;

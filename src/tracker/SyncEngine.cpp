@@ -47,6 +47,9 @@ SyncEngine::SyncEngine(TrackerStateWriter& writer, const SessionContext& context
 
 SyncEngine::~SyncEngine()
 {
+    // Its sleep must end before the clock it sleeps on, which only outlives the engine.
+    if (m_reconnectionNoticeTask)
+        m_reconnectionNoticeTask->cancel();
     for (const CancellableWait::Completer& waiter : m_refreshWaiters)
         waiter.complete();
 }

@@ -132,6 +132,38 @@ TEST_F(FakeServiceTest, TakesQueuedAnswersInOrderAndRepeatsTheLast)
         statuses.push_back(statusOf(*reply));
     }
     EXPECT_EQ(statuses, (std::vector<int> { 503, 200, 200 }));
+
+    // Cleared, the route starts again from what is scripted next.
+    service->on("GET", "/v1/me").clear().reply(401).reply(204);
+    for (const int expected : { 401, 204 }) {
+        const auto reply = send("GET", "/v1/me");
+        ASSERT_TRUE(finish(*reply));
+        EXPECT_EQ(statusOf(*reply), expected);
+    }
+}
+
+TEST_F(FakeServiceTest, RefusesConnectionsWhileDownAndComesBackOnItsPortWithItsScript)
+{
+    service->on("GET", "/v1/ping").reply(200, R"("pong")");
+    const auto first = send("GET", "/v1/ping");
+    ASSERT_TRUE(finish(*first));
+    const quint16 port = service->port();
+
+    // Down: the open keep-alive connection is broken off and new ones are refused.
+    service->refuseConnections();
+    service->refuseConnections();
+    const auto refused = send("GET", "/v1/ping");
+    ASSERT_TRUE(finish(*refused));
+    EXPECT_EQ(refused->error(), QNetworkReply::ConnectionRefusedError) << refused->errorString().toStdString();
+    EXPECT_EQ(service->requestCount(), 1);
+
+    service->acceptConnections();
+    EXPECT_EQ(service->port(), port);
+    const auto again = send("GET", "/v1/ping");
+    ASSERT_TRUE(finish(*again));
+    EXPECT_EQ(statusOf(*again), 200);
+    EXPECT_EQ(again->readAll(), R"("pong")");
+    EXPECT_EQ(service->requestCount(), 2);
 }
 
 TEST_F(FakeServiceTest, RedirectIsNotFollowedUnderTheManualPolicy)

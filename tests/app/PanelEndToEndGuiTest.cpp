@@ -1,12 +1,15 @@
+#include "AccountMenuButton.h"
 #include "AppDelegate.h"
 #include "AuthManager.h"
 #include "AuthorizationClient.h"
 #include "DayHeaderBand.h"
 #include "DeleteEntryConfirmationView.h"
 #include "DesktopServices.h"
+#include "DiagnosticHistory.h"
 #include "DurationFormatter.h"
 #include "EditManualEntryView.h"
 #include "EntryListArea.h"
+#include "EntryRowView.h"
 #include "FakeService.h"
 #include "FakeTokenStore.h"
 #include "FixedAppearance.h"
@@ -14,17 +17,21 @@
 #include "HTTPTimeTrackerAPI.h"
 #include "MenuBarController.h"
 #include "OAuthConfiguration.h"
+#include "OfflineSyncStatusView.h"
 #include "OfflineTrackingAPI.h"
 #include "OfflineTrackingStore.h"
 #include "PopoverWindow.h"
 #include "ProcessEvents.h"
+#include "ProjectTaskPicker.h"
+#include "ProjectTaskPickerPanel.h"
+#include "ProjectTaskPickerSelector.h"
 #include "QuickTimeEntryView.h"
 #include "RecordingUrlOpener.h"
 #include "RunCommand.h"
 #include "SettingsWindow.h"
+#include "ShiftedClock.h"
 #include "StatusNotifierItem.h"
 #include "StatusNotifierTypes.h"
-#include "SystemClock.h"
 #include "TallyfernMenuBarView.h"
 #include "TrackerAppModel.h"
 #include "UnlockedKeyring.h"
@@ -36,12 +43,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -54,9 +63,11 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWindow>
 
@@ -90,14 +101,21 @@ QByteArray wireDate(Instant at)
     return at.toDateTimeUtc().toString(Qt::ISODate).toUtf8();
 }
 
-// The tracker state the service answers: one assignment, the day's `entries`, and the timer
-// `current` when one runs. The work date is today's in the organisation's zone (UTC).
-QByteArray serverState(const QByteArray& revision, const QByteArray& entries, const QByteArray& current = {})
+const QByteArray fernAssignment = R"({"id": "a1", "projectId": "p1", "projectName": "Fern", "clientName": "Glade", )"
+                                  R"("taskId": "t1", "taskName": "Dig"})";
+const QByteArray mossAssignment = R"({"id": "a2", "projectId": "p2", "projectName": "Moss & Stone", )"
+                                  R"("clientName": "Glade", "taskId": "t3", "taskName": "Edging"})";
+
+// The tracker state the service answers: its `assignments`, the day's `entries`, and the timer
+// `current` when one runs. The work date is today's in the organisation's zone (UTC), and the
+// service's clock reads `serverNow` (the computer's time when none is given).
+QByteArray serverState(const QByteArray& revision, const QByteArray& entries, const QByteArray& current = {},
+    const QByteArray& assignments = fernAssignment, std::optional<Instant> serverNow = std::nullopt)
 {
-    const QByteArray today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate).toUtf8();
+    const QDateTime now = serverNow ? serverNow->toDateTimeUtc() : QDateTime::currentDateTimeUtc();
+    const QByteArray today = now.date().toString(Qt::ISODate).toUtf8();
     QByteArray state = R"({"offlineRevision": ")" + revision + R"(", "serverDate": ")"
-        + wireDate(Instant::fromDateTime(QDateTime::currentDateTimeUtc())) + R"(", "assignments": [{"id": "a1", )"
-        + R"("projectId": "p1", "projectName": "Fern", "clientName": "Glade", "taskId": "t1", "taskName": "Dig"}], )"
+        + wireDate(Instant::fromDateTime(now)) + R"(", "assignments": [)" + assignments + R"(], )"
         + R"("organizationSettings": {"timezone": "UTC", "weekStartsOn": 1}, "todayEntries": [)" + entries
         + R"(], "weekEntries": [)" + entries + "]";
     if (!current.isEmpty())
@@ -382,6 +400,7 @@ protected:
                         return std::make_unique<AuthManager>(oauth, tokenStore, *signIn, clock);
                     },
                 .urlOpener = &browser,
+                .clock = &clock,
                 .dataFolder = directory.filePath(QStringLiteral("data")),
             });
     }
@@ -431,9 +450,34 @@ protected:
         return std::nullopt;
     }
 
+    // The browser's part of a sign-in opened at `page`: the user signs in, and the desktop starts
+    // a second Tallyfern with the callback address, which hands it to this one over the session
+    // bus and leaves. The sign-in page must be the service's and name where the browser comes
+    // back to.
+    void completeTheBrowserSignIn(const QUrl& page)
+    {
+        EXPECT_EQ(page.adjusted(QUrl::RemoveQuery), service.url("/authorize"));
+        const QUrlQuery request(page);
+        QUrl callback(request.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        ASSERT_TRUE(callback.isValid()) << page.toString().toStdString();
+        callback.setQuery(QStringLiteral("code=the-code&state=")
+            + QString::fromUtf8(
+                QUrl::toPercentEncoding(request.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded))));
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(TALLYFERN_APP_BINARY), { callback.toString(QUrl::FullyEncoded) });
+        ASSERT_TRUE(second.waitForStarted());
+        ASSERT_TRUE(processEventsUntil([&] { return second.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    }
+
     QTemporaryDir directory;
     FakeService service;
-    SystemClock clock;
+    // The application's clock too: a test can let minutes pass at once.
+    ShiftedClock clock;
     SystemUuidSource uuids;
     // An hour and a half and twenty seconds ago, to the second: the minutes the item shows stay
     // the same for a while.
@@ -574,28 +618,7 @@ TEST_F(PanelEndToEnd, ASignedOutUserSignsInFromThePopoverThroughTheBrowser)
     std::cout << "Screenshot of the signed-out popover: " << signedOutShot.toStdString() << std::endl;
     button->click();
     ASSERT_TRUE(processEventsUntil([&] { return browser.opened.size() == 2; }));
-
-    // The sign-in page is the service's, and names where the browser comes back to.
-    const QUrl page = browser.opened.back();
-    EXPECT_EQ(page.adjusted(QUrl::RemoveQuery), service.url("/authorize"));
-    const QUrlQuery request(page);
-    QUrl callback(request.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-    ASSERT_TRUE(callback.isValid()) << page.toString().toStdString();
-    callback.setQuery(QStringLiteral("code=the-code&state=")
-        + QString::fromUtf8(
-            QUrl::toPercentEncoding(request.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded))));
-
-    // The desktop starts a second Tallyfern with the callback address; it hands the address to
-    // this one over the session bus and leaves.
-    QProcess second;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    second.setProcessEnvironment(environment);
-    second.start(QStringLiteral(TALLYFERN_APP_BINARY), { callback.toString(QUrl::FullyEncoded) });
-    ASSERT_TRUE(second.waitForStarted());
-    ASSERT_TRUE(processEventsUntil([&] { return second.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(completeTheBrowserSignIn(browser.opened.back()));
 
     // The code went to the token endpoint, and the popover shows the signed-in user's day.
     ASSERT_TRUE(processEventsUntil([&] {
@@ -913,6 +936,383 @@ TEST_F(PanelEndToEnd, AnIdlePromptOpensThePopoverOnceAndIgnoreKeepsTheTimeWithou
     ASSERT_TRUE(processEventsUntil([&] { return view.currentScreen() == MenuBarScreen::tracker; }));
     EXPECT_TRUE(model.state().currentEntry && model.state().currentEntry->isRunning());
     EXPECT_EQ(model.state().lastError, std::nullopt) << model.state().lastError->toStdString();
+}
+
+// The running timer of the entry `id` that this computer started on Moss & Stone's edging, as
+// the service shows it once it has the events: each segment from its start to its end, the last
+// one still open.
+QByteArray edgingTimer(
+    const QString& id, const QString& note, const std::vector<Instant>& segmentBounds, const QByteArray& version)
+{
+    QJsonArray segments;
+    qint64 closedSeconds = 0;
+    for (std::size_t at = 0; at < segmentBounds.size(); at += 2) {
+        QJsonObject segment { { QStringLiteral("id"), QStringLiteral("seg-%1").arg(at / 2 + 1) },
+            { QStringLiteral("startedAt"), QString::fromUtf8(wireDate(segmentBounds[at])) } };
+        if (at + 1 < segmentBounds.size()) {
+            segment[QStringLiteral("endedAt")] = QString::fromUtf8(wireDate(segmentBounds[at + 1]));
+            closedSeconds += segmentBounds[at + 1].wholeSecondsSince(segmentBounds[at]);
+        }
+        segments.append(segment);
+    }
+    const QJsonObject timer {
+        { QStringLiteral("id"), id },
+        { QStringLiteral("entryId"), id },
+        { QStringLiteral("offlineVersion"), QString::fromUtf8(version) },
+        { QStringLiteral("status"), QStringLiteral("running") },
+        { QStringLiteral("projectId"), QStringLiteral("p2") },
+        { QStringLiteral("taskId"), QStringLiteral("t3") },
+        { QStringLiteral("note"), note },
+        { QStringLiteral("workDate"), QStringLiteral("@TODAY@") },
+        { QStringLiteral("startedAt"), QString::fromUtf8(wireDate(segmentBounds.front())) },
+        { QStringLiteral("totalDurationSeconds"), closedSeconds },
+        { QStringLiteral("segments"), segments },
+        { QStringLiteral("project"), QJsonObject { { "id", "p2" }, { "name", "Moss & Stone" } } },
+        { QStringLiteral("task"), QJsonObject { { "id", "t3" }, { "name", "Edging" } } },
+    };
+    return QJsonDocument(timer).toJson(QJsonDocument::Compact);
+}
+
+// The events of every batch uploaded so far, batch by batch, with the request that carried it.
+std::vector<std::pair<FakeService::Request, QJsonObject>> uploadedBatches(const FakeService& service)
+{
+    std::vector<std::pair<FakeService::Request, QJsonObject>> batches;
+    for (const FakeService::Request& request : requestsTo(service, "POST", uploadPath))
+        batches.emplace_back(request, QJsonDocument::fromJson(request.body).object());
+    return batches;
+}
+
+Instant eventTime(const QJsonValue& event)
+{
+    return Instant::fromDateTime(QDateTime::fromString(event["at"].toString(), Qt::ISODateWithMs));
+}
+
+// A timer's time as the tray item shows it: with seconds, or without.
+bool isClockText(const QString& text, bool withSeconds)
+{
+    static const QRegularExpression seconds(QStringLiteral("^\\d+:\\d\\d:\\d\\d$"));
+    static const QRegularExpression minutes(QStringLiteral("^\\d+:\\d\\d$"));
+    return (withSeconds ? seconds : minutes).match(text).hasMatch();
+}
+
+// Keeps a screenshot of one step of the walk and names it in the output.
+void keepStep(const QString& name, const char* what)
+{
+    const QString path = keepScreenshot(QStringLiteral("first-day-") + name);
+    EXPECT_FALSE(path.isEmpty()) << what;
+    std::cout << "Screenshot, " << what << ": " << path.toStdString() << std::endl;
+}
+
+// A user's first day, through the tray item and the popover: signed out, signed in through the
+// browser, a timer started on a chosen project and task, stopped and started again while the
+// service cannot be reached, synced in one batch once it can, edited, an idle period answered,
+// a preference changed, and the program quit.
+TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
+{
+    UserInput user;
+    ASSERT_TRUE(user.isOpen());
+    const QByteArray assignments = fernAssignment + ", " + mossAssignment;
+    savedSession.reset();
+    service.on("POST", "/token")
+        .reply(200,
+            R"({"accessToken": "tok-1", "expiresIn": 28800, "email": "ada@tallyfern.example", )"
+            R"("displayName": "Ada Fern"})");
+    service.on("GET", preferencesPath)
+        .clear()
+        .reply(200, R"({"revision": "p1", "preferences": {"seconds": true, "idleMinutes": 5, "longMinutes": 480}})");
+    service.on("GET", statePath).clear().reply(200, serverState("r1", {}, {}, assignments, clock.now()));
+    ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
+    MenuBarController* controller = delegate->menuBarController();
+    StatusNotifierItem* tray = delegate->trayItem();
+    ASSERT_TRUE(controller && tray);
+    const QString itemName = tray->serviceName();
+    TrackerAppModel& model = delegate->model();
+    PopoverWindow& popover = controller->popover();
+    TallyfernMenuBarView& view = controller->popoverView();
+    ASSERT_TRUE(processEventsUntil([&] {
+        const std::optional<QStringList> items = panel.registeredItems();
+        return items && items->filter(tray->serviceName()).size() == 1;
+    })) << panel.log().toStdString();
+    ItemClient item(tray->serviceName());
+
+    // Signed out: the sign-in opens in the browser at start, and the popover says so.
+    ASSERT_TRUE(processEventsUntil([&] { return browser.opened.size() == 1; }));
+    controller->showPopover();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return popover.isVisible() && popover.windowHandle() && popover.windowHandle()->isExposed()
+            && view.currentScreen() == MenuBarScreen::signedOut;
+    }));
+    keepStep(QStringLiteral("1-signed-out"), "signed out, the sign-in waiting in the browser");
+
+    // Signed in through the browser: an empty day.
+    ASSERT_NO_FATAL_FAILURE(completeTheBrowserSignIn(browser.opened.back()));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return view.currentScreen() == MenuBarScreen::tracker && !model.state().isSyncing
+            && model.state().assignments.size() == 2;
+    }));
+    EXPECT_TRUE(view.entryList().rowOrder().isEmpty());
+    keepStep(QStringLiteral("2-signed-in"), "signed in, nothing tracked yet");
+
+    // "+" opens the composer; the user picks Moss & Stone, then its task, through the searches.
+    user.click(*view.footer().startButton());
+    ASSERT_TRUE(processEventsUntil([&] { return view.composer() && view.composer()->isVisible(); }));
+    QuickTimeEntryView& composer = *view.composer();
+    ProjectTaskPicker& picker = *composer.picker();
+    const QList<ProjectTaskPickerSelector*> selectors = picker.findChildren<ProjectTaskPickerSelector*>();
+    ASSERT_EQ(selectors.size(), 2);
+    user.click(*selectors.front());
+    ASSERT_TRUE(processEventsUntil([&] { return picker.panel() && picker.panel()->searchField()->hasFocus(); }));
+    user.type(QStringLiteral("moss"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return picker.query() == QStringLiteral("moss") && !picker.panel()->optionRect(0).isEmpty()
+            && picker.panel()->optionRect(1).isEmpty();
+    }));
+    user.clickAt(picker.panel()->mapToGlobal(picker.panel()->optionRect(0).center()));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return picker.activeField() == ProjectTaskPicker::Field::task && !picker.panel()->optionRect(0).isEmpty();
+    }));
+    keepStep(QStringLiteral("3-picking-the-task"), "the composer's task list for Moss & Stone");
+    user.clickAt(picker.panel()->mapToGlobal(picker.panel()->optionRect(0).center()));
+    ASSERT_TRUE(processEventsUntil([&] { return !picker.activeField(); }));
+    ASSERT_EQ(composer.assignmentID(), QStringLiteral("a2"));
+
+    // "Start timer" records the start; it reaches the service in a batch, whose answer waits
+    // until the service's state can name the new entry.
+    FakeService::Gate firstSync = service.gate();
+    service.on("POST", uploadPath)
+        .clear()
+        .reply(FakeService::Answer::json(200, R"({"revision": "r2"})").withGate(firstSync));
+    QAbstractButton* start = nullptr;
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return (start = shownButton(composer, QStringLiteral("Start timer"))) && start->isEnabled(); }));
+    user.click(*start);
+    ASSERT_TRUE(processEventsUntil([&] { return uploadedBatches(service).size() == 1; }));
+    const QJsonArray started = uploadedBatches(service).front().second["events"].toArray();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0]["kind"].toString(), QStringLiteral("start"));
+    EXPECT_EQ(started[0]["projectId"].toString(), QStringLiteral("p2"));
+    EXPECT_EQ(started[0]["taskId"].toString(), QStringLiteral("t3"));
+    const QString entry = started[0]["entryId"].toString();
+    const Instant firstStart = eventTime(started[0]);
+    service.on("GET", statePath)
+        .clear()
+        .reply(200, serverState("r2", {}, edgingTimer(entry, {}, { firstStart }, "v1"), assignments, clock.now()));
+    firstSync.open();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !view.composer() && view.entryList().rowOrder() == QStringList { entry } && !model.state().isSyncing;
+    })) << view.entryList().rowOrder().join(',').toStdString();
+
+    // The tray item's label counts the seconds.
+    QString shown;
+    ASSERT_TRUE(processEventsUntil([&] { return isClockText(shown = item.label(), true); })) << shown.toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return item.label() != shown && isClockText(item.label(), true); }))
+        << shown.toStdString();
+    keepStep(QStringLiteral("4-running"), "the timer running, its seconds on the panel");
+
+    // The service goes away; the user's refresh finds it gone and the band says so. The row's
+    // button then stops the timer and starts it again: both are kept on this computer for one
+    // batch, since no upload is tried while the layer waits after the failure.
+    service.refuseConnections();
+    const qsizetype reachedBefore = service.requestCount();
+    user.click(*view.footer().refreshButton());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return view.offlineBanner().isVisible() && view.offlineBanner().presentation().banner == OfflineBanner::offline
+            && !model.state().isSyncing;
+    }));
+    auto* row = qobject_cast<EntryRowView*>(view.entryList().rowWidget(entry));
+    ASSERT_TRUE(row);
+    user.click(*row->timerButton());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !(model.state().currentEntry && model.state().currentEntry->isRunning()); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        row = qobject_cast<EntryRowView*>(view.entryList().rowWidget(entry));
+        return row && row->timerButton() && row->timerButton()->isVisible() && row->timerButton()->isEnabled();
+    }));
+    user.click(*row->timerButton());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return model.state().currentEntry && model.state().currentEntry->isRunning() && !model.state().isActionBusy;
+    }));
+    EXPECT_TRUE(view.offlineBanner().isVisible());
+    EXPECT_EQ(view.offlineBanner().presentation().text, QStringLiteral("Offline - Time saved on this computer"));
+    EXPECT_EQ(service.requestCount(), reachedBefore);
+    keepStep(QStringLiteral("5-offline"), "offline, the stop and the new start kept on this computer");
+
+    // Back: the user refreshes, and one batch with both events reaches the service under its id as
+    // the idempotency key.
+    FakeService::Gate secondSync = service.gate();
+    service.on("POST", uploadPath)
+        .clear()
+        .reply(FakeService::Answer::json(200, R"({"revision": "r3"})").withGate(secondSync));
+    service.acceptConnections();
+    user.click(*view.footer().refreshButton());
+    ASSERT_TRUE(processEventsUntil([&] { return uploadedBatches(service).size() == 2; }));
+    const auto [carrier, batch] = uploadedBatches(service).back();
+    const QJsonArray offline = batch["events"].toArray();
+    ASSERT_EQ(offline.size(), 2);
+    EXPECT_EQ(offline[0]["kind"].toString(), QStringLiteral("stop"));
+    EXPECT_EQ(offline[0]["entryId"].toString(), entry);
+    EXPECT_EQ(offline[0]["expectedVersion"].toString(), QStringLiteral("v1"));
+    EXPECT_EQ(offline[1]["kind"].toString(), QStringLiteral("resume"));
+    EXPECT_EQ(offline[1]["entryId"].toString(), entry);
+    EXPECT_FALSE(batch["id"].toString().isEmpty());
+    EXPECT_EQ(QString::fromUtf8(carrier.header("Idempotency-Key")), batch["id"].toString());
+    const std::vector<Instant> synced { firstStart, eventTime(offline[0]), eventTime(offline[1]) };
+    service.on("GET", statePath)
+        .clear()
+        .reply(200, serverState("r3", {}, edgingTimer(entry, {}, synced, "v3"), assignments, clock.now()));
+    secondSync.open();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return view.offlineBanner().isVisible()
+            && view.offlineBanner().presentation().text == QStringLiteral("Back online - All time synced");
+    })) << view.offlineBanner().presentation().text.toStdString();
+    EXPECT_EQ(uploadedBatches(service).size(), 2u);
+    keepStep(QStringLiteral("6-back-online"), "back online, all time synced");
+
+    // A double click opens the running entry's editor; the note goes to the service as a patch.
+    const QByteArray patchPath = "/api/v1/time-entries/" + entry.toUtf8();
+    const QString note = QStringLiteral("Edged the moss beds");
+    QByteArray edited = R"({"entry": {"id": ")" + entry.toUtf8() + R"(", "timerId": ")" + entry.toUtf8()
+        + R"(", "projectId": "p2", "taskId": "t3", "note": "Edged the moss beds", "workDate": "@TODAY@", )"
+          R"("startedAt": ")"
+        + wireDate(firstStart)
+        + R"(", "project": {"id": "p2", "name": "Moss & Stone"}, )"
+          R"("task": {"id": "t3", "name": "Edging"}}})";
+    service.on("PATCH", patchPath)
+        .reply(200, edited.replace("@TODAY@", clock.now().toDateTimeUtc().date().toString(Qt::ISODate).toUtf8()));
+    service.on("GET", statePath)
+        .clear()
+        .reply(200, serverState("r4", {}, edgingTimer(entry, note, synced, "v4"), assignments, clock.now()));
+    user.click(*view.entryList().rowWidget(entry), 2);
+    ASSERT_TRUE(processEventsUntil([&] { return view.editor() && view.editor()->isVisible(); }));
+    EditManualEntryView& editor = *view.editor();
+    QPlainTextEdit* noteField = shownChild<QPlainTextEdit>(editor,
+        [](const QPlainTextEdit& field) { return field.placeholderText() == QStringLiteral("Notes (optional)"); });
+    ASSERT_TRUE(noteField);
+    user.click(*noteField);
+    ASSERT_TRUE(processEventsUntil([&] { return noteField->hasFocus(); }));
+    user.type(QStringLiteral("Edged the moss beds"));
+    ASSERT_TRUE(processEventsUntil([&] { return noteField->toPlainText() == note; }));
+    keepStep(QStringLiteral("7-editing"), "the running entry's editor with the new note");
+    QAbstractButton* save = shownButton(editor, QStringLiteral("Save changes"));
+    ASSERT_TRUE(save);
+    user.click(*save);
+    ASSERT_TRUE(processEventsUntil([&] { return !view.editor() && !requestsTo(service, "PATCH", patchPath).empty(); }));
+    const std::vector<FakeService::Request> patches = requestsTo(service, "PATCH", patchPath);
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(QJsonDocument::fromJson(patches.front().body).object()["note"].toString(), note);
+    EXPECT_TRUE(patches.front().hasHeader("Idempotency-Key"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return model.state().currentEntry && model.state().currentEntry->note == note && !model.state().isSyncing;
+    }));
+
+    // The user leaves the popover and the computer for six minutes. Back, the popover opens by
+    // itself with the idle decision, and "Ignore" keeps the time on the running timer.
+    popover.performClose();
+    ASSERT_TRUE(processEventsUntil([&] { return !popover.isVisible(); }));
+    clock.skip(std::chrono::minutes(6));
+    service.on("GET", statePath)
+        .clear()
+        .reply(200, serverState("r5", {}, edgingTimer(entry, note, synced, "v5"), assignments, clock.now()));
+    const QByteArray resolved = R"({"timer": )"
+        + edgingTimer(entry, note, synced, "v5")
+              .replace("@TODAY@", clock.now().toDateTimeUtc().date().toString(Qt::ISODate).toUtf8())
+        + "}";
+    service.on("POST", "/api/v1/timers/" + entry.toUtf8() + "/idle-resolution").reply(200, resolved);
+    service.on("POST", patchPath + "/idle-resolution").reply(200, resolved);
+    model.beginIdleReview(360, clock.now());
+    ASSERT_TRUE(model.activeIdlePrompt());
+    model.freezeIdleDecision(clock.now());
+    QAbstractButton* ignore = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return popover.isVisible() && popover.windowHandle()->isExposed()
+            && view.currentScreen() == MenuBarScreen::idleDecision
+            && (ignore = shownButton(view, QStringLiteral("Ignore"))) && ignore->isEnabled();
+    }));
+    keepStep(QStringLiteral("8-idle"), "back after six idle minutes, the decision open");
+    user.click(*ignore);
+    std::vector<FakeService::Request> decisions;
+    ASSERT_TRUE(processEventsUntil([&] {
+        decisions.clear();
+        for (const FakeService::Request& request : service.requests())
+            if (request.method == "POST" && request.target.endsWith("/idle-resolution"))
+                decisions.push_back(request);
+        return !decisions.empty() && !model.activeIdlePrompt() && view.currentScreen() == MenuBarScreen::tracker;
+    })) << model.state().lastError.value_or(QString()).toStdString();
+    ASSERT_EQ(decisions.size(), 1u);
+    const QJsonObject decision = QJsonDocument::fromJson(decisions.front().body).object();
+    EXPECT_EQ(decision["resolution"].toString(), QStringLiteral("keep"));
+    EXPECT_EQ(decision["idleSeconds"].toInteger(), 360);
+    EXPECT_TRUE(model.state().currentEntry && model.state().currentEntry->isRunning());
+
+    // In the preferences the user turns the seconds off: the service learns it, and the panel
+    // shows hours and minutes.
+    service.on("PUT", preferencesPath)
+        .reply(200, R"({"revision": "p2", "preferences": {"seconds": false, "idleMinutes": 5, "longMinutes": 480}})");
+    user.click(*view.footer().preferencesButton());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return delegate->settingsWindow() && delegate->settingsWindow()->isVisible()
+            && delegate->settingsWindow()->windowHandle()->isExposed();
+    }));
+    QCheckBox* seconds = shownChild<QCheckBox>(*delegate->settingsWindow(),
+        [](const QCheckBox& box) { return box.text() == QStringLiteral("Show seconds in timer displays"); });
+    ASSERT_TRUE(seconds);
+    ASSERT_TRUE(seconds->isChecked());
+    // On the box, at the row's start: the row is wider than what takes a click.
+    user.clickAt(seconds->mapToGlobal(QPoint(seconds->height() / 2, seconds->height() / 2)));
+    ASSERT_TRUE(processEventsUntil([&] { return !requestsTo(service, "PUT", preferencesPath).empty(); }));
+    const QJsonObject update
+        = QJsonDocument::fromJson(requestsTo(service, "PUT", preferencesPath).front().body).object();
+    EXPECT_FALSE(update["preferences"]["seconds"].toBool(true));
+    ASSERT_TRUE(processEventsUntil([&] { return isClockText(shown = item.label(), false); })) << shown.toStdString();
+    keepStep(QStringLiteral("9-preferences"), "the preferences with the seconds turned off");
+
+    // Quit from the account menu of the popover, opened from the panel: the program's loop ends
+    // with 0 and the session is recorded as ended cleanly.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, delegate.get(),
+        &AppDelegate::applicationWillTerminate);
+    std::optional<QPoint> icon;
+    ASSERT_TRUE(processEventsUntil([&] { return (icon = violetIconOnThePanel()).has_value(); }));
+    item.click(QStringLiteral("Activate"), *icon);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return popover.isVisible() && popover.windowHandle() && popover.windowHandle()->isExposed(); }));
+    user.click(*view.footer().accountButton());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }));
+    QAction* quit = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Quit Tallyfern"))
+            quit = action;
+    ASSERT_TRUE(quit);
+    keepStep(QStringLiteral("10-quitting"), "the account menu, about to quit");
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(kConditionTimeout);
+    user.clickAt(menu->mapToGlobal(menu->actionGeometry(quit).center()));
+    EXPECT_EQ(QApplication::exec(), 0);
+    giveUp.stop();
+    const std::optional<QString> historyFile = [&]() -> std::optional<QString> {
+        QDirIterator files(
+            directory.path(), { DiagnosticHistory::fileName }, QDir::Files, QDirIterator::Subdirectories);
+        return files.hasNext() ? std::optional(files.next()) : std::nullopt;
+    }();
+    ASSERT_TRUE(historyFile);
+    const DiagnosticHistory history(*historyFile, DiagnosticHistory::applicationMaxEvents,
+        DiagnosticHistory::applicationMaxBytes, DiagnosticHistory::applicationRetention, clock);
+    EXPECT_FALSE(history.isSessionOpen());
+    ASSERT_FALSE(history.events().empty());
+    EXPECT_EQ(history.events().back().kind, DiagnosticKind::cleanExit);
+    EXPECT_EQ(model.state().lastError, std::nullopt) << model.state().lastError->toStdString();
+
+    // Gone from the panel with the program.
+    delegate.reset();
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::optional<QStringList> items = panel.registeredItems();
+        return items && items->filter(itemName).isEmpty();
+    }));
 }
 
 } // namespace

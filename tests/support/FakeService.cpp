@@ -142,8 +142,13 @@ struct FakeService::Impl {
     std::vector<Request> records;
     httplib::Server server;
     std::thread thread;
-    std::atomic<bool> finished { false };
+    std::atomic<bool> finished { true };
     quint16 port = 0;
+
+    // Listens on `port`, or on a free one when it is 0; false when it cannot.
+    bool startListening(quint16 onPort);
+    // Stops listening and breaks off every open connection; returns once the server has ended.
+    void stopListening();
 
     void serve(const httplib::Request& request, httplib::Response& response);
     std::optional<Answer> takeAnswer(const QByteArray& method, const QByteArray& target);
@@ -456,6 +461,14 @@ FakeService::Route& FakeService::Route::reply(Answer answer)
     return *this;
 }
 
+FakeService::Route& FakeService::Route::clear()
+{
+    std::lock_guard lock(m_sync->mutex);
+    m_answers.clear();
+    m_next = 0;
+    return *this;
+}
+
 FakeService::Route& FakeService::Route::reply(int status, QByteArray jsonBody)
 {
     return reply(jsonBody.isEmpty() ? Answer::empty(status) : Answer::json(status, std::move(jsonBody)));
@@ -474,17 +487,40 @@ FakeService::FakeService()
     impl->server.Get(".*", handler).Post(".*", handler).Put(".*", handler).Patch(".*", handler);
     impl->server.Delete(".*", handler).Options(".*", handler);
 
-    const int port = impl->server.bind_to_any_port("127.0.0.1");
-    if (port <= 0)
+    if (!impl->startListening(0))
         throw std::runtime_error("FakeService: cannot listen on 127.0.0.1");
-    impl->port = quint16(port);
-    impl->thread = std::thread([impl] {
-        impl->server.listen_after_bind();
-        impl->finished = true;
+}
+
+bool FakeService::Impl::startListening(quint16 onPort)
+{
+    const int bound = onPort == 0 ? server.bind_to_any_port("127.0.0.1")
+                                  : (server.bind_to_port("127.0.0.1", onPort) ? int(onPort) : -1);
+    if (bound <= 0)
+        return false;
+    port = quint16(bound);
+    finished = false;
+    thread = std::thread([this] {
+        server.listen_after_bind();
+        finished = true;
     });
     // stop() does nothing to a server that is not running yet.
-    while (!impl->server.is_running() && !impl->finished)
+    while (!server.is_running() && !finished)
         std::this_thread::sleep_for(1ms);
+    return true;
+}
+
+void FakeService::Impl::stopListening()
+{
+    if (!thread.joinable())
+        return;
+    server.stop();
+    // httplib waits up to its keep-alive time on an idle connection; break those off.
+    while (!finished) {
+        for (const int socket : serverSockets(port))
+            breakConnection(socket);
+        std::this_thread::sleep_for(1ms);
+    }
+    thread.join();
 }
 
 FakeService::~FakeService()
@@ -494,14 +530,22 @@ FakeService::~FakeService()
         m_impl->sync->stopping = true;
     }
     m_impl->sync->changed.notify_all();
-    m_impl->server.stop();
-    // httplib waits up to its keep-alive time on an idle connection; break those off.
-    while (!m_impl->finished) {
-        for (const int socket : serverSockets(m_impl->port))
-            breakConnection(socket);
-        std::this_thread::sleep_for(1ms);
-    }
-    m_impl->thread.join();
+    m_impl->stopListening();
+}
+
+void FakeService::refuseConnections()
+{
+    m_impl->stopListening();
+}
+
+void FakeService::acceptConnections()
+{
+    if (m_impl->thread.joinable())
+        return;
+    // The port was ours a moment ago; the server's sockets reuse the address, so it is free again
+    // at once unless another program took it meanwhile.
+    if (!m_impl->startListening(m_impl->port))
+        throw std::runtime_error("FakeService: cannot listen again on its port");
 }
 
 quint16 FakeService::port() const

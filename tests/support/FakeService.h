@@ -123,6 +123,9 @@ public:
     public:
         Route& reply(Answer answer);
         Route& reply(int status, QByteArray jsonBody = {});
+        // Drops the answers scripted so far, those not taken yet included: the next request takes
+        // the first answer scripted after this.
+        Route& clear();
 
     private:
         friend class FakeService;
@@ -154,6 +157,12 @@ public:
     Route& on(const QByteArray& method, const QByteArray& path, Query query = Query::Exact);
     Gate gate();
     EventStream stream();
+
+    // As a service that is down: stops listening, so that connections are refused, and breaks off
+    // the open ones. Routes and records stay. Nothing happens when it already refuses.
+    void refuseConnections();
+    // Listens again, on the same port. Throws std::runtime_error when the port was taken meanwhile.
+    void acceptConnections();
 
     std::vector<Request> requests() const;
     qsizetype requestCount() const;

@@ -367,15 +367,17 @@ TEST_F(TrackerAppModelReconnectionTest, GoingOfflineHidesTheNoticeAtOnceAndArmsT
     clock.advance(6s);
 }
 
-TEST_F(TrackerAppModelReconnectionTest, TheHideTaskOutlivesTheModelQuietly)
+TEST_F(TrackerAppModelReconnectionTest, TheHideTaskEndsWithTheModel)
 {
     build();
     settle();
     recover();
     waitForHideSleep();
+
+    // Its sleep must not outlive the model: the clock, which only outlives the model, may go next.
     model.reset();
-    clock.advance(6s);
-    processEventsFor(1ms);
+    idleMonitor.stop();
+    EXPECT_TRUE(processEventsUntil([&] { return clock.pendingSleepCount() == 0; }));
 }
 
 struct ConditionCase {
