@@ -148,6 +148,13 @@ std::optional<ShortcutBinding> ShortcutBinding::parse(const QString& text)
 
     quint32 flags = 0;
     QString key;
+    // The text between two symbols or "+" signs, kept whole until its ends are trimmed: spaces
+    // beside a symbol are padding, spaces inside a key's name ("F 1") are not.
+    QString piece;
+    const auto endPiece = [&] {
+        key += piece.trimmed();
+        piece.clear();
+    };
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, upper);
     qsizetype start = 0;
     while (clusters.toNextBoundary() >= 0) {
@@ -161,9 +168,12 @@ std::optional<ShortcutBinding> ShortcutBinding::parse(const QString& text)
                 isSymbol = true;
             }
         }
-        if (!isSymbol && cluster != QLatin1String("+"))
-            key += cluster;
+        if (isSymbol || cluster == QLatin1String("+"))
+            endPiece();
+        else
+            piece += cluster;
     }
+    endPiece();
     if (flags == 0)
         return std::nullopt;
     const auto code = keyCodeFor(key);

@@ -38,8 +38,9 @@ struct ShortcutBinding {
     static std::optional<ShortcutBinding> from(const KeyEvent& event);
     // "⌃⌥⇧⌘" (in that order, as far as set) followed by the key's name: "⌥⌘S", "⌃⇧Space".
     QString displayValue() const;
-    // Reads a typed text such as "⌥⌘S", "⌥+⌘+s" or "s⌥⌘": the symbols anywhere, "+" skipped, the
-    // rest the key's name. Nothing without a modifier symbol or with an unknown key name.
+    // Reads a typed text such as "⌥⌘S", "⌥+⌘+s", " ⌥ ⌘ s " or "s⌥⌘": the symbols anywhere, "+" and
+    // the spaces around symbols and "+" skipped, the rest the key's name. Nothing without a modifier
+    // symbol or with an unknown key name (spaces inside a name such as "F 1" make it unknown).
     static std::optional<ShortcutBinding> parse(const QString& text);
 
     static ShortcutBinding fromJson(const JsonReader& reader);

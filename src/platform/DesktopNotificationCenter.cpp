@@ -80,8 +80,20 @@ QCoro::Task<NotificationSettings> DesktopNotificationCenter::notificationSetting
     if (!self)
         co_return NotificationSettings {};
     NotificationSettings settings;
-    settings.authorization
-        = answer == ServiceAnswer::absent ? NotificationAuthorization::denied : storedAuthorization();
+    switch (answer) {
+    case ServiceAnswer::answered:
+        // A service that answers shows what is posted: only the user's "denied" keeps it quiet.
+        settings.authorization = storedAuthorization() == NotificationAuthorization::denied
+            ? NotificationAuthorization::denied
+            : NotificationAuthorization::authorized;
+        break;
+    case ServiceAnswer::absent:
+        settings.authorization = NotificationAuthorization::denied;
+        break;
+    case ServiceAnswer::failed:
+        settings.authorization = storedAuthorization();
+        break;
+    }
     settings.alertsEnabled = settings.authorization == NotificationAuthorization::authorized;
     co_return settings;
 }

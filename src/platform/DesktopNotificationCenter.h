@@ -15,13 +15,18 @@ namespace tallyfern {
 
 // The freedesktop notification service (org.freedesktop.Notifications) as the notification centre.
 //
-// The protocol knows no permission, so the permission is this application's own: "not determined"
-// until the application asks; asking is granted when the service answers on the bus, and the grant
-// is stored in `settings` under authorizationKey as "authorized". The stored value "denied" turns
-// notifications off for good: a request is then refused without asking. Any other value, or none,
-// is "not determined". While there is no notification service on the bus the authorisation reads
-// "denied", whatever is stored. The protocol has no alert style either: a service shows every
-// notification as a pop-up, so alerts are enabled exactly when the authorisation is granted.
+// The protocol knows no permission: a service that is there shows what is posted. So a service
+// that answers on the bus counts as permission given, and long-timer reminders and the back-online
+// notice work without the user first pressing a button. The user's own choice is stored in
+// `settings` under authorizationKey, read strictly: "denied" turns notifications off for good (a
+// request is then refused without asking), "authorized" is stored by a request the service
+// answers, and any other value, or none, is no choice.
+//
+// The authorisation reads "authorized" while the service answers, unless "denied" is stored;
+// "denied" while there is no notification service on the bus, whatever is stored; and, while the
+// service is there but answers with an error or not in time, the stored choice ("not determined"
+// for no choice). The protocol has no alert style either: a service shows every notification as a
+// pop-up, so alerts are enabled exactly when the authorisation is granted.
 //
 // Notifications are posted with the application name given here. The service's id of each shown
 // notification is kept per request identifier, so that a later request with the same identifier
@@ -47,8 +52,9 @@ public:
         QDBusConnection bus, QSettings& settings, QString applicationName, QObject* parent = nullptr);
 
     // Asks the service for its capabilities to learn whether it is there; never fails. A service
-    // that is there but does not answer leaves the stored choice in force. A centre that goes away
-    // before the answer comes answers "not determined".
+    // that answers grants unless "denied" is stored; one that is there but does not answer leaves
+    // the stored choice in force. A centre that goes away before the answer comes answers "not
+    // determined".
     QCoro::Task<NotificationSettings> notificationSettings() override;
     // Answers true and stores the grant when the service answers; false, storing nothing, when
     // there is no notification service (a service that appears later can still be granted) or the

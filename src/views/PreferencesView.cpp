@@ -7,6 +7,7 @@
 #include "MinuteStepper.h"
 #include "PlainTextLabel.h"
 #include "RunCommand.h"
+#include "SymbolImage.h"
 #include "TallyfernBrand.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
@@ -34,6 +35,9 @@ constexpr int rowSpacing = 8;
 constexpr int minuteFieldWidth = 80;
 constexpr int headerPixelSize = 13;
 constexpr qreal panelRadius = 8;
+constexpr int warningSymbolSize = 13;
+constexpr int warningSymbolSpacing = 5;
+constexpr const char* warningSymbol = "lock.shield";
 
 // The property that marks a caption, which takes the secondary text colour.
 constexpr const char* captionProperty = "tallyfernCaption";
@@ -191,8 +195,19 @@ void PreferencesView::build(QWidget* notificationPanel)
     m_shortcutExplanation = makeCaption(QStringLiteral("shortcutExplanation"), this);
     shortcut->addWidget(m_shortcutExplanation);
     addCaption(shortcut, QStringLiteral("shortcutKeys"), PreferencesPresentation::shortcutKeys);
-    m_shortcutWarning = makeCaption(QStringLiteral("shortcutWarning"), this);
-    shortcut->addWidget(m_shortcutWarning);
+    // The warning with its symbol, both in orange; the symbol keeps to the first line of the text.
+    m_shortcutWarningRow = new QWidget(this);
+    m_shortcutWarningRow->setObjectName(QStringLiteral("shortcutWarningRow"));
+    auto* warningRow = new QHBoxLayout(m_shortcutWarningRow);
+    warningRow->setContentsMargins(0, 0, 0, 0);
+    warningRow->setSpacing(warningSymbolSpacing);
+    m_shortcutWarningSymbol = new QLabel(m_shortcutWarningRow);
+    m_shortcutWarningSymbol->setObjectName(QStringLiteral("shortcutWarningSymbol"));
+    m_shortcutWarningSymbol->setFixedSize(warningSymbolSize, warningSymbolSize);
+    warningRow->addWidget(m_shortcutWarningSymbol, 0, Qt::AlignTop);
+    m_shortcutWarning = makeCaption(QStringLiteral("shortcutWarning"), m_shortcutWarningRow);
+    warningRow->addWidget(m_shortcutWarning, 1, Qt::AlignTop);
+    shortcut->addWidget(m_shortcutWarningRow);
 
     QVBoxLayout* idle = addSection(column, QStringLiteral("idle"), QStringLiteral("Idle detection"));
     auto* idleRow = new QHBoxLayout;
@@ -352,6 +367,7 @@ void PreferencesView::apply(const PreferencesPresentation& shown)
     m_showSeconds->setChecked(shown.showTimerSeconds);
     showText(m_shortcutExplanation, shown.shortcutExplanation);
     showText(m_shortcutWarning, shown.shortcutWarning);
+    m_shortcutWarningRow->setVisible(shown.shortcutWarning.has_value());
     m_idle->showMinutes(shown.idleMinutes);
     m_longTimer->showMinutes(shown.longTimerMinutes);
     m_longTimerUnit->setText(shown.longTimerUnit);
@@ -403,7 +419,10 @@ void PreferencesView::applyColours()
         if (label->property(captionProperty).toBool())
             setTextColour(label, secondary);
     }
-    setTextColour(m_shortcutWarning, systemOrangeColors().resolve(appearance));
+    const QColor orange = systemOrangeColors().resolve(appearance);
+    setTextColour(m_shortcutWarning, orange);
+    m_shortcutWarningSymbol->setPixmap(SymbolImage::pixmap(
+        QLatin1String(warningSymbol), orange, warningSymbolSize, m_shortcutWarningSymbol->devicePixelRatioF()));
     setTextColour(m_signOutFailure, tallyfernLabel(appearance));
 
     for (QObject* panel : m_panels)

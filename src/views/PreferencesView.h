@@ -73,6 +73,8 @@ private:
     QCheckBox* m_showSeconds = nullptr;
     QLineEdit* m_shortcut = nullptr;
     QLabel* m_shortcutExplanation = nullptr;
+    QWidget* m_shortcutWarningRow = nullptr;
+    QLabel* m_shortcutWarningSymbol = nullptr;
     QLabel* m_shortcutWarning = nullptr;
     MinuteStepper* m_idle = nullptr;
     MinuteStepper* m_longTimer = nullptr;

@@ -147,18 +147,19 @@ TEST_F(DesktopNotificationCenterTest, WithoutServiceEverythingIsDeniedAndNothing
     unconnected.add({ QStringLiteral("id"), QStringLiteral("Title"), QStringLiteral("Body") });
     processEventsFor(std::chrono::milliseconds(50));
 
-    // A service that appears later can still be granted.
+    // A service that appears later grants at once, without being asked for it.
     settings.remove(DesktopNotificationCenter::authorizationKey);
     startServer();
-    EXPECT_EQ(runTask(center->notificationSettings()).authorization, Authorization::notDetermined);
+    EXPECT_EQ(runTask(center->notificationSettings()), (NotificationSettings { Authorization::authorized, true }));
+    EXPECT_FALSE(settings.contains(DesktopNotificationCenter::authorizationKey));
 }
 
-TEST_F(DesktopNotificationCenterTest, AskingIsGrantedWhenTheServiceAnswersAndTheGrantIsKept)
+TEST_F(DesktopNotificationCenterTest, AnAnsweringServiceGrantsAndAskingStoresTheGrant)
 {
     startServer();
-    EXPECT_EQ(runTask(center->notificationSettings()), (NotificationSettings { Authorization::notDetermined, false }));
-    EXPECT_TRUE(runTask(center->requestAuthorization()));
     const NotificationSettings granted { Authorization::authorized, true };
+    EXPECT_EQ(runTask(center->notificationSettings()), granted);
+    EXPECT_TRUE(runTask(center->requestAuthorization()));
     EXPECT_EQ(runTask(center->notificationSettings()), granted);
 
     // Written through to the file: a centre over settings opened afresh reads it.
@@ -168,27 +169,42 @@ TEST_F(DesktopNotificationCenterTest, AskingIsGrantedWhenTheServiceAnswersAndThe
     EXPECT_EQ(runTask(later->notificationSettings()), granted);
 }
 
+// With the service answering, only a stored "denied" keeps notifications off; with a service that
+// fails, the stored choice is all there is, read strictly.
 TEST_F(DesktopNotificationCenterTest, TheStoredChoiceIsReadStrictly)
 {
     startServer();
     struct Case {
-        QVariant stored;
-        Authorization expected;
+        QVariant stored; // invalid: nothing stored
+        Authorization answering;
+        Authorization failing;
     };
     const Case cases[] = {
-        { QStringLiteral("authorized"), Authorization::authorized },
-        { QStringLiteral("denied"), Authorization::denied },
-        { QStringLiteral("Authorized"), Authorization::notDetermined },
-        { QStringLiteral(""), Authorization::notDetermined },
-        { QStringList { QStringLiteral("authorized") }, Authorization::notDetermined },
+        { QVariant(), Authorization::authorized, Authorization::notDetermined },
+        { QStringLiteral("authorized"), Authorization::authorized, Authorization::authorized },
+        { QStringLiteral("denied"), Authorization::denied, Authorization::denied },
+        { QStringLiteral("Denied"), Authorization::authorized, Authorization::notDetermined },
+        { QStringLiteral("Authorized"), Authorization::authorized, Authorization::notDetermined },
+        { QStringLiteral(""), Authorization::authorized, Authorization::notDetermined },
+        { QStringList { QStringLiteral("denied") }, Authorization::authorized, Authorization::notDetermined },
+        { QStringList { QStringLiteral("authorized") }, Authorization::authorized, Authorization::notDetermined },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
-        settings.setValue(DesktopNotificationCenter::authorizationKey, c.stored);
-        const NotificationSettings read = runTask(center->notificationSettings());
-        EXPECT_EQ(read.authorization, c.expected);
-        EXPECT_EQ(read.alertsEnabled, c.expected == Authorization::authorized);
+        if (c.stored.isValid())
+            settings.setValue(DesktopNotificationCenter::authorizationKey, c.stored);
+        else
+            settings.remove(DesktopNotificationCenter::authorizationKey);
+        for (const bool failing : { false, true }) {
+            SCOPED_TRACE(failing ? "failing" : "answering");
+            server.failing = failing;
+            const Authorization expected = failing ? c.failing : c.answering;
+            const NotificationSettings read = runTask(center->notificationSettings());
+            EXPECT_EQ(read.authorization, expected);
+            EXPECT_EQ(read.alertsEnabled, expected == Authorization::authorized);
+        }
     }
+    server.failing = false;
 
     // Turned off: a request is refused without asking, and the choice stays.
     settings.setValue(DesktopNotificationCenter::authorizationKey, QStringLiteral("denied"));
@@ -204,10 +220,10 @@ TEST_F(DesktopNotificationCenterTest, AServiceThatAnswersWithAnErrorFailsTheRequ
     server.failing = true;
     EXPECT_THROW(runTask(center->requestAuthorization()), NotificationError);
     EXPECT_FALSE(settings.contains(DesktopNotificationCenter::authorizationKey));
-    // The service is there: the settings read what is stored.
-    EXPECT_EQ(runTask(center->notificationSettings()).authorization, Authorization::notDetermined);
+    // The service is there but does not answer: the settings read what is stored.
+    EXPECT_EQ(runTask(center->notificationSettings()), (NotificationSettings { Authorization::notDetermined, false }));
     settings.setValue(DesktopNotificationCenter::authorizationKey, QStringLiteral("authorized"));
-    EXPECT_EQ(runTask(center->notificationSettings()).authorization, Authorization::authorized);
+    EXPECT_EQ(runTask(center->notificationSettings()), (NotificationSettings { Authorization::authorized, true }));
 }
 
 TEST_F(DesktopNotificationCenterTest, EachIdentifierReplacesItsOwnNotificationWithAnEscapedBody)

@@ -12,7 +12,7 @@ TEST(SymbolImage, EverySymbolTheViewsUseIsBuiltIn)
         "clock.badge.checkmark", "arrow.up.right", "plus", "arrow.clockwise", "gearshape", "person.crop.circle",
         "ellipsis", "xmark", "exclamationmark.triangle", "exclamationmark.triangle.fill",
         "person.crop.circle.badge.exclamationmark", "building.2", "checkmark.circle", "chevron.down", "checkmark",
-        "trash", "calendar.badge.clock", "info.circle", "wifi.slash", "bell.slash", "bell.badge" };
+        "trash", "calendar.badge.clock", "info.circle", "wifi.slash", "bell.slash", "bell.badge", "lock.shield" };
     for (const char* name : names) {
         EXPECT_TRUE(SymbolImage::exists(QLatin1String(name))) << name;
         const QImage image = SymbolImage::pixmap(QLatin1String(name), Qt::black, 24).toImage();

@@ -7,11 +7,13 @@
 #include "MinuteStepper.h"
 #include "ProcessEvents.h"
 #include "SettingsWindow.h"
+#include "SymbolImage.h"
 #include "TallyfernColors.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +198,7 @@ TEST_F(PreferencesViewTest, ShortcutWarningAndKeyNamesFollowTheDesktop)
 {
     build();
     EXPECT_FALSE(shown("shortcutWarning"));
+    EXPECT_FALSE(shown("shortcutWarningSymbol"));
     EXPECT_EQ(find<QLabel>("shortcutKeys")->text(),
         QStringLiteral("\u2318 is Ctrl, \u2325 is Alt, \u2303 is the Super key, \u21E7 is Shift."));
 
@@ -205,6 +208,22 @@ TEST_F(PreferencesViewTest, ShortcutWarningAndKeyNamesFollowTheDesktop)
     const QLabel* warning = find<QLabel>("shortcutWarning");
     EXPECT_TRUE(warning->text().startsWith(QStringLiteral("This desktop does not let Tallyfern watch")));
     EXPECT_EQ(warning->palette().color(QPalette::WindowText), systemOrange());
+
+    // The lock-and-shield symbol stands left of the text's first line, drawn in the same orange.
+    ASSERT_TRUE(shown("shortcutWarningSymbol"));
+    const QLabel* symbol = find<QLabel>("shortcutWarningSymbol");
+    const QRect symbolRect(symbol->mapTo(window.get(), QPoint()), symbol->size());
+    const QRect textRect(warning->mapTo(window.get(), QPoint()), warning->size());
+    EXPECT_LE(symbolRect.right(), textRect.left());
+    EXPECT_EQ(symbolRect.top(), textRect.top());
+    const QImage drawn = symbol->pixmap().toImage();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn, SymbolImage::pixmap(QStringLiteral("lock.shield"), systemOrange(), 13).toImage());
+
+    model.setServices({});
+    finishQueuedCalls();
+    EXPECT_FALSE(shown("shortcutWarning"));
+    EXPECT_FALSE(shown("shortcutWarningSymbol"));
 }
 
 TEST_F(PreferencesViewTest, TypedIdleMinutesAreKeptWithinRangeAndTheFieldShowsWhatIsStored)
