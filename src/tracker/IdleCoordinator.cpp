@@ -248,8 +248,13 @@ QCoro::Task<void> IdleCoordinator::sendDecision(TimeEntry entry, IdleResolutionR
         dropPromptAfterFailure(*sent, entry, request, context);
         co_return;
     }
-    if (m_ledger.apply(*sent->entry, context))
-        settleDecision(entry);
+    if (!m_ledger.apply(*sent->entry, context))
+        co_return;
+    settleDecision(entry);
+    // The saved copies of the settled period go now, from the layer when the decision went past
+    // it and from what the model shows: otherwise the band would call the answered period saved
+    // time to review until some later refresh.
+    forgetSettledIdlePrompts(entry.id, request);
 }
 
 void IdleCoordinator::dropPromptAfterFailure(const SentAction& sent, const TimeEntry& entry,

@@ -324,23 +324,43 @@ private:
     QDBusConnection m_connection;
 };
 
-// Where the panel drew the running timer's icon: the centre of the violet pixels along the top of
-// the screen; none while there are none.
-std::optional<QPoint> violetIconOnThePanel()
+// The centre of the pixels along the top of the screen, where the panel is, that `matches`; none
+// while there are none.
+std::optional<QPoint> onThePanel(const std::function<bool(const QColor&)>& matches)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QImage strip = screen->grabWindow(0, 0, 0, screen->geometry().width(), XfcePanel::height).toImage();
     QRect found;
     for (int y = 0; y < strip.height(); ++y) {
         for (int x = 0; x < strip.width(); ++x) {
-            const QColor pixel = strip.pixelColor(x, y);
-            if (qAbs(pixel.red() - 122) < 20 && qAbs(pixel.green() - 41) < 20 && qAbs(pixel.blue() - 245) < 20)
+            if (matches(strip.pixelColor(x, y)))
                 found |= QRect(x, y, 1, 1);
         }
     }
     if (found.isEmpty())
         return std::nullopt;
     return found.center();
+}
+
+// Where the panel drew the running timer's icon: its violet pixels.
+std::optional<QPoint> violetIconOnThePanel()
+{
+    return onThePanel([](const QColor& pixel) {
+        return qAbs(pixel.red() - 122) < 20 && qAbs(pixel.green() - 41) < 20 && qAbs(pixel.blue() - 245) < 20;
+    });
+}
+
+// Where the panel drew the item's icon, whatever it shows: the panel holds nothing else that
+// stands out from its background.
+std::optional<QPoint> itemIconOnThePanel()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QColor background = screen->grabWindow(0, 0, 0, 1, 1).toImage().pixelColor(0, 0);
+    return onThePanel([&](const QColor& pixel) {
+        return qAbs(pixel.red() - background.red()) + qAbs(pixel.green() - background.green())
+            + qAbs(pixel.blue() - background.blue())
+            > 96;
+    });
 }
 
 // For people to look at: the whole screen as ImageMagick sees it, in the build folder. What the
@@ -968,6 +988,7 @@ QByteArray edgingTimer(
         { QStringLiteral("totalDurationSeconds"), closedSeconds },
         { QStringLiteral("segments"), segments },
         { QStringLiteral("project"), QJsonObject { { "id", "p2" }, { "name", "Moss & Stone" } } },
+        { QStringLiteral("client"), QJsonObject { { "id", "c1" }, { "name", "Glade" } } },
         { QStringLiteral("task"), QJsonObject { { "id", "t3" }, { "name", "Edging" } } },
     };
     return QJsonDocument(timer).toJson(QJsonDocument::Compact);
@@ -1035,9 +1056,12 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
     })) << panel.log().toStdString();
     ItemClient item(tray->serviceName());
 
-    // Signed out: the sign-in opens in the browser at start, and the popover says so.
+    // Signed out: the sign-in opens in the browser at start. A click on the item opens the
+    // popover under it, which says so.
     ASSERT_TRUE(processEventsUntil([&] { return browser.opened.size() == 1; }));
-    controller->showPopover();
+    std::optional<QPoint> icon;
+    ASSERT_TRUE(processEventsUntil([&] { return (icon = itemIconOnThePanel()).has_value(); }));
+    item.click(QStringLiteral("Activate"), *icon);
     ASSERT_TRUE(processEventsUntil([&] {
         return popover.isVisible() && popover.windowHandle() && popover.windowHandle()->isExposed()
             && view.currentScreen() == MenuBarScreen::signedOut;
@@ -1176,7 +1200,7 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
           R"("startedAt": ")"
         + wireDate(firstStart)
         + R"(", "project": {"id": "p2", "name": "Moss & Stone"}, )"
-          R"("task": {"id": "t3", "name": "Edging"}}})";
+          R"("client": {"id": "c1", "name": "Glade"}, "task": {"id": "t3", "name": "Edging"}}})";
     service.on("PATCH", patchPath)
         .reply(200, edited.replace("@TODAY@", clock.now().toDateTimeUtc().date().toString(Qt::ISODate).toUtf8()));
     service.on("GET", statePath)
@@ -1243,11 +1267,16 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
     EXPECT_EQ(decision["resolution"].toString(), QStringLiteral("keep"));
     EXPECT_EQ(decision["idleSeconds"].toInteger(), 360);
     EXPECT_TRUE(model.state().currentEntry && model.state().currentEntry->isRunning());
+    // Answered, the period is not also saved time to review.
+    EXPECT_NE(view.offlineBanner().presentation().banner, OfflineBanner::review);
+    EXPECT_TRUE(model.state().savedIdlePrompts.empty());
 
     // In the preferences the user turns the seconds off: the service learns it, and the panel
     // shows hours and minutes.
-    service.on("PUT", preferencesPath)
-        .reply(200, R"({"revision": "p2", "preferences": {"seconds": false, "idleMinutes": 5, "longMinutes": 480}})");
+    const QByteArray changed
+        = R"({"revision": "p2", "preferences": {"seconds": false, "idleMinutes": 5, "longMinutes": 480}})";
+    service.on("PUT", preferencesPath).reply(200, changed);
+    service.on("GET", preferencesPath).clear().reply(200, changed);
     user.click(*view.footer().preferencesButton());
     ASSERT_TRUE(processEventsUntil([&] {
         return delegate->settingsWindow() && delegate->settingsWindow()->isVisible()
@@ -1264,17 +1293,18 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
         = QJsonDocument::fromJson(requestsTo(service, "PUT", preferencesPath).front().body).object();
     EXPECT_FALSE(update["preferences"]["seconds"].toBool(true));
     ASSERT_TRUE(processEventsUntil([&] { return isClockText(shown = item.label(), false); })) << shown.toStdString();
+    EXPECT_FALSE(seconds->isChecked());
     keepStep(QStringLiteral("9-preferences"), "the preferences with the seconds turned off");
 
-    // Quit from the account menu of the popover, opened from the panel: the program's loop ends
+    // Quit from the account menu of the popover, opened from the item: the program's loop ends
     // with 0 and the session is recorded as ended cleanly.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, delegate.get(),
         &AppDelegate::applicationWillTerminate);
-    std::optional<QPoint> icon;
-    ASSERT_TRUE(processEventsUntil([&] { return (icon = violetIconOnThePanel()).has_value(); }));
+    // The item is where it was at the start; the preferences window may cover the panel's left.
     item.click(QStringLiteral("Activate"), *icon);
     ASSERT_TRUE(processEventsUntil(
         [&] { return popover.isVisible() && popover.windowHandle() && popover.windowHandle()->isExposed(); }));
+    EXPECT_TRUE(popover.frameGeometry().contains(QPoint(icon->x(), popover.frameGeometry().center().y())));
     user.click(*view.footer().accountButton());
     QMenu* menu = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {

@@ -578,6 +578,31 @@ TEST_F(TrackerAppModelIdleResolutionTest, AKeptDecisionsPromptDoesNotComeBackAnd
     EXPECT_EQ(remote.count("resolveIdle"), 2);
 }
 
+TEST_F(TrackerAppModelIdleResolutionTest, AnAnsweredDecisionForgetsItsSavedPromptAtOnce)
+{
+    const TimeEntry entry = runningEntry();
+    buildOffline(entry);
+    const IdlePrompt prompt = promptFor(entry);
+    layer.rememberIdle(prompt);
+    show(entry, prompt);
+
+    StartedTask<void> task = begin(IdleResolution::keep);
+    ASSERT_TRUE(answerRefresh(task, entry));
+    ASSERT_EQ(model->state().savedIdlePrompts.size(), 1u);
+    remote.answer("resolveIdle", entry);
+    ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1 || task.done(); }));
+    if (remote.held("snapshot") == 1)
+        remote.answer("snapshot", offlinetest::serverState(clock.now(), QStringLiteral("rev-3"), entry));
+    finish(task);
+
+    // The layer forgot the settled prompt; the model must not go on showing it as saved time to
+    // review until some later refresh.
+    EXPECT_TRUE(layer.status().idlePrompts.empty());
+    EXPECT_TRUE(model->state().savedIdlePrompts.empty());
+    EXPECT_EQ(model->state().offlineIdleCount, 0);
+    EXPECT_FALSE(model->state().idlePrompt);
+}
+
 TEST_F(TrackerAppModelIdleResolutionTest, AnAnswerArrivingAfterASignOutChangesNothing)
 {
     for (const bool fails : { false, true }) {
