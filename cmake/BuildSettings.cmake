@@ -8,6 +8,12 @@ set(TALLYFERN_SECOND_PUBLIC_HOST "customers.tallyfern.example" CACHE STRING "Sec
 set(TALLYFERN_STAGING_HOST "staging.tallyfern.example" CACHE STRING "Staging host")
 set(TALLYFERN_BUNDLE_IDENTIFIER "example.tallyfern.TimeTracker" CACHE STRING "Application identifier of this build")
 set(TALLYFERN_PUBLIC_BUNDLE_IDENTIFIER "example.tallyfern.TimeTracker.Public" CACHE STRING "Application identifier of the public edition")
+# The public edition is the build whose identifier is the public one; this switch makes it so
+# without naming the identifier again.
+option(TALLYFERN_PUBLIC_EDITION "Build the public edition (long-timer reminders, desktop notifications)" OFF)
+if(TALLYFERN_PUBLIC_EDITION)
+  set(TALLYFERN_BUNDLE_IDENTIFIER "${TALLYFERN_PUBLIC_BUNDLE_IDENTIFIER}")
+endif()
 set(TALLYFERN_PRODUCTION_APP_IDENTIFIER "example.tallyfern.TimeTracker" CACHE STRING "Keychain service and settings suite of production")
 set(TALLYFERN_STAGING_APP_IDENTIFIER "example.tallyfern.TimeTracker.staging" CACHE STRING "Keychain service and settings suite of staging")
 set(TALLYFERN_OFFLINE_KEY_SERVICE "example.tallyfern.TimeTracker.offline-storage" CACHE STRING "Keychain service of the offline-storage key")

@@ -16,6 +16,7 @@
 #include "FooterBand.h"
 #include "HTTPTimeTrackerAPI.h"
 #include "MenuBarController.h"
+#include "NotificationPermissionView.h"
 #include "OAuthConfiguration.h"
 #include "OfflineSyncStatusView.h"
 #include "OfflineTrackingAPI.h"
@@ -57,6 +58,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -65,6 +67,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -1295,6 +1299,17 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
     ASSERT_TRUE(processEventsUntil([&] { return isClockText(shown = item.label(), false); })) << shown.toStdString();
     EXPECT_FALSE(seconds->isChecked());
     keepStep(QStringLiteral("9-preferences"), "the preferences with the seconds turned off");
+    // Further down: the account, and the desktop's notifications, once their state is known.
+    QScrollArea* scroll = delegate->settingsWindow()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    NotificationPermissionView* notifications = delegate->settingsWindow()->findChild<NotificationPermissionView*>();
+    ASSERT_TRUE(notifications);
+    QLabel* status = notifications->findChild<QLabel*>(QStringLiteral("status"));
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return status->text() != QStringLiteral("Checking notification permissions\u2026"); }));
+    keepStep(QStringLiteral("9-preferences-end"), "the end of the preferences");
 
     // Quit from the account menu of the popover, opened from the item: the program's loop ends
     // with 0 and the session is recorded as ended cleanly.

@@ -64,13 +64,13 @@ std::unique_ptr<QWidget> kitWindow()
         buttons->addWidget(button);
     }
     buttons->addSpacing(12);
-    for (const char* name : { "chevron.left", "chevron.right", "calendar", "stop.circle.fill", "play.circle",
-             "clock.badge.checkmark", "arrow.up.right", "plus", "arrow.clockwise", "gearshape", "person.crop.circle",
-             "ellipsis", "xmark", "exclamationmark.triangle", "exclamationmark.triangle.fill",
-             "person.crop.circle.badge.exclamationmark", "building.2", "checkmark.circle", "chevron.down", "checkmark",
-             "trash", "calendar.badge.clock", "info.circle", "wifi.slash", "bell.slash", "bell.badge" }) {
+    // Every symbol the kit carries, as its resources list them, so that a new one shows here too.
+    const QStringList symbols = QDir(QStringLiteral(":/symbols")).entryList({ QStringLiteral("*.svg") }, QDir::Files);
+    EXPECT_FALSE(symbols.isEmpty());
+    for (const QString& file : symbols) {
+        const QString name = file.chopped(4);
         auto* symbol = new QLabel(window.get());
-        symbol->setPixmap(SymbolImage::pixmap(QLatin1String(name), tallyfernLabel(), 16, window->devicePixelRatioF()));
+        symbol->setPixmap(SymbolImage::pixmap(name, tallyfernLabel(), 16, window->devicePixelRatioF()));
         buttons->addWidget(symbol);
     }
     buttons->addStretch();
