@@ -130,6 +130,22 @@ protected:
         remote.forgetCalls();
     }
 
+    // Shows `prompt` of `entry`, saved in the layer, and starts the decision until its refresh is
+    // answered and it reaches the server. The refresh reads the saved prompt, with the moment the
+    // user came back to decide.
+    StartedTask<void> decideSaved(const TimeEntry& entry, const IdlePrompt& prompt, IdleResolution resolution)
+    {
+        layer.rememberIdle(prompt);
+        show(entry, prompt);
+        StartedTask<void> task = begin(resolution);
+        EXPECT_TRUE(answerRefresh(task, entry));
+        EXPECT_EQ(model->state().savedIdlePrompts.size(), 1u);
+        if (!model->state().savedIdlePrompts.empty()) {
+            EXPECT_EQ(model->state().savedIdlePrompts[0].id, prompt.id);
+        }
+        return task;
+    }
+
     // A refresh the server answers with `running` still running.
     void refreshShowing(const TimeEntry& running)
     {
@@ -540,14 +556,8 @@ TEST_F(TrackerAppModelIdleResolutionTest, AKeptDecisionsPromptDoesNotComeBackAnd
     const TimeEntry entry = runningEntry();
     buildBesideLayer(entry);
     const IdlePrompt prompt = promptFor(entry);
-    layer.rememberIdle(prompt);
-    show(entry, prompt);
-
-    StartedTask<void> task = begin(IdleResolution::remove);
-    ASSERT_TRUE(answerRefresh(task, entry));
-    // Saved, with the moment the user came back to decide.
-    ASSERT_EQ(model->state().savedIdlePrompts.size(), 1u);
-    ASSERT_EQ(model->state().savedIdlePrompts[0].id, prompt.id);
+    StartedTask<void> task = decideSaved(entry, prompt, IdleResolution::remove);
+    ASSERT_FALSE(HasFailure());
     remote.fail("resolveIdle", APIError::offline());
     finish(task);
     EXPECT_EQ(model->state().lastError, kQueuedOfflineText);
@@ -582,13 +592,8 @@ TEST_F(TrackerAppModelIdleResolutionTest, AnAnsweredDecisionForgetsItsSavedPromp
 {
     const TimeEntry entry = runningEntry();
     buildOffline(entry);
-    const IdlePrompt prompt = promptFor(entry);
-    layer.rememberIdle(prompt);
-    show(entry, prompt);
-
-    StartedTask<void> task = begin(IdleResolution::keep);
-    ASSERT_TRUE(answerRefresh(task, entry));
-    ASSERT_EQ(model->state().savedIdlePrompts.size(), 1u);
+    StartedTask<void> task = decideSaved(entry, promptFor(entry), IdleResolution::keep);
+    ASSERT_FALSE(HasFailure());
     remote.answer("resolveIdle", entry);
     ASSERT_TRUE(processEventsUntil([&] { return remote.held("snapshot") == 1 || task.done(); }));
     if (remote.held("snapshot") == 1)
