@@ -354,7 +354,7 @@ TEST_F(TrackerAppModelConstructionTest, APendingStopIsShownEndedWhenTheUserStopp
     EXPECT_TRUE(model->state().currentEntry->isRunning());
 }
 
-TEST_F(TrackerAppModelConstructionTest, TeardownCancelsTheStreamMonitorExpiryAndSleepsButNotTheLoop)
+TEST_F(TrackerAppModelConstructionTest, TeardownCancelsTheStreamMonitorExpirySleepsAndNoticeButNotTheLoop)
 {
     FakeEventStreamSource source(clock);
     eventStream = &source;
@@ -382,14 +382,13 @@ TEST_F(TrackerAppModelConstructionTest, TeardownCancelsTheStreamMonitorExpiryAnd
     ASSERT_EQ(networkMonitors->cancels, 0);
 
     model.reset();
-    for (const TaskHandle& ended : { sessionExpiry, reconcileSleep, eventRefresh })
+    // What sleeps on the clock ends with the model: the clock is only known to outlive the model.
+    for (const TaskHandle& ended : { sessionExpiry, reconcileSleep, eventRefresh, reconnectionNotice })
         EXPECT_TRUE(ended.isCancelled());
     EXPECT_EQ(networkMonitors->cancels, 1);
     EXPECT_TRUE(processEventsUntil([&] { return source.cancelled == 1; }));
-    for (const TaskHandle& left : { reconcile, reconnectionNotice }) {
-        EXPECT_FALSE(left.isCancelled());
-        left.cancel();
-    }
+    EXPECT_FALSE(reconcile.isCancelled());
+    reconcile.cancel();
 }
 
 } // namespace
