@@ -39,6 +39,7 @@
 #include "UuidSource.h"
 #include "VioletIconButton.h"
 #include "WorkDatePicker.h"
+#include "XdgAutostartService.h"
 #include "XfcePanel.h"
 
 #include <QAbstractButton>
@@ -1298,7 +1299,15 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
     EXPECT_FALSE(update["preferences"]["seconds"].toBool(true));
     ASSERT_TRUE(processEventsUntil([&] { return isClockText(shown = item.label(), false); })) << shown.toStdString();
     EXPECT_FALSE(seconds->isChecked());
-    keepStep(QStringLiteral("9-preferences"), "the preferences with the seconds turned off");
+    // Launch at login writes the desktop's autostart entry, and the switch reads it back.
+    QCheckBox* atLogin = shownChild<QCheckBox>(*delegate->settingsWindow(),
+        [](const QCheckBox& box) { return box.text() == QStringLiteral("Launch Tallyfern at login"); });
+    ASSERT_TRUE(atLogin);
+    const XdgAutostartService autostart = XdgAutostartService::forThisApplication();
+    ASSERT_FALSE(QFile::exists(autostart.entryPath()));
+    user.clickAt(atLogin->mapToGlobal(QPoint(atLogin->height() / 2, atLogin->height() / 2)));
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(autostart.entryPath()) && atLogin->isChecked(); }));
+    keepStep(QStringLiteral("9-preferences"), "the preferences: seconds off, launched at login");
     // Further down: the account, and the desktop's notifications, once their state is known.
     QScrollArea* scroll = delegate->settingsWindow()->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
