@@ -1140,7 +1140,9 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
 
     // The service goes away; the user's refresh finds it gone and the band says so. The row's
     // button then stops the timer and starts it again: both are kept on this computer for one
-    // batch, since no upload is tried while the layer waits after the failure.
+    // batch, since no upload is tried while the layer waits after the failure. The clock stands
+    // still meanwhile, so that a busy machine cannot outlast that wait between the two clicks.
+    clock.hold();
     service.refuseConnections();
     const qsizetype reachedBefore = service.requestCount();
     user.click(*view.footer().refreshButton());
@@ -1173,6 +1175,7 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
         .clear()
         .reply(FakeService::Answer::json(200, R"({"revision": "r3"})").withGate(secondSync));
     service.acceptConnections();
+    clock.release();
     user.click(*view.footer().refreshButton());
     ASSERT_TRUE(processEventsUntil([&] { return uploadedBatches(service).size() == 2; }));
     const auto [carrier, batch] = uploadedBatches(service).back();
