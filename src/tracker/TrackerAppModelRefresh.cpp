@@ -19,6 +19,11 @@ QCoro::Task<void> TrackerAppModel::refresh()
     // does this, so that a locked keyring is not asked to unlock on every pass of the loop.
     if (m_keyCache)
         m_keyCache->retryAfterFailure();
+    // The offline layer's wait after a failed synchronisation ends too, unless the server asked
+    // for it: otherwise the refresh would only show the saved state again, however long ago the
+    // connection came back.
+    if (m_offlineLayer)
+        m_offlineLayer->requestRetry();
     co_await refresh(m_context->responseContext());
 }
 

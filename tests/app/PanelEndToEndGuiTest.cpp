@@ -617,7 +617,7 @@ TEST_F(PanelEndToEnd, ASignedOutUserSignsInFromThePopoverThroughTheBrowser)
         .reply(200,
             R"({"accessToken": "tok-1", "expiresIn": 28800, "email": "ada@tallyfern.example", )"
             R"("displayName": "Ada Fern"})");
-    service.on("GET", statePath).reply(200, serverState("r1", earlierEntries(timerStart)));
+    service.on("GET", statePath).clear().reply(200, serverState("r1", earlierEntries(timerStart)));
     ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
     MenuBarController* controller = delegate->menuBarController();
     ASSERT_TRUE(controller);
@@ -665,7 +665,7 @@ TEST_F(PanelEndToEnd, TimeTypedInTheComposerReachesTheServiceForTheChosenDayAndT
 {
     UserInput user;
     ASSERT_TRUE(user.isOpen());
-    service.on("GET", statePath).reply(200, serverState("r1", earlierEntries(timerStart)));
+    service.on("GET", statePath).clear().reply(200, serverState("r1", earlierEntries(timerStart)));
     ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
     TallyfernMenuBarView& view = openThePopoverOnTheDay(2);
 
@@ -745,7 +745,7 @@ TEST_F(PanelEndToEnd, AnEditFromTheEntrysRowReachesTheServiceAsOnePatch)
 {
     UserInput user;
     ASSERT_TRUE(user.isOpen());
-    service.on("GET", statePath).reply(200, serverState("r1", earlierEntries(timerStart)));
+    service.on("GET", statePath).clear().reply(200, serverState("r1", earlierEntries(timerStart)));
     ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
     TallyfernMenuBarView& view = openThePopoverOnTheDay(2);
     const QByteArray patchPath = "/api/v1/time-entries/srv-entry-2";
@@ -811,7 +811,7 @@ TEST_F(PanelEndToEnd, ADeleteConfirmedOnItsCardReachesTheServiceOnce)
 {
     UserInput user;
     ASSERT_TRUE(user.isOpen());
-    service.on("GET", statePath).reply(200, serverState("r1", earlierEntries(timerStart)));
+    service.on("GET", statePath).clear().reply(200, serverState("r1", earlierEntries(timerStart)));
     ASSERT_EQ(delegate->applicationDidFinishLaunching(), std::nullopt);
     TallyfernMenuBarView& view = openThePopoverOnTheDay(2);
     const QByteArray deletePath = "/api/v1/time-entries/srv-entry-2";

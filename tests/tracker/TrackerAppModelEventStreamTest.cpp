@@ -419,14 +419,14 @@ TEST_F(TrackerAppModelEventStreamTest, ARefusedStreamOpensAgainOnlyAfterALaterRe
     }
     ASSERT_TRUE(processEventsUntil([&] { return refusing.opens == 4 && remote.held("snapshot") == 1; }));
 
-    // The server failed: the layer waits and answers from its saved state, which is no reason to
-    // try again.
+    // The server failed: the layer waits, and the model's own refreshes meanwhile answer from its
+    // saved state, which is no reason to try again. (The user's refresh would end the wait.)
     remote.fail("snapshot", APIError::server(503, "down"));
     ASSERT_TRUE(processEventsUntil([&] { return idle(); }));
     ASSERT_TRUE(layer.isWaitingAfterFailure());
     const int calls = remote.count("snapshot");
     for (int refresh = 0; refresh < 3; ++refresh)
-        runTask(model->refresh());
+        runTask(TrackerAppModelProbe::refresh(*model, TrackerAppModelProbe::responseContext(*model)));
     ASSERT_EQ(remote.count("snapshot"), calls) << "answered from the saved state";
     EXPECT_EQ(refusing.opens, 4);
     EXPECT_TRUE(Probe::eventStreamRefused(*model));

@@ -542,6 +542,32 @@ TEST_F(TrackerAppModelRefreshTest, OnTheOfflineLayerTheStatusIsCopiedAndAnOfflin
     EXPECT_EQ(Probe::consecutiveSyncFailures(*model), 0);
 }
 
+TEST_F(TrackerAppModelRefreshTest, TheUsersRefreshEndsTheLayersWaitAfterAFailureUnlessTheServerAskedForIt)
+{
+    buildOffline();
+    // Out of reach: the layer waits before it asks the server again.
+    StartedTask<void> failed = heldRefresh();
+    remote.fail("snapshot", APIError::offline());
+    finish(failed);
+    ASSERT_TRUE(layer.isWaitingAfterFailure());
+    ASSERT_TRUE(model->state().isOffline);
+
+    // The user's refresh asks now, and the state it brings is shown.
+    refreshAnswering(stateNaming("p1", clock.now()));
+    EXPECT_FALSE(model->state().isOffline);
+    EXPECT_EQ(projectsOf(model->state().assignments), std::vector<QString> { "p1" });
+
+    // A wait the server asked for holds: the refresh answers from the saved state.
+    StartedTask<void> limited = heldRefresh();
+    remote.fail("snapshot", APIError::rateLimited());
+    finish(limited);
+    ASSERT_TRUE(layer.isWaitingAfterFailure());
+    const int asked = remote.count("snapshot");
+    StartedTask<void> refresh(model->refresh());
+    finish(refresh);
+    EXPECT_EQ(remote.count("snapshot"), asked);
+}
+
 TEST_F(TrackerAppModelRefreshTest, ASavedIdlePromptThatAppliesIsShownButNeverReplacesAShownOne)
 {
     const Instant started = clock.now().subtractSeconds(qint64(1800));
