@@ -112,6 +112,10 @@ void HTTPTimeTrackerAPI::setAccessToken(const std::optional<QString>& token)
 
 std::optional<quint16> HTTPTimeTrackerAPI::testProxyPort(const QByteArray& value)
 {
+    // Unset outside the tests: then no expression is compiled, which would keep its engine and
+    // compiled code in memory for the rest of the run.
+    if (value.isEmpty())
+        return std::nullopt;
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]{1,9}$"));
     const QString text = QString::fromLatin1(value);
     if (!integer.match(text).hasMatch())

@@ -37,11 +37,50 @@ MenuBarController::MenuBarController(
     , m_model(model)
     , m_tray(tray)
     , m_clock(clock)
-    , m_popover(std::make_unique<PopoverWindow>(clock))
+    , m_urlOpener(urlOpener)
 {
+    connect(&m_tray, &TrayItem::activated, this,
+        [this](std::optional<QPoint> anchor) { statusSegmentClicked(MenuBarStatusGeometry::Segment::Time, anchor); });
+    connect(&m_tray, &TrayItem::secondaryActivated, this,
+        [this] { statusSegmentClicked(MenuBarStatusGeometry::Segment::Control, std::nullopt); });
+
+    m_ticker.setInterval(1s);
+    connect(&m_ticker, &QTimer::timeout, this, &MenuBarController::updateStatusItem);
+    m_subscription
+        = std::make_unique<ModelSubscription>(&m_model, &TrackerModel::changed, this, [this] { modelChanged(); });
+    updateStatusItem();
+}
+
+MenuBarController::~MenuBarController()
+{
+    // The content first, while the window it reports to is whole: a window being destroyed hides
+    // its children, and the content tells the controller about that.
+    if (m_popover)
+        m_popover->setContent(nullptr);
+}
+
+PopoverWindow& MenuBarController::popover()
+{
+    ensurePopover();
+    return *m_popover;
+}
+
+TallyfernMenuBarView& MenuBarController::popoverView()
+{
+    ensurePopover();
+    return *m_view;
+}
+
+void MenuBarController::ensurePopover()
+{
+    if (m_popover)
+        return;
+    // Made on first use: until the user opens it, a tray program at rest needs neither the window
+    // nor its views, their fonts and symbol images.
+    m_popover = std::make_unique<PopoverWindow>(m_clock);
     // The one gate for outside addresses: whatever a view offers, only a web address of this form
     // reaches the desktop.
-    const auto openWebAddress = [&urlOpener](const QUrl& url) {
+    const auto openWebAddress = [&urlOpener = m_urlOpener](const QUrl& url) {
         if (isOpenableWebAddress(url))
             urlOpener.open(url);
     };
@@ -74,24 +113,6 @@ MenuBarController::MenuBarController(
     m_view->setContentSizeChanged([this](QSize size) { contentSizeChanged(size); });
     m_popover->setCloseCheck([this] { return popoverShouldClose(); });
     connect(m_popover.get(), &PopoverWindow::didClose, this, &MenuBarController::popoverDidClose);
-
-    connect(&m_tray, &TrayItem::activated, this,
-        [this](std::optional<QPoint> anchor) { statusSegmentClicked(MenuBarStatusGeometry::Segment::Time, anchor); });
-    connect(&m_tray, &TrayItem::secondaryActivated, this,
-        [this] { statusSegmentClicked(MenuBarStatusGeometry::Segment::Control, std::nullopt); });
-
-    m_ticker.setInterval(1s);
-    connect(&m_ticker, &QTimer::timeout, this, &MenuBarController::updateStatusItem);
-    m_subscription
-        = std::make_unique<ModelSubscription>(&m_model, &TrackerModel::changed, this, [this] { modelChanged(); });
-    updateStatusItem();
-}
-
-MenuBarController::~MenuBarController()
-{
-    // The content first, while the window it reports to is whole: a window being destroyed hides
-    // its children, and the content tells the controller about that.
-    m_popover->setContent(nullptr);
 }
 
 MenuBarStatusState MenuBarController::currentState() const
@@ -166,11 +187,11 @@ void MenuBarController::runDirectAction(const MenuBarStatusState& state)
 
 void MenuBarController::togglePopover(std::optional<QPoint> anchor)
 {
-    if (m_popover->isVisible()) {
+    if (m_popover && m_popover->isVisible()) {
         m_popover->performClose();
         return;
     }
-    if (m_popover->closedByFocusLossWithin(focusLossClickSpan))
+    if (m_popover && m_popover->closedByFocusLossWithin(focusLossClickSpan))
         return;
     showPopover(anchor);
 }
@@ -179,6 +200,7 @@ void MenuBarController::showPopover(std::optional<QPoint> anchor)
 {
     if (anchor)
         m_lastAnchor = anchor;
+    ensurePopover();
     fitPopoverToContent();
     if (m_popover->isVisible())
         return;
@@ -193,20 +215,21 @@ void MenuBarController::presentIdleDecisionIfNeeded()
 
 void MenuBarController::dismissPopover()
 {
-    m_popover->performClose();
+    if (m_popover)
+        m_popover->performClose();
 }
 
 void MenuBarController::auxiliaryPresentationChanged(bool presented)
 {
     m_auxiliaryPresented = presented;
     // While something is shown over the tracker, working in another window keeps the popover.
-    m_popover->setTransient(!presented);
+    popover().setTransient(!presented);
     QMetaObject::invokeMethod(this, &MenuBarController::presentIdleDecisionIfNeeded, Qt::QueuedConnection);
 }
 
 void MenuBarController::contentSizeChanged(QSize size)
 {
-    m_popover->setContentSize(size);
+    popover().setContentSize(size);
 }
 
 void MenuBarController::modelChanged()
@@ -248,6 +271,9 @@ void MenuBarController::updateTicker(bool running)
 
 void MenuBarController::fitPopoverToContent()
 {
+    // A popover not made yet is sized when it is made and shown.
+    if (!m_popover)
+        return;
     const QWidget* content = m_popover->content();
     if (!content)
         return;

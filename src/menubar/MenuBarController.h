@@ -41,8 +41,9 @@ public:
     ~MenuBarController() override;
 
     MenuBarPresentation& presentation() { return m_presentation; }
-    PopoverWindow& popover() { return *m_popover; }
-    TallyfernMenuBarView& popoverView() { return *m_view; }
+    // The popover and its content, made on their first use (a show, or a call here).
+    PopoverWindow& popover();
+    TallyfernMenuBarView& popoverView();
 
     // The status as a click on the control would act on it now.
     MenuBarStatusState currentState() const;
@@ -77,10 +78,12 @@ private:
     void popoverDidClose();
     void updateTicker(bool running);
     void fitPopoverToContent();
+    void ensurePopover();
 
     TrackerModel& m_model;
     TrayItem& m_tray;
     Clock& m_clock;
+    UrlOpener& m_urlOpener;
     MenuBarPresentation m_presentation;
     std::unique_ptr<PopoverWindow> m_popover;
     // The popover's content; the window owns it.

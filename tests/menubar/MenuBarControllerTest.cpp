@@ -11,6 +11,7 @@
 #include "TallyfernMenuBarView.h"
 #include "VioletIconButton.h"
 
+#include <QApplication>
 #include <QUuid>
 #include <QWidget>
 
@@ -75,6 +76,17 @@ protected:
 
     bool popoverShown() const { return controller->popover().isVisible(); }
 
+    // The popover windows that exist, looked up without making one.
+    static std::vector<PopoverWindow*> popoverWindows()
+    {
+        std::vector<PopoverWindow*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* popover = qobject_cast<PopoverWindow*>(widget))
+                found.push_back(popover);
+        }
+        return found;
+    }
+
     FakeClock clock;
     FakeTrackerModel model;
     FakeTrayItem tray;
@@ -111,6 +123,26 @@ TEST_F(MenuBarControllerTest, TheTrayItemShowsTheRunningTimeAndTicksOnlyWhileATi
         QStringLiteral("Offline - Time saved on this Mac. Resume timer, or click the time to open Tallyfern"));
     // Nothing counts: nothing wakes the program each second.
     EXPECT_FALSE(controller->isTicking());
+}
+
+TEST_F(MenuBarControllerTest, ThePopoverIsMadeOnTheFirstClickAndKeptForTheNext)
+{
+    // At rest the tray item needs no window: the popover and its views wait for the first click.
+    model.setState(stopped());
+    build();
+    publish(running());
+    EXPECT_TRUE(popoverWindows().empty());
+
+    controller->statusSegmentClicked(Segment::Time, QPoint(600, 24));
+    const std::vector<PopoverWindow*> made = popoverWindows();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made.front()->isVisible());
+    EXPECT_EQ(made.front()->content(), &controller->popoverView());
+
+    controller->dismissPopover();
+    controller->statusSegmentClicked(Segment::Time, QPoint(600, 24));
+    EXPECT_EQ(popoverWindows(), made);
+    EXPECT_TRUE(popoverShown());
 }
 
 TEST_F(MenuBarControllerTest, TheControlStopsOrResumesWithoutThePopoverUnlessTheActionFailed)
