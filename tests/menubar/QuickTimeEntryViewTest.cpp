@@ -93,9 +93,7 @@ protected:
     // Publishes a change of the model and lets the composer redraw.
     void publish(const std::function<void(TrackerState&)>& change)
     {
-        TrackerState state = model.state();
-        change(state);
-        model.setState(state);
+        model.changeState(change);
         finishQueuedCalls();
     }
 

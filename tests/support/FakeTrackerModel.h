@@ -62,6 +62,13 @@ public:
         m_state = std::move(state);
         emit changed();
     }
+    // Changes what the model shows through `change`, as one write of the real model does.
+    void changeState(const std::function<void(TrackerState&)>& change)
+    {
+        TrackerState state = m_state;
+        change(state);
+        setState(std::move(state));
+    }
     void setReadiness(Readiness readiness)
     {
         m_readiness = std::move(readiness);

@@ -66,9 +66,7 @@ protected:
 
     void publish(const std::function<void(TrackerState&)>& change)
     {
-        TrackerState state = model.state();
-        change(state);
-        model.setState(state);
+        model.changeState(change);
         finishQueuedCalls();
     }
 

@@ -64,9 +64,7 @@ protected:
 
     void publish(const std::function<void(TrackerState&)>& change)
     {
-        TrackerState state = model.state();
-        change(state);
-        model.setState(std::move(state));
+        model.changeState(change);
         finishQueuedCalls();
     }
 
