@@ -242,10 +242,11 @@ void MenuBarController::modelChanged()
 bool MenuBarController::popoverShouldClose()
 {
     if (m_auxiliaryPresented) {
+        // This request closes only what shows over the tracker; a later one closes the popover.
+        // The views may already have reported the closing, from inside this call: the popover
+        // stays all the same.
         m_presentation.dismissAuxiliary();
-        // The views report the closing later; until then the popover stays.
-        if (m_auxiliaryPresented)
-            return false;
+        return false;
     }
     // Overlays are drawn inside the popover window, so no separate sheet window can hold it open.
     return true;
