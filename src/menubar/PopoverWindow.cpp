@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "PopoverPlacement.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -88,6 +89,14 @@ void PopoverWindow::changeEvent(QEvent* event)
     performClose();
     if (!isVisible())
         m_focusLossClose = m_clock.bootTime();
+}
+
+void PopoverWindow::closeEvent(QCloseEvent* event)
+{
+    // A close from outside (the window manager's close command, Alt+F4) is one more request: it
+    // passes the close check and ends like every other close, or leaves the window as it is.
+    event->ignore();
+    performClose();
 }
 
 void PopoverWindow::keyPressEvent(QKeyEvent* event)
