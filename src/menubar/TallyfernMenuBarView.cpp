@@ -250,7 +250,9 @@ void TallyfernMenuBarView::paintEvent(QPaintEvent*)
 
 bool TallyfernMenuBarView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_signedOut && event->type() == QEvent::LayoutRequest && !m_closing)
+    // The signed-out screen and the idle decision render themselves and change their height on
+    // their own: the popover follows each new layout, not only the model's changes.
+    if ((watched == m_signedOut || watched == m_idle) && event->type() == QEvent::LayoutRequest && !m_closing)
         applySize();
     return QWidget::eventFilter(watched, event);
 }
@@ -451,6 +453,7 @@ void TallyfernMenuBarView::showScreen(MenuBarScreen screen)
                     m_idle->deleteLater();
                 }
                 m_idle = m_screens.idleDecision(*prompt, this);
+                m_idle->installEventFilter(this);
                 m_idlePromptID = prompt->id;
                 stack->addWidget(m_idle);
             }
