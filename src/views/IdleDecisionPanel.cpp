@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tallyfern {
 
 namespace {
@@ -149,11 +151,7 @@ void IdleDecisionPanel::build()
     choiceColumn->setSpacing(choiceSpacing);
     m_choiceTitle = makeLabel(TallyfernTypography::entryTitle(), m_choicePanel);
     choiceColumn->addWidget(m_choiceTitle);
-    m_picker = new ProjectTaskPicker({}, m_assignmentID, m_choicePanel);
-    connect(m_picker, &ProjectTaskPicker::selectionChanged, this, [this](const QString& id) {
-        m_assignmentID = id;
-        render();
-    });
+    m_picker = makePicker();
     choiceColumn->addWidget(m_picker);
     m_choiceNote = makeLabel(TallyfernTypography::callout(), m_choicePanel);
     m_choiceNote->setText(QStringLiteral("The idle time moves to this entry. Your original timer keeps running."));
@@ -176,6 +174,16 @@ void IdleDecisionPanel::build()
     actions->addWidget(m_addEntry, 0, Qt::AlignVCenter);
     choiceColumn->addLayout(actions);
     column->addWidget(m_choicePanel);
+}
+
+ProjectTaskPicker* IdleDecisionPanel::makePicker()
+{
+    auto* picker = new ProjectTaskPicker(m_inputs.assignments, m_assignmentID, m_choicePanel);
+    connect(picker, &ProjectTaskPicker::selectionChanged, this, [this](const QString& id) {
+        m_assignmentID = id;
+        render();
+    });
+    return picker;
 }
 
 void IdleDecisionPanel::setInputs(Inputs inputs)
@@ -255,8 +263,15 @@ void IdleDecisionPanel::removeAndStop()
 
 void IdleDecisionPanel::chooseAssignment()
 {
-    if (IdleDecisionPresentation::decisionsDisabled(m_inputs.canEdit, m_inputs.isBusy))
+    if (m_choosingAssignment || IdleDecisionPresentation::decisionsDisabled(m_inputs.canEdit, m_inputs.isBusy))
         return;
+    // A fresh choice, with a fresh picker: a picker goes on showing the last assignment it was
+    // given even once the chosen id is cleared, so the one used before would still show the
+    // cancelled project and task.
+    m_assignmentID.clear();
+    ProjectTaskPicker* fresh = makePicker();
+    delete m_choicePanel->layout()->replaceWidget(m_picker, fresh);
+    delete std::exchange(m_picker, fresh);
     m_choosingAssignment = true;
     render();
 }

@@ -28,7 +28,8 @@ class ProjectTaskPicker;
 // decision through its callback. 432 pixels wide, as tall as what it shows, on the canvas colour.
 //
 // Its own state, whether the add-entry choice is open and the assignment chosen there, lasts as
-// long as the panel; new inputs leave it as it is.
+// long as the panel; new inputs leave it as it is. Each opening of the choice starts with nothing
+// chosen.
 class IdleDecisionPanel : public FormPanel {
     Q_OBJECT
 
@@ -91,6 +92,7 @@ protected:
 
 private:
     void build();
+    ProjectTaskPicker* makePicker();
     void render();
     void applyColours();
     void decide(IdleDecisionAction action, std::optional<Assignment> assignment = std::nullopt);
