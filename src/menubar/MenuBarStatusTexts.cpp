@@ -37,7 +37,7 @@ MenuBarStatusTexts MenuBarStatusTexts::describe(const MenuBarStatusState& state,
     }
 
     if (isOffline) {
-        texts.toolTip.prepend(QStringLiteral("Offline - Time saved on this Mac. "));
+        texts.toolTip.prepend(QStringLiteral("Offline - Time saved on this computer. "));
         texts.accessibleName.prepend(QStringLiteral("Offline; "));
     }
     return texts;

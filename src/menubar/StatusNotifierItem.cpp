@@ -79,6 +79,11 @@ bool StatusNotifierItem::showsFallback() const
     return m_fallback && m_fallback->isVisible();
 }
 
+QString StatusNotifierItem::fallbackToolTip() const
+{
+    return m_fallback ? m_fallback->toolTip() : QString();
+}
+
 void StatusNotifierItem::registerWithWatcher()
 {
     if (!m_bus.isConnected() || !m_bus.interface()->isServiceRegistered(watcherService)) {
@@ -138,8 +143,13 @@ void StatusNotifierItem::updateFallback()
         m_fallback->setIcon(icon);
         m_fallbackIcons = m_appearance.icons;
     }
-    if (m_fallback->toolTip() != m_appearance.title)
-        m_fallback->setToolTip(m_appearance.title);
+    // The stand-in has no label beside it and a tooltip of one text: the description under the
+    // title, as it holds the time.
+    const QString toolTip = m_appearance.description.isEmpty()
+        ? m_appearance.title
+        : m_appearance.title + QLatin1Char('\n') + m_appearance.description;
+    if (m_fallback->toolTip() != toolTip)
+        m_fallback->setToolTip(toolTip);
     if (!m_fallback->isVisible())
         m_fallback->show();
 }

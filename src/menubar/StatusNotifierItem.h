@@ -40,6 +40,8 @@ public:
     bool isRegistered() const { return m_registered; }
     // Qt's tray icon stands in.
     bool showsFallback() const;
+    // The stand-in's tooltip; empty while none was made.
+    QString fallbackToolTip() const;
 
 signals:
     void registeredChanged(bool registered);

@@ -48,6 +48,10 @@ public:
     // Whether key presses of other applications can reach the manager on this desktop session:
     // true where a global grab is possible. Nothing is ever asked of the user.
     bool hasAccessibilityPermission() const;
+    // Whether key presses of other applications reach the shortcut now: the global grab holds.
+    // False also where grabs are possible but this one was refused (another program holds the
+    // combination) or lost; globalCaptureChanged() tells of every change.
+    bool reachesOtherApplications() const { return m_globalCapture == GrabStatus::Grabbed; }
 
 signals:
     void bindingChanged();

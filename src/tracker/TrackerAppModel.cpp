@@ -105,7 +105,7 @@ QString TrackerAppModel::shortcutDisplayText() const
 
 bool TrackerAppModel::shortcutWorksInOtherApplications() const
 {
-    return m_shortcuts.hasAccessibilityPermission();
+    return m_shortcuts.reachesOtherApplications();
 }
 
 QCoro::Task<NotificationSettings> TrackerAppModel::notificationSettings()

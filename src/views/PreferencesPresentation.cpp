@@ -76,8 +76,10 @@ PreferencesPresentation presentPreferences(const PreferencesInputs& inputs)
         + QStringLiteral(" starts the selected project and task in one step, or stops the running timer. Use "
                          "modifier symbols such as \u2325\u2318S, \u2303\u2325R, or \u21E7\u2318Space.");
     if (!inputs.shortcutWorksInOtherApplications) {
-        shown.shortcutWarning = QStringLiteral("This desktop does not let Tallyfern watch the shortcut in other "
-                                               "apps; it works while a Tallyfern window is active.");
+        // The model tells whether presses elsewhere reach the shortcut, not why: the text names both causes.
+        shown.shortcutWarning = QStringLiteral("This shortcut does not reach Tallyfern from other apps: another "
+                                               "program may use it, or this desktop does not allow it. It works "
+                                               "while a Tallyfern window is active.");
     }
     shown.account = presentAccount(inputs);
     shown.checkForUpdatesEnabled = inputs.canCheckForUpdates;

@@ -120,7 +120,7 @@ TEST_F(MenuBarControllerTest, TheTrayItemShowsTheRunningTimeAndTicksOnlyWhileATi
     EXPECT_EQ(tray.current().label, QStringLiteral("0:20:00"));
     EXPECT_EQ(tray.current().labelGuide, QStringLiteral("00:00:00"));
     EXPECT_EQ(tray.current().title,
-        QStringLiteral("Offline - Time saved on this Mac. Resume timer, or click the time to open Tallyfern"));
+        QStringLiteral("Offline - Time saved on this computer. Resume timer, or click the time to open Tallyfern"));
     // Nothing counts: nothing wakes the program each second.
     EXPECT_FALSE(controller->isTicking());
 }

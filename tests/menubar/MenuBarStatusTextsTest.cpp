@@ -35,7 +35,7 @@ TEST(MenuBarStatusTexts, PerStateSecondsAndConnection)
 
     const QString stopTip = QStringLiteral("Stop timer, or click the time to open Tallyfern");
     const QString openTip = QStringLiteral("Open Tallyfern to choose a timer");
-    const QString offlineTip = QStringLiteral("Offline - Time saved on this Mac. ");
+    const QString offlineTip = QStringLiteral("Offline - Time saved on this computer. ");
     const std::vector<TextsCase> cases {
         { "running", running, false, false,
             { "1:02", stopTip, QStringLiteral("Stop timer; current time 1:02"), "00:00" } },

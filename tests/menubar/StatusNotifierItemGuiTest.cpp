@@ -9,10 +9,15 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+
+// Last: Xlib defines macros (None, Bool, KeyPress) that the headers above use as names.
+#include <X11/Xlib.h>
 
 using namespace tallyfern;
 
@@ -94,6 +99,49 @@ TrayItem::Appearance appearance(QString label, QColor colour = Qt::red)
     };
 }
 
+// The tray of a panel that only embeds icons: the owner of the display's system tray selection,
+// announced to every client as such a tray announces itself. It embeds nothing; Qt's tray icon
+// only has to find it.
+class EmbeddingTray {
+public:
+    EmbeddingTray()
+        : m_display(XOpenDisplay(nullptr))
+    { }
+    ~EmbeddingTray()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    EmbeddingTray(const EmbeddingTray&) = delete;
+    EmbeddingTray& operator=(const EmbeddingTray&) = delete;
+
+    bool start()
+    {
+        if (!m_display)
+            return false;
+        const Window root = DefaultRootWindow(m_display);
+        const Window tray = XCreateSimpleWindow(m_display, root, 0, 0, 1, 1, 0, 0, 0);
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(m_display));
+        const Atom selection = XInternAtom(m_display, name.c_str(), False);
+        XSetSelectionOwner(m_display, selection, tray, CurrentTime);
+
+        XEvent manager {};
+        manager.xclient.type = ClientMessage;
+        manager.xclient.window = root;
+        manager.xclient.message_type = XInternAtom(m_display, "MANAGER", False);
+        manager.xclient.format = 32;
+        manager.xclient.data.l[0] = CurrentTime;
+        manager.xclient.data.l[1] = static_cast<long>(selection);
+        manager.xclient.data.l[2] = static_cast<long>(tray);
+        XSendEvent(m_display, root, False, StructureNotifyMask, &manager);
+        XSync(m_display, False);
+        return XGetSelectionOwner(m_display, selection) == tray;
+    }
+
+private:
+    Display* m_display;
+};
+
 class StatusNotifierItemTest : public ::testing::Test {
 protected:
     FakeStatusNotifierWatcher watcher { QStringLiteral("watcher") };
@@ -140,6 +188,26 @@ TEST_F(StatusNotifierItemTest, NoStandInShowsWhileThePanelIsTakingTheItem)
     EXPECT_FALSE(item.showsFallback());
     // One icon on the panel: ours, not also Qt's stand-in.
     EXPECT_EQ(watcher.registered(), QStringList { item.serviceName() });
+}
+
+TEST_F(StatusNotifierItemTest, WithoutAWatcherTheStandInShowsTheTimeInItsTooltip)
+{
+    // A panel without a watcher on the bus that embeds classic tray icons.
+    EmbeddingTray tray;
+    ASSERT_TRUE(tray.start());
+    ASSERT_TRUE(processEventsUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    StatusNotifierItem item(QDBusConnection::sessionBus());
+    item.setAppearance(appearance(QStringLiteral("1:02")));
+    ASSERT_TRUE(item.showsFallback());
+    // It has no label beside it: the time is in the description under the title.
+    EXPECT_EQ(item.fallbackToolTip(),
+        QStringLiteral("Stop timer, or click the time to open Tallyfern\nStop timer; current time 1:02"))
+        << item.fallbackToolTip().toStdString();
+
+    item.setAppearance(appearance(QStringLiteral("1:03")));
+    EXPECT_EQ(item.fallbackToolTip(),
+        QStringLiteral("Stop timer, or click the time to open Tallyfern\nStop timer; current time 1:03"))
+        << item.fallbackToolTip().toStdString();
 }
 
 TEST_F(StatusNotifierItemTest, ThePanelsClicksArriveWithTheirPoint)

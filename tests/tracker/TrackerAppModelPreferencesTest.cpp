@@ -180,6 +180,40 @@ TEST_F(TrackerAppModelPreferencesTest, AShortcutIsRegisteredAndKeptOnlyWhenItRea
     EXPECT_TRUE(shortcuts.isRegistered());
 }
 
+TEST_F(TrackerAppModelPreferencesTest, TheShortcutWorksInOtherApplicationsOnlyWhileItsGrabHolds)
+{
+    // The desktop allows grabs, but another program holds the saved combination.
+    grabber.status = GrabStatus::Failed;
+    build();
+    EXPECT_FALSE(model->shortcutWorksInOtherApplications());
+
+    // The user picks a free one.
+    grabber.status = GrabStatus::Grabbed;
+    int before = changes;
+    model->setGlobalShortcut(QStringLiteral("\u2325\u2318K"));
+    EXPECT_TRUE(model->shortcutWorksInOtherApplications());
+    EXPECT_GT(changes, before);
+
+    // The grab's state changes later: a keymap change moves the combination onto a key another
+    // program holds, a later one lets the grab hold again, then the display goes away.
+    const struct {
+        GrabStatus reported;
+        bool works;
+    } reports[] = { { GrabStatus::Failed, false }, { GrabStatus::Grabbed, true }, { GrabStatus::Unavailable, false } };
+    for (const auto& report : reports) {
+        SCOPED_TRACE(static_cast<int>(report.reported));
+        before = changes;
+        grabber.reportStatus(report.reported);
+        EXPECT_EQ(model->shortcutWorksInOtherApplications(), report.works);
+        EXPECT_GT(changes, before);
+    }
+
+    // A session without global capture at all.
+    grabber.available = false;
+    model->setGlobalShortcut(QStringLiteral("\u2325\u2318S"));
+    EXPECT_FALSE(model->shortcutWorksInOtherApplications());
+}
+
 TEST_F(TrackerAppModelPreferencesTest, LaunchAtLoginChangesOnlyWhenTheLoginItemDoes)
 {
     build();

@@ -123,7 +123,7 @@ protected:
             .keyCache = keyCache,
             .services = {
                 .launchAtLogin = launchAtLogin,
-                .shortcuts = shortcuts,
+                .shortcuts = *shortcutManager,
                 .idleMonitor = idleMonitor,
                 .updater = updater,
                 .clock = clock,
@@ -166,6 +166,8 @@ protected:
     FakeKeyGrabber grabber;
     FakeLocalKeyMonitor localKeys;
     GlobalShortcutManager shortcuts { ShortcutBinding::defaultBinding(), grabber, &localKeys };
+    // The manager the model is given: `shortcuts` unless a test puts one over a real grabber here.
+    GlobalShortcutManager* shortcutManager = &shortcuts;
     std::shared_ptr<FakeIdleTimeSource> idleSource = std::make_shared<FakeIdleTimeSource>();
     IdleMonitor idleMonitor { 300, 30, idleSource, clock };
     UpdaterService updater { clock };

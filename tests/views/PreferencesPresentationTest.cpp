@@ -92,8 +92,8 @@ TEST(PreferencesPresentation, ExplainsTheStoredShortcutAndWarnsWhereOtherAppsCan
     const PreferencesPresentation local = presentPreferences(
         { .shortcutDisplayText = QStringLiteral("\u2325\u2318S"), .shortcutWorksInOtherApplications = false });
     EXPECT_EQ(local.shortcutWarning,
-        QStringLiteral("This desktop does not let Tallyfern watch the shortcut in other apps; it works while a "
-                       "Tallyfern window is active."));
+        QStringLiteral("This shortcut does not reach Tallyfern from other apps: another program may use it, or "
+                       "this desktop does not allow it. It works while a Tallyfern window is active."));
 }
 
 TEST(PreferencesPresentation, AccountBlockFollowsSignInStateAndServerKind)

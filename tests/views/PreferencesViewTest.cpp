@@ -204,7 +204,7 @@ TEST_F(PreferencesViewTest, ShortcutWarningAndKeyNamesFollowTheDesktop)
     finishQueuedCalls();
     ASSERT_TRUE(shown("shortcutWarning"));
     const QLabel* warning = find<QLabel>("shortcutWarning");
-    EXPECT_TRUE(warning->text().startsWith(QStringLiteral("This desktop does not let Tallyfern watch")));
+    EXPECT_TRUE(warning->text().startsWith(QStringLiteral("This shortcut does not reach Tallyfern from other apps")));
     EXPECT_EQ(warning->palette().color(QPalette::WindowText), systemOrange());
 
     // The lock-and-shield symbol stands left of the text's first line, drawn in the same orange.
