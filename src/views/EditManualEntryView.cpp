@@ -207,19 +207,18 @@ void EditManualEntryView::saveChanges()
     m_model.clearError();
     const std::optional<qint64> duration = m_entry.isRunning() ? std::nullopt : shown.durationSeconds;
     const Instant workDate = m_workDate;
-    runCommand(this,
+    runCommand(m_callbacks.saveContext ? m_callbacks.saveContext.data() : this,
         m_model.updateManualEntry(
             m_entry.id, *shown.selectedAssignment, duration, m_note->toPlainText(), m_billable->isChecked(), workDate),
-        [this, workDate](bool saved) {
+        [editor = QPointer<EditManualEntryView>(this), onSaved = m_callbacks.onSaved, workDate](bool saved) {
             // Refused or failed: the panel stays with what was typed; the model's error shows.
             if (!saved)
                 return;
-            const QPointer<EditManualEntryView> alive(this);
-            if (m_callbacks.onSaved)
-                m_callbacks.onSaved(workDate);
-            // The host may already have closed the panel on the news.
-            if (alive)
-                closeEditor();
+            if (onSaved)
+                onSaved(workDate);
+            // The panel may be gone by now, or the host may have closed it on the news.
+            if (editor)
+                editor->closeEditor();
         });
 }
 
