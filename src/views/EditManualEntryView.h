@@ -101,6 +101,8 @@ private:
     // The panel's own state, seeded from the entry once.
     QString m_assignmentID;
     QString m_initialDurationText;
+    // The note as the field read it back when seeded, to recognise a note the user left alone.
+    QString m_seededNoteText;
     Instant m_workDate;
 
     FormHeader* m_header = nullptr;
