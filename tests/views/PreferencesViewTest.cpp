@@ -346,6 +346,20 @@ TEST_F(PreferencesViewTest, AccountSectionFollowsSignInStateAndRunsItsCommands)
     finishQueuedCalls();
     EXPECT_EQ(model.calls, QStringList({ "switchWorkspace", "signOut" }));
 
+    // While that sign-out runs, a second press cannot start another one.
+    model.setServices(services([](auto& values) {
+        values.serverConfiguration = publicCustomerServer();
+        values.isSigningOut = true;
+    }));
+    finishQueuedCalls();
+    EXPECT_FALSE(find<QPushButton>("signOut")->isEnabled());
+    find<QPushButton>("signOut")->click();
+    finishQueuedCalls();
+    EXPECT_EQ(callsOf("signOut"), 1);
+    model.setServices(services([](auto& values) { values.serverConfiguration = publicCustomerServer(); }));
+    finishQueuedCalls();
+    EXPECT_TRUE(find<QPushButton>("signOut")->isEnabled());
+
     publish([](TrackerState& state) { state.authState = AuthState::signOutFailed(QStringLiteral("No answer.")); });
     EXPECT_EQ(find<QLabel>("signOutFailure")->text(), QStringLiteral("No answer."));
     EXPECT_TRUE(shown("retrySignOut"));
