@@ -138,6 +138,9 @@ TEST_F(PreferencesViewTest, WindowHoldsTheContentInAScrollAreaAndComesBackToTheF
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->scrollArea().widget(), &window->preferences());
     EXPECT_TRUE(window->preferences().isAncestorOf(find<QLabel>("notificationPanel")));
+    // The item lives on the desktop's panel.
+    EXPECT_EQ(find<QLabel>("launchAtLoginNote")->text(),
+        QStringLiteral("The app stays in the panel so a timer can be started quickly."));
 
     // The content is taller than the window: it scrolls instead of being squeezed or cut, and it
     // wraps to the width, so nothing needs a horizontal scroll.
