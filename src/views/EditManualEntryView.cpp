@@ -59,6 +59,7 @@ EditManualEntryView::EditManualEntryView(
     m_workDate = seed.workDate;
     build();
     m_note->setPlainText(seed.note);
+    m_seededNoteText = m_note->toPlainText();
     m_duration->setText(seed.durationText);
     m_billable->setChecked(seed.isBillable);
     DesktopAppearance::follow(this);
@@ -207,19 +208,22 @@ void EditManualEntryView::saveChanges()
     m_model.clearError();
     const std::optional<qint64> duration = m_entry.isRunning() ? std::nullopt : shown.durationSeconds;
     const Instant workDate = m_workDate;
-    runCommand(this,
+    // The field reads no-break spaces and line or paragraph separators back as plain spaces and
+    // newlines: a note the user left alone goes back exactly as it was recorded.
+    const QString shownNote = m_note->toPlainText();
+    const QString note = shownNote == m_seededNoteText ? m_entry.note : shownNote;
+    runCommand(m_callbacks.saveContext ? m_callbacks.saveContext.data() : this,
         m_model.updateManualEntry(
-            m_entry.id, *shown.selectedAssignment, duration, m_note->toPlainText(), m_billable->isChecked(), workDate),
-        [this, workDate](bool saved) {
+            m_entry.id, *shown.selectedAssignment, duration, note, m_billable->isChecked(), workDate),
+        [editor = QPointer<EditManualEntryView>(this), onSaved = m_callbacks.onSaved, workDate](bool saved) {
             // Refused or failed: the panel stays with what was typed; the model's error shows.
             if (!saved)
                 return;
-            const QPointer<EditManualEntryView> alive(this);
-            if (m_callbacks.onSaved)
-                m_callbacks.onSaved(workDate);
-            // The host may already have closed the panel on the news.
-            if (alive)
-                closeEditor();
+            if (onSaved)
+                onSaved(workDate);
+            // The panel may be gone by now, or the host may have closed it on the news.
+            if (editor)
+                editor->closeEditor();
         });
 }
 

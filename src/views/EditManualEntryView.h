@@ -5,6 +5,7 @@
 #include "ModelSubscription.h"
 #include "TimeEntry.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -37,7 +38,8 @@ struct EditManualEntryInputs;
 //
 // The note, the billable flag, the work date, the choice and the typed duration are the panel's
 // own until saved. 400 pixels wide; its height follows what it shows. A save that ends after the
-// panel is gone reaches neither callback.
+// panel is gone reaches `onSaved` only while the callbacks' `saveContext` lives (without one, not at
+// all), and never `onClose`.
 class EditManualEntryView : public FormPanel {
     Q_OBJECT
 
@@ -48,6 +50,10 @@ public:
         std::function<void(Instant workDate)> onSaved {};
         std::function<void()> onClose {};
         std::function<void(const QUrl&)> openUrl {};
+        // What a save's follow-up lives as long as: a host whose `onSaved` must run even when the
+        // panel (or the host itself) has closed before the save ended names an object that
+        // outlives both, and gives an `onSaved` that needs neither. None: the panel.
+        QPointer<QObject> saveContext {};
     };
 
     static constexpr int formWidth = 400;
@@ -95,6 +101,8 @@ private:
     // The panel's own state, seeded from the entry once.
     QString m_assignmentID;
     QString m_initialDurationText;
+    // The note as the field read it back when seeded, to recognise a note the user left alone.
+    QString m_seededNoteText;
     Instant m_workDate;
 
     FormHeader* m_header = nullptr;

@@ -34,6 +34,10 @@ void MinuteStepper::showMinutes(qint64 minutes)
 
 qint64 MinuteStepper::target(int steps) const
 {
+    // A value outside the range (stored by another client) moves only toward the range: "up" from
+    // above it, or "down" from below it, would turn into a step the other way.
+    if ((steps > 0 && m_shown >= m_maximum) || (steps < 0 && m_shown <= m_minimum))
+        return m_shown;
     return std::clamp(m_shown + steps, m_minimum, m_maximum);
 }
 

@@ -9,8 +9,9 @@ namespace tallyfern {
 // A minute field with up and down arrows over a stored value it does not own. It shows the value
 // it is given, also one outside its range, so that a preference stored elsewhere is never
 // rewritten just by being shown. A step asks for the shown value plus or minus the steps, kept
-// within the range; typed text is handed on as typed when the user commits it with Return or by
-// leaving the field. Either way the owner stores what it decides and shows the stored value again.
+// within the range; from a value outside the range only a step toward the range does anything.
+// Typed text is handed on as typed when the user commits it with Return or by leaving the field.
+// Either way the owner stores what it decides and shows the stored value again.
 //
 // While the user types, a new value to show waits, so a redraw of the window does not take the
 // text away. The mouse wheel steps only a field that has the keyboard focus: a window that

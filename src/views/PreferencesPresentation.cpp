@@ -22,7 +22,8 @@ PreferencesPresentation::Account presentAccount(const PreferencesInputs& inputs)
     }
     account.displayName = session->displayName;
     account.email = session->email;
-    account.signOut = { QStringLiteral("Sign out"), true };
+    // A second sign-out while one runs would only fail and report the session as not cleared.
+    account.signOut = { QStringLiteral("Sign out"), !inputs.isSigningOut };
     if (inputs.isPublicCustomer) {
         account.workspaceName = session->workspaceName.value_or(QStringLiteral("Your workspace"));
         account.switchWorkspace

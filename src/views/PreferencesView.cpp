@@ -168,7 +168,7 @@ void PreferencesView::build(QWidget* notificationPanel)
     });
     general->addWidget(m_launchAtLogin);
     addCaption(general, QStringLiteral("launchAtLoginNote"),
-        QStringLiteral("The app stays in the menu bar so a timer can be started quickly."));
+        QStringLiteral("The app stays in the panel so a timer can be started quickly."));
     m_showSeconds = new VioletCheckBox(QStringLiteral("Show seconds in timer displays"), this);
     m_showSeconds->setObjectName(QStringLiteral("showSeconds"));
     connect(m_showSeconds, &QCheckBox::clicked, this, [this](bool checked) {

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tallyfern {
 
@@ -220,10 +221,11 @@ void SavedTimeReviewView::startEditing(const IdlePrompt& prompt, const TimeEntry
         m_editor->deleteLater();
     }
     EditManualEntryView::Callbacks callbacks;
-    callbacks.onSaved = [this, prompt](Instant) {
-        // Not waited for: what it changes shows through the model, even after the editor closed.
-        runCommand(this, m_model.keepReviewedIdle(prompt));
-    };
+    // The keep follows the save even when the editor or the whole review has closed while the save
+    // ran: the model holds the sequence, and the keep needs nothing of the review. Not waited for:
+    // what it changes shows through the model.
+    callbacks.saveContext = &m_model;
+    callbacks.onSaved = [&model = m_model, prompt](Instant) { runCommand(&model, model.keepReviewedIdle(prompt)); };
     callbacks.onClose = [this] { closeEditor(); };
     callbacks.openUrl = m_openUrl;
     m_editor = new EditManualEntryView(m_model, m_ticker, entry, std::move(callbacks), this);
@@ -241,6 +243,12 @@ void SavedTimeReviewView::closeEditor()
         m_editor->deleteLater();
         m_editor = nullptr;
     }
+    // The list comes back with new cards that load their entries again: an entry held from before
+    // the edit would seed the next edit with the values the edit replaced.
+    for (SavedIdleReviewCard* card : std::exchange(m_cards, {}))
+        delete card;
+    if (m_shown)
+        syncCards(m_shown->cards);
     m_scroll->show();
 }
 

@@ -34,8 +34,10 @@ class TrackerModel;
 //
 // 432 × 560 pixels. "Done" and Escape, anywhere in the view and in the editor too, call `dismiss`,
 // which may destroy the view. Cards stay across the model's changes while their periods are
-// saved, so their loads are not repeated; a card whose period is gone goes at once. The model
-// and the ticker outlive the view.
+// saved, so their loads are not repeated; a card whose period is gone goes at once. Leaving the
+// editor brings the list back with new cards, loaded afresh. A save in the editor keeps its
+// period also when the editor or the view closes before the save ends. The model and the ticker
+// outlive the view.
 class SavedTimeReviewView : public QWidget {
     Q_OBJECT
 

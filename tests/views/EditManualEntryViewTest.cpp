@@ -292,6 +292,36 @@ TEST_F(EditManualEntryViewTest, ASaveSendsTheEditorsOwnValuesAndReportsTheNewDay
     EXPECT_EQ(events, (QStringList { QStringLiteral("saved 2025-01-10"), QStringLiteral("closed") }));
 }
 
+// The note field reads no-break spaces and line and paragraph separators back as spaces and
+// newlines; a note the user did not touch must reach the server exactly as it was recorded.
+TEST_F(EditManualEntryViewTest, ANoteTheUserLeftAloneIsSentAsRecorded)
+{
+    const QString recorded = QStringLiteral("Call\u00A0with Ada\u2028agenda\u2029minutes\nnext steps");
+    TimeEntry entry = makeEntry({ .seconds = 600 });
+    entry.note = recorded;
+
+    // A duration-only edit, and a note typed back to what it showed.
+    open(entry);
+    view->durationField()->setText(QStringLiteral("0:20"));
+    save()->click();
+    EXPECT_EQ(model.lastDurationSeconds, 1200);
+    EXPECT_EQ(model.lastEditNote, recorded);
+
+    open(entry);
+    const QString shown = view->noteField()->toPlainText();
+    view->noteField()->setPlainText(QStringLiteral("Something else"));
+    view->noteField()->setPlainText(shown);
+    save()->click();
+    EXPECT_EQ(model.lastEditNote, recorded);
+
+    // A note the user changed is sent as the field holds it.
+    open(entry);
+    view->noteField()->moveCursor(QTextCursor::End);
+    view->noteField()->insertPlainText(QStringLiteral(", done"));
+    save()->click();
+    EXPECT_EQ(model.lastEditNote, shown + QStringLiteral(", done"));
+}
+
 TEST_F(EditManualEntryViewTest, AHostThatClosesTheEditorOnTheSaveItselfIsNotAskedAgain)
 {
     EditManualEntryView::Callbacks callbacks;

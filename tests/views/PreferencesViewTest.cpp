@@ -138,6 +138,9 @@ TEST_F(PreferencesViewTest, WindowHoldsTheContentInAScrollAreaAndComesBackToTheF
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->scrollArea().widget(), &window->preferences());
     EXPECT_TRUE(window->preferences().isAncestorOf(find<QLabel>("notificationPanel")));
+    // The item lives on the desktop's panel.
+    EXPECT_EQ(find<QLabel>("launchAtLoginNote")->text(),
+        QStringLiteral("The app stays in the panel so a timer can be started quickly."));
 
     // The content is taller than the window: it scrolls instead of being squeezed or cut, and it
     // wraps to the width, so nothing needs a horizontal scroll.
@@ -345,6 +348,20 @@ TEST_F(PreferencesViewTest, AccountSectionFollowsSignInStateAndRunsItsCommands)
     find<QPushButton>("signOut")->click();
     finishQueuedCalls();
     EXPECT_EQ(model.calls, QStringList({ "switchWorkspace", "signOut" }));
+
+    // While that sign-out runs, a second press cannot start another one.
+    model.setServices(services([](auto& values) {
+        values.serverConfiguration = publicCustomerServer();
+        values.isSigningOut = true;
+    }));
+    finishQueuedCalls();
+    EXPECT_FALSE(find<QPushButton>("signOut")->isEnabled());
+    find<QPushButton>("signOut")->click();
+    finishQueuedCalls();
+    EXPECT_EQ(callsOf("signOut"), 1);
+    model.setServices(services([](auto& values) { values.serverConfiguration = publicCustomerServer(); }));
+    finishQueuedCalls();
+    EXPECT_TRUE(find<QPushButton>("signOut")->isEnabled());
 
     publish([](TrackerState& state) { state.authState = AuthState::signOutFailed(QStringLiteral("No answer.")); });
     EXPECT_EQ(find<QLabel>("signOutFailure")->text(), QStringLiteral("No answer."));

@@ -154,7 +154,10 @@ TEST_F(SavedTimeReviewViewTest, SavingTheEditorKeepsTheReviewedPeriodAndReturnsT
     model.calls.clear();
     view->editor()->saveChanges();
     finishQueuedCalls();
-    EXPECT_EQ(model.calls, (QStringList { QStringLiteral("updateManualEntry"), QStringLiteral("keepReviewedIdle") }));
+    // The list comes back with its card loading the entry again.
+    EXPECT_EQ(model.calls,
+        (QStringList { QStringLiteral("updateManualEntry"), QStringLiteral("keepReviewedIdle"),
+            QStringLiteral("entryForIdleReview") }));
     EXPECT_EQ(model.lastPrompt, a);
     EXPECT_EQ(view->editor(), nullptr);
     EXPECT_TRUE(shows("list"));
@@ -184,13 +187,13 @@ TEST_F(SavedTimeReviewViewTest, DoneAndEscapeAnywhereCloseTheWindowAndTheEditors
     press(view->editor()->noteField(), Qt::Key_Escape);
     EXPECT_EQ(dismissals, 3);
 
-    // Leaving the editor brings the list back with its card, loaded once.
+    // Leaving the editor brings the list back with its card, loaded again.
     view->editor()->closeEditor();
     finishQueuedCalls();
     EXPECT_EQ(view->editor(), nullptr);
     EXPECT_TRUE(shows("list"));
     ASSERT_EQ(view->cards().size(), 1u);
-    EXPECT_EQ(loads(), 1);
+    EXPECT_EQ(loads(), 2);
 }
 
 // Screenshots for people to look at, under screenshots/ in the build folder: the window with one
