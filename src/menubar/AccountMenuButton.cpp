@@ -30,8 +30,9 @@ AccountMenuButton::AccountMenuButton(QWidget* parent)
     : QAbstractButton(parent)
     , m_hoverAnimation(new QVariantAnimation(this))
 {
-    // Like the footer's other buttons: a click leaves the keyboard focus with the popover's list.
-    setFocusPolicy(Qt::TabFocus);
+    // Like the footer's other buttons: neither a click nor Tab takes the keyboard focus from the
+    // popover's list.
+    setFocusPolicy(Qt::NoFocus);
     setFixedSize(size);
     setCursor(Qt::PointingHandCursor);
     m_hoverAnimation->setDuration(int(hoverDuration.count()));

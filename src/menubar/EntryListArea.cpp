@@ -154,21 +154,34 @@ void EntryListArea::renderRows(const std::vector<TimeEntry>& entries)
     const Instant now = m_context.clock().now();
     const TrackerModel& model = m_context.model();
 
-    std::vector<Row> kept;
-    kept.reserve(entries.size());
-    for (const TimeEntry& entry : entries) {
-        const QString& id = entry.presentationID();
-        // Two entries with one presentation id would fight over one row; the first keeps it.
-        if (std::any_of(kept.begin(), kept.end(), [&](const Row& row) { return row.presentationID == id; }))
-            continue;
-        const auto found
-            = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& row) { return row.presentationID == id; });
-        Row row = found != m_rows.end() ? *found : makeRow(id);
-        if (found != m_rows.end())
+    // Every entry gets a row, also when another of the day shares its presentation id. A row goes
+    // first to the record it showed, then to a new record of its presentation id (the server's
+    // record of the running entry), so rows keep their entries as far as they can.
+    std::vector<Row> kept(entries.size());
+    const auto claim = [&](bool sameRecord) {
+        for (size_t index = 0; index < entries.size(); ++index) {
+            if (kept[index].view)
+                continue;
+            const TimeEntry& entry = entries[index];
+            const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& row) {
+                return row.presentationID == entry.presentationID()
+                    && (!sameRecord || row.view->entry().id == entry.id);
+            });
+            if (found == m_rows.end())
+                continue;
+            kept[index] = *found;
             m_rows.erase(found);
+        }
+    };
+    claim(true);
+    claim(false);
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const TimeEntry& entry = entries[index];
+        Row& row = kept[index];
+        if (!row.view)
+            row = makeRow(entry.presentationID());
         row.view->render(
             entry, presentEntryRow(entry, context, model.canStartToday(entry)), now, context.showTimerSeconds);
-        kept.push_back(row);
     }
     for (const Row& gone : m_rows)
         removeRow(gone);
@@ -239,6 +252,15 @@ QWidget* EntryListArea::rowWidget(const QString& presentationID) const
     return nullptr;
 }
 
+QWidget* EntryListArea::rowWidget(const TimeEntry& entry) const
+{
+    for (const Row& row : m_rows) {
+        if (row.presentationID == entry.presentationID() && row.view->entry().id == entry.id)
+            return row.view;
+    }
+    return rowWidget(entry.presentationID());
+}
+
 QStringList EntryListArea::rowOrder() const
 {
     QStringList order;
@@ -288,8 +310,13 @@ void EntryListArea::continueEntry(const TimeEntry& entry)
     m_context.requestStartChoice(entry);
 }
 
-void EntryListArea::stop(const TimeEntry& entry)
+bool EntryListArea::stop(const TimeEntry& entry)
 {
+    // The model stops its presented current entry, whichever row asks. A row still running from
+    // before a switch would stop the timer that replaced it: every stop, from the row's button,
+    // its menu or the keyboard, passes here.
+    if (!showsCurrentEntry(entry, m_context.model().presentedCurrentEntry()))
+        return false;
     const QString entryID = entry.id;
     m_context.updateViewState([&](MenuBarViewState& state) { state.stoppingEntryID = entryID; });
     QPointer<EntryListArea> self(this);
@@ -297,6 +324,7 @@ void EntryListArea::stop(const TimeEntry& entry)
         if (self)
             self->finishStop(entryID);
     }));
+    return true;
 }
 
 void EntryListArea::finishStop(const QString& entryID)

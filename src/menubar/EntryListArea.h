@@ -23,8 +23,9 @@ struct EntryRowContext;
 // The middle of the popover: the selected day's entries, newest first, one row each, or the
 // empty day, or nothing while the tracker cannot be used. Rows are kept by the entry's
 // presentation id across renders, so a running entry and the server's record that replaces it
-// stay one row. A new selection scrolls its row to the middle. The timer commands of the rows run
-// here, since a row may go while its command runs.
+// stay one row; records that share a presentation id (a timer resumed on the same day) each keep
+// a row of their own. A new selection scrolls its row to the middle. The timer commands of the
+// rows run here, since a row may go while its command runs.
 class EntryListArea : public QWidget {
     Q_OBJECT
 
@@ -39,8 +40,10 @@ public:
     // Continues a stopped entry: at once when its work day is today in the organisation calendar,
     // else by asking which day to continue on.
     void continueEntry(const TimeEntry& entry);
-    // Stops the running entry, marking it as stopping until the command returns.
-    void stop(const TimeEntry& entry);
+    // Stops the running entry, marking it as stopping until the command returns. Only the entry
+    // the model would stop (its presented current entry, or the server's record of it): false,
+    // doing nothing, for any other, such as a row left running from before a switch.
+    bool stop(const TimeEntry& entry);
     // Continues an earlier day's entry on today; on success the popover moves to the day of the
     // entry that then runs.
     void startToday(const TimeEntry& entry);
@@ -48,8 +51,11 @@ public:
     void resume(const TimeEntry& entry);
 
     Content content() const { return m_content; }
-    // The row of an entry by its presentation id (an EntryRowView); none when not shown.
+    // The row of an entry by its presentation id (an EntryRowView), the first of several; none
+    // when not shown.
     QWidget* rowWidget(const QString& presentationID) const;
+    // The row that shows `entry`, or else the first of its presentation id; none when not shown.
+    QWidget* rowWidget(const TimeEntry& entry) const;
     // The presentation ids of the rows, top to bottom.
     QStringList rowOrder() const;
     EmptyDayView* emptyDay() const { return m_emptyDay; }

@@ -14,16 +14,6 @@ QString menuText(QString text)
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-// The model's stop command stops its presented current entry, whatever row asked for it: only the
-// row that shows that entry (or the server's record of it) may offer the stop.
-bool showsCurrentEntry(const TimeEntry& entry, const EntryRowContext& context)
-{
-    if (!context.presentedCurrentEntry)
-        return false;
-    const TimeEntry& current = *context.presentedCurrentEntry;
-    return entry.id == current.id || entry.isMaterialization(current);
-}
-
 EntryRowPresentation::Background backgroundOf(const TimeEntry& entry, const EntryRowContext& context)
 {
     using Background = EntryRowPresentation::Background;
@@ -70,7 +60,8 @@ EntryRowPresentation presentEntryRow(const TimeEntry& entry, const EntryRowConte
     else if (entry.workItem)
         row.workItemText = entry.workItem->label();
 
-    const bool canStop = !context.isActionBusy && !context.isPendingStart && showsCurrentEntry(entry, context);
+    const bool canStop
+        = !context.isActionBusy && !context.isPendingStart && showsCurrentEntry(entry, context.presentedCurrentEntry);
     const bool canResume = !context.isActionBusy && context.canResumeTimer;
     const QString resumeTitle = entry.timerID ? QStringLiteral("Resume timer") : QStringLiteral("Start timer");
 
@@ -119,6 +110,13 @@ EntryRowPresentation presentEntryRow(const TimeEntry& entry, const EntryRowConte
         .enabled = entry.isEditable() && !row.isRunning && context.canEditTime,
         .destructive = true });
     return row;
+}
+
+bool showsCurrentEntry(const TimeEntry& entry, const std::optional<TimeEntry>& presentedCurrentEntry)
+{
+    if (!presentedCurrentEntry)
+        return false;
+    return entry.id == presentedCurrentEntry->id || entry.isMaterialization(*presentedCurrentEntry);
 }
 
 bool entryContinuesToday(const TimeEntry& entry, const OrganizationCalendar& calendar, Instant now)

@@ -84,6 +84,10 @@ struct EntryRowPresentation {
 // `canStartToday` is the model's answer for this entry.
 EntryRowPresentation presentEntryRow(const TimeEntry& entry, const EntryRowContext& context, bool canStartToday);
 
+// Whether `entry` is the model's presented current entry or the server's record of it: the model's
+// stop command stops that entry, whatever row asks, so only its row may offer or run a stop.
+bool showsCurrentEntry(const TimeEntry& entry, const std::optional<TimeEntry>& presentedCurrentEntry);
+
 // Whether a stopped entry continues at once (its work date is today in the organisation
 // calendar) or first asks which day to continue on.
 bool entryContinuesToday(const TimeEntry& entry, const OrganizationCalendar& calendar, Instant now);

@@ -80,6 +80,13 @@ EntryRowView::EntryRowView(MenuBarViewContext& context, QWidget* parent)
     });
 }
 
+EntryRowView::~EntryRowView()
+{
+    // The content under the pointer is told the pointer left as it is destroyed, after this row
+    // has stopped being one: nothing may reach the row from then on.
+    m_hover->setOnHover({});
+}
+
 void EntryRowView::build()
 {
     auto* padding = new QVBoxLayout(this);
@@ -87,7 +94,7 @@ void EntryRowView::build()
     m_content = new QWidget(this);
     padding->addWidget(m_content);
     m_content->installEventFilter(this);
-    new HoverTrackingView(m_content, [this](bool inside) { hoverChanged(inside); });
+    m_hover = new HoverTrackingView(m_content, [this](bool inside) { hoverChanged(inside); });
 
     auto* row = new QHBoxLayout(m_content);
     row->setContentsMargins(0, 0, 0, 0);

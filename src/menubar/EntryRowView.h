@@ -18,6 +18,7 @@ class QToolButton;
 namespace tallyfern {
 
 class ElidedTextLabel;
+class HoverTrackingView;
 class MenuBarViewContext;
 class ProgressSpinner;
 class WorkItemLink;
@@ -37,6 +38,7 @@ public:
     static constexpr int timerSymbolSize = 22;
 
     explicit EntryRowView(MenuBarViewContext& context, QWidget* parent = nullptr);
+    ~EntryRowView() override;
 
     // Shows `entry` as `presentation` says, its duration as of `now`, applying what changed since
     // the last call.
@@ -91,6 +93,8 @@ private:
     QMetaObject::Connection m_tick;
 
     QWidget* m_content = nullptr;
+    // The content's hover watcher; it outlives this row's own part of its destruction.
+    HoverTrackingView* m_hover = nullptr;
     ElidedTextLabel* m_client = nullptr;
     ElidedTextLabel* m_project = nullptr;
     ElidedTextLabel* m_task = nullptr;

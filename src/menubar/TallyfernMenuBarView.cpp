@@ -175,8 +175,7 @@ bool TallyfernMenuBarView::toggleSelectedEntryTimer()
         // A start that still waits for the server has nothing to stop yet.
         if (m_model.isPendingStart())
             return false;
-        m_list->stop(*selected);
-        return true;
+        return m_list->stop(*selected);
     }
     m_list->continueEntry(*selected);
     return true;
@@ -631,7 +630,7 @@ void TallyfernMenuBarView::showEditor(const std::optional<TimeEntry>& entry)
     m_editorOverlay->setContent(editor);
     m_editorOverlay->setContentShadow(true);
     m_editorOverlay->setContentEdge(true);
-    m_editorOverlay->setAnchor(m_list->rowWidget(entry->presentationID()), AnchoredOverlay::Side::below);
+    m_editorOverlay->setAnchor(m_list->rowWidget(*entry), AnchoredOverlay::Side::below);
     connect(m_editorOverlay, &AnchoredOverlay::dismissRequested, this, closeThis);
     m_editorOverlay->open();
 }

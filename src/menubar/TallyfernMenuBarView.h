@@ -97,7 +97,8 @@ public:
     // Moves the keyboard selection `delta` entries along the selected day's list.
     void moveEntrySelection(int delta);
     // Stops the selected entry when it runs, otherwise continues it; false when nothing was done
-    // (nothing selected, or a command runs, or the selected entry's start still waits).
+    // (nothing selected, or a command runs, or the selected entry's start still waits, or it is
+    // not the timer that runs now).
     bool toggleSelectedEntryTimer();
 
     // MenuBarViewContext

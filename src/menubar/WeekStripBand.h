@@ -38,6 +38,8 @@ private:
 
     MenuBarViewContext& m_context;
     std::array<DayCellButton*, 7> m_cells {};
+    // Destroyed with this band's members, before the cells they watch: a cell under the pointer,
+    // told the pointer left as it goes, reaches no one.
     std::array<std::unique_ptr<HoverTrackingView>, 7> m_hover;
     // A timer of the shown week runs.
     bool m_running = false;

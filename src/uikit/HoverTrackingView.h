@@ -12,6 +12,11 @@ namespace tallyfern {
 // (X11 delivers crossing events to inactive windows). It watches the widget's own enter and leave
 // events, so clicks, scrolling and menus reach the widget untouched and the region follows the
 // widget's geometry. Lives as long as the widget.
+//
+// A widget under the pointer is told the pointer left as it is destroyed, which may be after the
+// object that the callback reaches (a row or a band holding the widget) has ended its own part of
+// the destruction: that object clears the callback in its destructor, or destroys the watcher
+// there.
 class HoverTrackingView : public QObject {
     Q_OBJECT
 

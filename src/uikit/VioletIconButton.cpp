@@ -72,7 +72,7 @@ VioletIconButton::VioletIconButton(const QString& symbol, QWidget* parent)
     , m_hoverAnimation(new QVariantAnimation(this))
     , m_rotationAnimation(new QVariantAnimation(this))
 {
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_pressAnimation->setDuration(int(pressDuration.count()));
     m_hoverAnimation->setDuration(int(hoverDuration.count()));

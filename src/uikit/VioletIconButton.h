@@ -29,8 +29,8 @@ struct VioletIconButtonStyle {
 // A round icon button (a 16-pixel symbol image centred in a 28 × 28 frame) in that style. Its
 // owner sets the hover from its own hover tracking; the pressed state is the button's own.
 // Pressing animates over 0.1 s, hovering over 0.15 s, both easing out; a hidden button changes at
-// once. A click does not take the keyboard focus (tabbing still reaches it), so the list the
-// popover focuses keeps its keys. Disabled, the whole button is drawn faintly. The symbol can be
+// once. It takes no keyboard focus, neither by a click nor by Tab, so the list the popover
+// focuses keeps its keys. Disabled, the whole button is drawn faintly. The symbol can be
 // turned about its centre; a new turn is reached over 0.35 s, easing in and out.
 class VioletIconButton : public QAbstractButton {
     Q_OBJECT
