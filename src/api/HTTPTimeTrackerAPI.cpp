@@ -18,6 +18,11 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
 
 namespace tallyfern {
 
@@ -37,11 +42,29 @@ const QString& unsafeIdempotencyKeyMessage()
     return message;
 }
 
-// A body cut off inside a JSON text: the parser ran out of input rather than meeting a wrong
+// The bytes from where the reader stopped inside a string to the end of the body are the start of
+// one multi-byte character: a decoder that waits for more input has nothing to give yet, and has
+// met nothing wrong.
+bool isStartOfCharacter(QByteArrayView rest)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(rest);
+    return !rest.isEmpty() && decoded.isEmpty() && !decoder.hasError();
+}
+
+// The reader stops a Unicode escape just past its "u" when fewer than four characters follow it, and
+// at the first wrong one otherwise: only hex digits up to the end of the body are a cut escape.
+bool isStartOfEscape(QByteArrayView rest)
+{
+    return rest.size() < 4 && std::ranges::all_of(rest, [](char c) { return std::isxdigit(uchar(c)) != 0; });
+}
+
+// A body cut off inside a JSON text: the reader ran out of input rather than meeting a wrong
 // character. The body is read as the one element of an array, so that a whole top-level scalar
-// ("5", "true"), which the document parser refuses on its own, reads as the complete text it is;
-// running out of input then shows as an error at or past the closing bracket. A literal cut short
-// ("tru") is reported at its first character.
+// ("5", "true"), which the document reader refuses on its own, reads as the complete text it is;
+// running out of input then shows as an error at or past the closing bracket, or, inside a string
+// (which takes the bracket in as a character), at the start of the character or escape that the
+// body ends in. A literal cut short ("tru") is reported just past its first character.
 bool endsInsideJSON(const QByteArray& body)
 {
     if (body.trimmed().isEmpty())
@@ -49,20 +72,33 @@ bool endsInsideJSON(const QByteArray& body)
     const QByteArray wrapped = '[' + body + ']';
     QJsonParseError error;
     QJsonDocument::fromJson(wrapped, &error);
-    if (error.error == QJsonParseError::NoError)
+    // A whole value followed by anything but white space, or a bracket that closes more than the
+    // body opened, is malformed wherever the reader stops.
+    if (error.error == QJsonParseError::NoError || error.error == QJsonParseError::MissingValueSeparator
+        || error.error == QJsonParseError::GarbageAtEnd)
         return false;
     const qsizetype closing = wrapped.size() - 1;
     if (error.offset >= closing)
         return true;
-    if (error.error != QJsonParseError::IllegalValue || error.offset < 2)
-        return false;
-    // The rest of the body from where the parser's view of the literal began.
-    const QByteArray rest = wrapped.sliced(error.offset - 1, closing - (error.offset - 1));
-    for (const QByteArrayView literal : { "true", "false", "null" }) {
-        if (rest.size() < literal.size() && literal.startsWith(rest))
-            return true;
+    // The rest of the body from where the reader stopped.
+    const QByteArrayView rest = QByteArrayView(wrapped).sliced(error.offset, closing - error.offset);
+    switch (error.error) {
+    case QJsonParseError::IllegalUTF8String:
+        return isStartOfCharacter(rest);
+    case QJsonParseError::IllegalEscapeSequence:
+        return isStartOfEscape(rest);
+    case QJsonParseError::IllegalValue: {
+        if (error.offset < 2)
+            return false;
+        const QByteArrayView literalStart = QByteArrayView(wrapped).sliced(error.offset - 1, rest.size() + 1);
+        return std::ranges::any_of(
+            std::initializer_list<QByteArrayView> { "true", "false", "null" }, [&](QByteArrayView literal) {
+                return literalStart.size() < literal.size() && literal.startsWith(literalStart);
+            });
     }
-    return false;
+    default:
+        return false;
+    }
 }
 
 } // namespace

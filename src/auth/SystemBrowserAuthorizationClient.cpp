@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace tallyfern {
@@ -69,7 +70,14 @@ QCoro::Task<UserSession> SystemBrowserAuthorizationClient::authorize(
     token.throwIfCancelled();
     const auto session = std::make_shared<BrowserAuthSession>(configuration.callbackURL(), token);
     m_pending = session;
-    if (!m_opener.open(address)) {
+    // A browser that never opens would leave the sign-in waiting for ever; the opener's failure
+    // ends the wait, unless the wait has ended already.
+    const std::weak_ptr<BrowserAuthSession> followed = session;
+    const bool started = m_opener.openAndFollow(address, [followed](bool opened) {
+        if (const std::shared_ptr<BrowserAuthSession> waiting = followed.lock(); waiting && !opened)
+            waiting->settle(std::make_exception_ptr(std::runtime_error(browserNotOpenedMessage.toStdString())));
+    });
+    if (!started) {
         m_pending.reset();
         throw AuthorizationError::cancelled();
     }

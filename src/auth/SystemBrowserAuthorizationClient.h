@@ -36,13 +36,19 @@ public:
     // A sign-in still waiting ends with Cancelled.
     ~SystemBrowserAuthorizationClient() override;
 
+    // The description of the failure that ends a sign-in whose browser was started but did not
+    // open (the desktop has no browser for the address).
+    static inline const QString browserNotOpenedMessage
+        = QStringLiteral("No web browser could be opened to sign in. Set a default web browser, then try again.");
+
     // Makes a new PKCE pair and state, opens the authorisation address and waits for the callback.
     // A sign-in already waiting ends first, as cancelled by the user. Throws AuthorizationError:
     // invalidCallback when the address cannot be formed or the callback fails its tests (no token
     // request is sent then), cancelled when the browser cannot be started, when the callback
-    // carries "error=access_denied" or on cancelAuthorization(); the token exchange's failures
-    // unchanged. Throws Cancelled when `token` is cancelled before the callback arrives (the browser
-    // is not opened when it is cancelled already).
+    // carries "error=access_denied" or on cancelAuthorization(); std::runtime_error with
+    // browserNotOpenedMessage when the opener reports that the browser it started did not open;
+    // the token exchange's failures unchanged. Throws Cancelled when `token` is cancelled before
+    // the callback arrives (the browser is not opened when it is cancelled already).
     QCoro::Task<UserSession> authorize(OAuthConfiguration configuration, CancelToken token = {}) override;
     void cancelAuthorization() override;
 

@@ -105,7 +105,7 @@ UserSession TokenExchange::decodeTokenResponse(
     }
 
     const QString email = *response->email;
-    return UserSession {
+    UserSession session {
         .userID = response->userID.value_or(response->subject.value_or(email)),
         .email = email,
         .displayName = response->displayName.value_or(email),
@@ -116,6 +116,9 @@ UserSession TokenExchange::decodeTokenResponse(
         .workspaceID = response->workspaceID,
         .workspaceName = response->workspaceName,
     };
+    if (!session.hasStorableOwner())
+        throw AuthorizationError::tokenExchangeFailed(invalidResponseMessage);
+    return session;
 }
 
 QCoro::Task<void> TokenExchange::revoke(UserSession session, OAuthConfiguration configuration, CancelToken token)

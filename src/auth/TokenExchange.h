@@ -55,7 +55,8 @@ public:
         QString code, QString verifier, OAuthConfiguration configuration, CancelToken token = {});
 
     // The session a token answer grants, or the reason it grants none: tokenExchangeFailed with
-    // invalidResponseMessage when the body does not read; workspaceRestricted without an e-mail,
+    // invalidResponseMessage when the body does not read or the session's storage owner would not
+    // be valid Unicode (see UserSession::hasStorableOwner()); workspaceRestricted without an e-mail,
     // for an unverified e-mail, or (not on a public-customer server) for another hosted domain
     // than the configuration's; workspaceRequired on a public-customer server without a workspace
     // id or user id. A session without an expiry date expires `expiresIn` seconds (else one hour)

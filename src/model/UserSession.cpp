@@ -41,9 +41,14 @@ QString UserSession::offlineStorageOwner(const ServerConfiguration& configuratio
     return configuration.baseURL().toString(QUrl::FullyEncoded) + u'|' + storageOwnerID();
 }
 
+bool UserSession::hasStorableOwner() const
+{
+    return storageOwnerID().isValidUtf16();
+}
+
 UserSession UserSession::fromJson(const JsonReader& reader)
 {
-    return UserSession {
+    UserSession session {
         reader.required<QString>("userID"),
         reader.required<QString>("email"),
         reader.required<QString>("displayName"),
@@ -53,6 +58,9 @@ UserSession UserSession::fromJson(const JsonReader& reader)
         reader.optional<QString>("workspaceID"),
         reader.optional<QString>("workspaceName"),
     };
+    if (!session.hasStorableOwner())
+        throw DecodingError::dataCorrupted(QStringLiteral("The user or workspace identifier is not valid Unicode."));
+    return session;
 }
 
 void UserSession::toJson(JsonWriter& writer) const

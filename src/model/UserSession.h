@@ -36,6 +36,10 @@ struct UserSession {
     QString storageOwnerID() const;
     // The owner of the offline store: the server's base address, "|", `storageOwnerID`.
     QString offlineStorageOwner(const ServerConfiguration& configuration) const;
+    // Whether `storageOwnerID` is valid Unicode. Its UTF-8 bytes name the sealed offline files and
+    // bind them, and an unpaired surrogate has no UTF-8 form: it would be replaced, and two owners
+    // would share one file. Such a session is refused where it is read.
+    bool hasStorableOwner() const;
 
     static UserSession fromJson(const JsonReader& reader);
     void toJson(JsonWriter& writer) const;

@@ -439,6 +439,66 @@ TEST_F(HTTPTimeTrackerAPITest, AWholeScalarWithoutALengthIsACompleteAnswer)
     }
 }
 
+// A body that stops inside a character, an escape, a string or a number is a lost connection,
+// whether the connection broke or the chunks ended as if it were whole; a whole body with a wrong
+// byte, escape or tail stays malformed.
+TEST_F(HTTPTimeTrackerAPITest, ABodyThatStopsInsideACharacterOrEscapeIsCutNotMalformed)
+{
+    using Framing = FakeService::Framing;
+    const QByteArray body = "{\"value\":\"caf\xc3\xa9 \xe2\x98\x95 \xf0\x9f\x8c\xbf \\u00e9\",\"count\":12345}";
+    const qsizetype escape = body.indexOf("\\u00e9");
+    struct Cut {
+        const char* name;
+        qsizetype length;
+    };
+    const std::vector<Cut> cuts = {
+        { "inside a two-byte character", body.indexOf("\xc3\xa9") + 1 },
+        { "inside a three-byte character", body.indexOf("\xe2\x98\x95") + 2 },
+        { "inside a four-byte character", body.indexOf("\xf0\x9f\x8c\xbf") + 3 },
+        { "after the backslash of an escape", escape + 1 },
+        { "after the u of an escape", escape + 2 },
+        { "inside the digits of an escape", escape + 4 },
+        { "inside a string", body.indexOf("caf") + 2 },
+        { "inside a number", body.indexOf("12345") + 3 },
+    };
+    auto client = makeClient();
+    service.on("GET", "/whole").reply(FakeService::Answer::json(200, body));
+    EXPECT_EQ(send<Probe>(*client, QStringLiteral("/whole"), "GET").value,
+        QString::fromUtf8("caf\xc3\xa9 \xe2\x98\x95 \xf0\x9f\x8c\xbf \xc3\xa9"));
+
+    int served = 0;
+    const auto streamed = [&](const QByteArray& text) {
+        const QString path = QStringLiteral("/streamed-%1").arg(++served);
+        FakeService::EventStream chunks = service.stream();
+        service.on("GET", path.toUtf8())
+            .reply(FakeService::Answer::streaming(chunks).withContentType("application/json"));
+        chunks.push(text);
+        chunks.close();
+        return path;
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const QString broken = QStringLiteral("/broken-%1").arg(++served);
+        service.on("GET", broken.toUtf8())
+            .reply(FakeService::Answer::json(200, body).cutShortAfter(std::size_t(cut.length), Framing::chunks));
+        EXPECT_EQ(failure(*client, broken), APIError::offline());
+        EXPECT_EQ(failure(*client, streamed(body.left(cut.length))), APIError::offline());
+    }
+
+    const std::vector<std::pair<const char*, QByteArray>> malformed = {
+        { "a byte that starts no character", "{\"value\":\"caf\xff\"}" },
+        { "a character without its last byte", "{\"value\":\"caf\xc3\"}" },
+        { "an escape with a wrong digit", R"({"value":"\u00g9"})" },
+        { "an escape with too few digits", R"({"value":"\u00e"})" },
+        { "more after the whole answer", R"({"value":"v"}x)" },
+        { "a bracket that closes nothing", R"({"value":"v"}])" },
+    };
+    for (const auto& [name, text] : malformed) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(failure(*client, streamed(text)), APIError::malformedResponse());
+    }
+}
+
 TEST_F(HTTPTimeTrackerAPITest, UnreachableServerIsOfflineWithoutStatus)
 {
     quint16 closedPort = 0;

@@ -131,6 +131,10 @@ TEST_F(KeychainTokenStoreTest, ReadsNoBytesAndNullAsNoSessionAndAnythingElseUnre
             R"({"userID":"u42","email":"e","displayName":"d","accessToken":"tok-secret-1","expiresAt":"soon"})",
             Reads::invalid },
         { "not UTF-8", "\xff\xfe\x80", Reads::invalid },
+        // An owner that is not valid Unicode cannot name the user's saved data.
+        { "a user id with an unpaired surrogate", QByteArray(valid).replace(R"("u42")", R"("u42\ud800")") + "}",
+            Reads::invalid },
+        { "a workspace id with an unpaired surrogate", valid + R"(,"workspaceID":"ws\udc00"})", Reads::invalid },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -1,13 +1,17 @@
 #include "SystemBrowserAuthorizationClient.h"
+#include "AuthManager.h"
 #include "AuthorizationError.h"
 #include "AuthorizationErrorPrinter.h"
 #include "FakeClock.h"
 #include "FakeService.h"
+#include "FakeSessionRevoker.h"
+#include "FakeTokenStore.h"
 #include "FakeUuidSource.h"
 #include "ProcessEvents.h"
 #include "RecordingUrlOpener.h"
 #include "RunTask.h"
 #include "SecureRandom.h"
+#include "SessionRequiredPresentation.h"
 #include "TestDeployment.h"
 #include "TokenExchange.h"
 
@@ -61,6 +65,8 @@ struct SignIn {
             return failure.errorDescription().toStdString();
         } catch (const Cancelled&) {
             return "Cancelled";
+        } catch (const std::exception& failure) {
+            return failure.what();
         } catch (...) {
             return "other failure";
         }
@@ -269,6 +275,72 @@ TEST_F(SystemBrowserAuthorizationClientTest, BrowserThatDoesNotStartEndsAsCancel
     EXPECT_EQ(signIn->outcome(), "Sign-in was cancelled.");
     EXPECT_EQ(opener.opened.size(), 1u);
     EXPECT_FALSE(client->isWaitingForCallback());
+}
+
+// On a desktop without a browser the opener starts and then fails: the sign-in stops waiting and
+// says why. Only the failure of its own opener ends a sign-in, and only while it waits.
+TEST_F(SystemBrowserAuthorizationClientTest, AnOpenerThatFailsAfterItStartedEndsTheWait)
+{
+    const std::string notOpened = SystemBrowserAuthorizationClient::browserNotOpenedMessage.toStdString();
+    const auto failed = start();
+    ASSERT_EQ(opener.followed.size(), 1u);
+    const QString failedState = lastState();
+    opener.endHandler(false);
+    ASSERT_TRUE(finishes(*failed));
+    EXPECT_EQ(failed->outcome(), notOpened);
+    EXPECT_FALSE(client->isWaitingForCallback());
+    EXPECT_FALSE(client->handleCallback(
+        QUrl(QStringLiteral("tallyfern-time-tracker-staging://oauth/callback?code=c&state=") + failedState)));
+
+    // A browser that opened leaves the sign-in waiting for its callback.
+    service.on("POST", "/token").reply(200, kTokenAnswer);
+    const auto opened = start();
+    opener.endHandler(true);
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(opened->outcome(), "waiting");
+    ASSERT_TRUE(client->handleCallback(
+        QUrl(QStringLiteral("tallyfern-time-tracker-staging://oauth/callback?code=c&state=") + lastState())));
+    ASSERT_TRUE(finishes(*opened));
+    EXPECT_EQ(opened->outcome(), "session tok-1");
+
+    // The late failure of a superseded sign-in's opener leaves the newer sign-in waiting.
+    const auto superseded = start();
+    auto supersededOpenerEnd = std::exchange(opener.followed.back(), nullptr);
+    const auto newer = start();
+    ASSERT_TRUE(finishes(*superseded));
+    EXPECT_EQ(superseded->outcome(), "Sign-in was cancelled.");
+    supersededOpenerEnd(false);
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(newer->outcome(), "waiting");
+    EXPECT_TRUE(client->isWaitingForCallback());
+
+    // Nor does a failure reported after the client has gone do anything.
+    client.reset();
+    ASSERT_TRUE(finishes(*newer));
+    EXPECT_EQ(newer->outcome(), "Cancelled");
+    opener.endHandler(false);
+}
+
+// The session manager over the real sign-in: the signed-out screen stops showing the wait and shows
+// why instead, with the sign-in button back.
+TEST_F(SystemBrowserAuthorizationClientTest, TheSignedOutScreenShowsWhyTheBrowserDidNotOpen)
+{
+    FakeTokenStore store;
+    FakeSessionRevoker revoker;
+    AuthManager manager(configuration(), store, *client, revoker, clock, true);
+    const auto screen = [&] { return presentSessionRequired(SessionRequiredInputs { .authState = manager.state() }); };
+
+    auto signIn = manager.signIn();
+    ASSERT_TRUE(processEventsUntil([&] { return !opener.opened.empty(); }));
+    EXPECT_EQ(screen().progress, QStringLiteral("Waiting for browser sign-in…"));
+    opener.endHandler(false);
+    ASSERT_TRUE(processEventsUntil([&] { return signIn.isReady(); }));
+    EXPECT_EQ(manager.state(), AuthState::failed(SystemBrowserAuthorizationClient::browserNotOpenedMessage));
+    EXPECT_EQ(screen().progress, std::nullopt);
+    EXPECT_EQ(screen().message, SystemBrowserAuthorizationClient::browserNotOpenedMessage);
+    ASSERT_TRUE(screen().signIn.has_value());
+    EXPECT_TRUE(screen().signIn->enabled);
+    EXPECT_EQ(store.saveCount, 0);
 }
 
 TEST_F(SystemBrowserAuthorizationClientTest, CancelAuthorizationEndsTheWaitAsTheUserWould)

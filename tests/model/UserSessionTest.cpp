@@ -156,6 +156,42 @@ TEST(UserSession, JsonRefusesMissingOrMistypedValues)
     }
 }
 
+// The owner's UTF-8 bytes name and bind the sealed offline files, and an unpaired surrogate has no
+// UTF-8 form: "u\uD800", "u\uDC00" and "u?" would share one file. Only what makes the owner counts.
+TEST(UserSession, JsonRefusesAnOwnerThatIsNotValidUnicode)
+{
+    const QString high(QChar(0xD800));
+    const QString low(QChar(0xDC00));
+    UserSession oddName = session();
+    oddName.displayName = QStringLiteral("Ada ") + high;
+    struct Case {
+        const char* name;
+        UserSession session;
+        bool reads;
+    };
+    const std::vector<Case> cases = {
+        { "an unpaired high surrogate in the user id", session(std::nullopt, std::nullopt, "u" + high), false },
+        { "an unpaired low surrogate in the user id", session(std::nullopt, std::nullopt, "u" + low), false },
+        { "an unpaired surrogate in the workspace id of the owner", session("w" + low), false },
+        { "a pair the wrong way round", session(std::nullopt, std::nullopt, low + high), false },
+        { "a workspace id that the owner leaves out", session("w" + low, true), true },
+        { "a display name", oddName, true },
+        { "a paired surrogate", session(std::nullopt, std::nullopt, QStringLiteral("u\U0001F600")), true },
+        { "a replacement character", session(std::nullopt, std::nullopt, QStringLiteral("u\uFFFD")), true },
+        { "a question mark", session(std::nullopt, std::nullopt, QStringLiteral("u?")), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The writer keeps an unpaired surrogate as an escape, so a stored session can hold one.
+        const QByteArray json = JsonEncoder::timeTracker().encode(c.session);
+        if (c.reads)
+            EXPECT_EQ(decoded(json), c.session);
+        else
+            EXPECT_THROW(decoded(json), DecodingError);
+        EXPECT_EQ(c.session.hasStorableOwner(), c.reads);
+    }
+}
+
 TEST(UserSession, EqualityAndHashCoverEveryField)
 {
     const UserSession base = session(QStringLiteral("abc"));
