@@ -1,12 +1,7 @@
-#include "FakeClock.h"
-#include "FakeTrackerModel.h"
-#include "FakeTrayItem.h"
 #include "FooterBand.h"
 #include "MenuBarController.h"
-#include "MenuBarViewTestFixture.h"
+#include "PopoverControllerTestFixture.h"
 #include "PopoverWindow.h"
-#include "ProcessEvents.h"
-#include "RecordingUrlOpener.h"
 #include "StatusTestSupport.h"
 #include "TallyfernMenuBarView.h"
 #include "VioletIconButton.h"
@@ -16,42 +11,25 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 using namespace tallyfern;
 
 namespace {
 
-// The tray item's controller with the popover's own root view, over a fake model of a signed-in
-// user whose timer runs: the closing rules as the two pieces play them out together.
-class PopoverClosingTest : public ::testing::Test {
+// The closing rules as the controller and the root play them out together, over a fake model of a
+// signed-in user whose timer runs.
+class PopoverClosingTest : public PopoverControllerTest {
 protected:
     void SetUp() override
     {
-        clock.setNow(instantAt("2024-03-05T02:00:00Z"));
-        TrackerState state;
-        state.authState = AuthState::signedIn(session());
-        state.currentEntry = runningEntry("e-run", "2024-03-05T01:00:00Z");
-        model.setState(state);
-        controller = std::make_unique<MenuBarController>(model, tray, clock, opener);
-    }
-
-    void TearDown() override
-    {
-        controller.reset();
-        finishQueuedCalls();
+        PopoverControllerTest::SetUp();
+        startSignedIn([](TrackerState& state) { state.currentEntry = runningEntry("e-run", "2024-03-05T01:00:00Z"); });
     }
 
     void clickTray() { emit tray.activated(QPoint(600, 24)); }
     PopoverWindow& popover() const { return controller->popover(); }
     TallyfernMenuBarView& view() const { return controller->popoverView(); }
     bool closed() const { return model.calls.contains(QStringLiteral("freezeIdleDecision")); }
-
-    FakeClock clock;
-    FakeTrackerModel model;
-    FakeTrayItem tray;
-    RecordingUrlOpener opener;
-    std::unique_ptr<MenuBarController> controller;
 };
 
 TEST_F(PopoverClosingTest, AClickOnTheTrayItemClosesWhatShowsOverTheTrackerAndOnlyTheNextClosesThePopover)

@@ -1,98 +1,53 @@
 #include "DayCellButton.h"
 #include "EntryListArea.h"
 #include "EntryRowView.h"
-#include "FakeClock.h"
-#include "FakeTrackerModel.h"
-#include "FakeTrayItem.h"
 #include "MenuBarController.h"
 #include "PopoverWindow.h"
 #include "ProcessEvents.h"
-#include "RecordingUrlOpener.h"
 #include "StatusTestSupport.h"
 #include "TallyfernMenuBarView.h"
 #include "WeekStripBand.h"
 
 #include <QApplication>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 // Last: Xlib defines macros (None, Bool, KeyPress) that the headers above use as names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "PopoverGuiTestFixture.h"
+
 #include <X11/keysym.h>
 
 using namespace tallyfern;
-using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto generously = 30s;
 // Tuesday 2024-03-05 in Singapore, the server's default zone, starts at 16:00 UTC the day before.
 constexpr const char* tuesday = "2024-03-04T16:00:00Z";
 
 TimeEntry onTuesday(TimeEntry entry)
 {
-    entry.workDate = instantAt(tuesday);
-    return entry;
+    return onWorkDay(std::move(entry), tuesday);
 }
 
-UserSession session()
-{
-    return UserSession { .userID = QStringLiteral("u1"),
-        .email = QStringLiteral("ada@example.com"),
-        .displayName = QStringLiteral("Ada"),
-        .accessToken = QStringLiteral("token"),
-        .expiresAt = instantAt("2030-01-01T00:00:00Z"),
-        .legacyWorkspaceStorage = std::nullopt,
-        .workspaceID = std::nullopt,
-        .workspaceName = std::nullopt };
-}
-
-// The popover as the tray item opens it over a fake model of a signed-in user whose Tuesday has a
-// running and a stopped entry, with the pointer and the keyboard driven through the XTest
-// extension, as a user's reach the windows.
-class PopoverEntryListGuiTest : public ::testing::Test {
+// The popover over a fake model of a signed-in user whose Tuesday has a running and a stopped entry.
+class PopoverEntryListGuiTest : public PopoverOnDisplayTest {
 protected:
     void SetUp() override
     {
-        m_display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_display, nullptr);
-        // The pointer waits in a corner, away from where the popover opens.
-        XTestFakeMotionEvent(m_display, -1, 5, 795, CurrentTime);
-        XSync(m_display, False);
-        clock.setNow(instantAt("2024-03-05T02:00:00Z"));
-        TrackerState state;
-        state.authState = AuthState::signedIn(session());
-        state.currentEntry = onTuesday(runningEntry("run", "2024-03-05T01:30:00Z"));
-        state.weekEntries = { onTuesday(stoppedEntry("done", "2024-03-05T01:00:00Z", 600)) };
-        model.setState(state);
-        controller = std::make_unique<MenuBarController>(model, tray, clock, opener);
-    }
-
-    void TearDown() override
-    {
-        controller.reset();
-        finishQueuedCalls();
-        if (m_display)
-            XCloseDisplay(m_display);
+        ASSERT_NO_FATAL_FAILURE(PopoverOnDisplayTest::SetUp());
+        startSignedIn([](TrackerState& state) {
+            state.currentEntry = onTuesday(runningEntry("run", "2024-03-05T01:30:00Z"));
+            state.weekEntries = { onTuesday(stoppedEntry("done", "2024-03-05T01:00:00Z", 600)) };
+        });
     }
 
     // Opens the popover and waits until it is on screen with the keyboard on its list.
     TallyfernMenuBarView& openPopover()
     {
-        controller->showPopover(QPoint(600, 24));
-        PopoverWindow& popover = controller->popover();
-        TallyfernMenuBarView& view = controller->popoverView();
-        EXPECT_TRUE(processEventsUntil(
-            [&] {
-                return popover.isVisible() && popover.windowHandle() && popover.windowHandle()->isExposed()
-                    && popover.isActiveWindow() && view.hasFocus();
-            },
-            generously));
-        return view;
+        PopoverOnDisplayTest::openPopover([this] { return controller->popoverView().hasFocus(); });
+        return controller->popoverView();
     }
 
     // Moves the pointer onto a bare part of `widget`, where none of its children lies, so that the
@@ -107,27 +62,10 @@ protected:
             }
         }
         ASSERT_EQ(widget->childAt(local), nullptr);
-        const QPoint global = widget->mapToGlobal(local);
-        XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
-        XSync(m_display, False);
+        x11.movePointer(widget->mapToGlobal(local));
     }
 
-    void type(KeySym key)
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, key);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        XSync(m_display, False);
-    }
-
-    FakeClock clock;
-    FakeTrackerModel model;
-    FakeTrayItem tray;
-    RecordingUrlOpener opener;
-    std::unique_ptr<MenuBarController> controller;
-
-private:
-    Display* m_display = nullptr;
+    void type(KeySym key) { x11.type(key); }
 };
 
 // The popover is the one focus stop: Tab leaves the keyboard with it, so the arrows still move the
@@ -186,7 +124,7 @@ TEST_F(PopoverEntryListGuiTest, APartUnderThePointerGoesWithThePopover)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!controller)
-            controller = std::make_unique<MenuBarController>(model, tray, clock, opener);
+            buildController();
         TallyfernMenuBarView& view = openPopover();
         pointAt(c.target(view));
         ASSERT_TRUE(processEventsUntil(

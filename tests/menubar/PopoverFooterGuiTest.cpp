@@ -1,14 +1,10 @@
 #include "AccountMenuButton.h"
-#include "FakeClock.h"
-#include "FakeTrackerModel.h"
-#include "FakeTrayItem.h"
 #include "FixedAppearance.h"
 #include "FooterBand.h"
 #include "MenuBarController.h"
 #include "MenuBarPresentation.h"
 #include "PopoverWindow.h"
 #include "ProcessEvents.h"
-#include "RecordingUrlOpener.h"
 #include "StatusAreaBand.h"
 #include "StatusTestSupport.h"
 #include "TallyfernColors.h"
@@ -27,8 +23,8 @@
 #include <iostream>
 
 // Last: Xlib defines macros (None, Bool, KeyPress) that the headers above use as names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "PopoverGuiTestFixture.h"
+
 #include <X11/keysym.h>
 
 using namespace tallyfern;
@@ -36,9 +32,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto generously = 30s;
-
-UserSession session()
+// A user whose name, address and workspace fill the account control.
+UserSession accountHolder()
 {
     return UserSession { .userID = QStringLiteral("u1"),
         .email = QStringLiteral("ada.lovelace@fernbrook.example"),
@@ -78,66 +73,22 @@ private:
     QWidget* m_window;
 };
 
-// The popover as the tray item opens it, over a fake model of a signed-in user, with the pointer
-// and the keyboard driven through the XTest extension, as a user's reach the windows.
-class PopoverFooterGuiTest : public ::testing::Test {
+// The popover over a fake model of a signed-in user.
+class PopoverFooterGuiTest : public PopoverOnDisplayTest {
 protected:
     void SetUp() override
     {
-        m_display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_display, nullptr);
-        // The pointer waits in a corner, away from where the popover opens.
-        XTestFakeMotionEvent(m_display, -1, 5, 795, CurrentTime);
-        XSync(m_display, False);
-        clock.setNow(instantAt("2024-03-05T02:00:00Z"));
-        TrackerState state;
-        state.authState = AuthState::signedIn(session());
-        model.setState(state);
-        controller = std::make_unique<MenuBarController>(model, tray, clock, opener);
+        ASSERT_NO_FATAL_FAILURE(PopoverOnDisplayTest::SetUp());
+        startSignedIn({}, accountHolder());
     }
 
-    void TearDown() override
-    {
-        controller.reset();
-        finishQueuedCalls();
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-    void clickAt(QPoint global)
-    {
-        XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XSync(m_display, False);
-    }
+    void clickAt(QPoint global) { x11.click(global); }
 
     void click(QWidget* widget) { clickAt(widget->mapToGlobal(widget->rect().center())); }
 
-    void pointAt(QWidget* widget)
-    {
-        const QPoint global = widget->mapToGlobal(widget->rect().center());
-        XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
-        XSync(m_display, False);
-    }
+    void pointAt(QWidget* widget) { x11.movePointer(widget->mapToGlobal(widget->rect().center())); }
 
-    void typeEscape()
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, XK_Escape);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        XSync(m_display, False);
-    }
-
-    // Opens the popover and waits until it is on screen with the keyboard.
-    PopoverWindow& openPopover()
-    {
-        controller->showPopover(QPoint(600, 24));
-        PopoverWindow& popover = controller->popover();
-        EXPECT_TRUE(
-            processEventsUntil([&] { return isShownOnScreen(&popover) && popover.isActiveWindow(); }, generously));
-        return popover;
-    }
+    void typeEscape() { x11.type(XK_Escape); }
 
     // Clicks the account control and waits for its menu on screen.
     QMenu* openAccountMenu()
@@ -148,15 +99,6 @@ protected:
         EXPECT_TRUE(shown) << "the account menu did not open";
         return shown ? footer.accountMenu() : nullptr;
     }
-
-    FakeClock clock;
-    FakeTrackerModel model;
-    FakeTrayItem tray;
-    RecordingUrlOpener opener;
-    std::unique_ptr<MenuBarController> controller;
-
-private:
-    Display* m_display = nullptr;
 };
 
 TEST_F(PopoverFooterGuiTest, TheAccountMenuOpensOverThePopoverWithoutClosingIt)

@@ -1,18 +1,14 @@
 #include "ContextualIdleReview.h"
-#include "FakeClock.h"
-#include "FakeTrackerModel.h"
-#include "FakeTrayItem.h"
 #include "FixedAppearance.h"
 #include "IdleDecisionPanel.h"
 #include "IdleDecisionRowButton.h"
 #include "MenuBarController.h"
-#include "MenuBarViewTestFixture.h"
+#include "PopoverControllerTestFixture.h"
 #include "PopoverWindow.h"
 #include "PresenterTestSupport.h"
 #include "ProcessEvents.h"
 #include "ProjectTaskPicker.h"
 #include "ProjectTaskPickerSelector.h"
-#include "RecordingUrlOpener.h"
 #include "StatusTestSupport.h"
 #include "TallyfernMenuBarView.h"
 
@@ -24,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 using namespace tallyfern;
 
@@ -32,26 +27,18 @@ namespace {
 
 // The popover as the tray item's controller opens it for a returned idle period, with the
 // popover's own root view and the real idle decision panel over a fake model.
-class PopoverIdleDecisionSizeTest : public ::testing::Test {
+class PopoverIdleDecisionSizeTest : public PopoverControllerTest {
 protected:
     void SetUp() override
     {
-        clock.setNow(instantAt("2024-03-05T02:00:00Z"));
-        TrackerState state;
-        state.authState = AuthState::signedIn(session());
-        state.currentEntry = runningEntry("e-run", "2024-03-05T00:00:00Z");
-        state.assignments
-            = { acmeAssignment("p1:t1", "Website", "Design"), acmeAssignment("p2:t2", "Mobile", "Testing") };
-        model.setState(state);
-        controller = std::make_unique<MenuBarController>(model, tray, clock, opener);
+        PopoverControllerTest::SetUp();
+        startSignedIn([](TrackerState& state) {
+            state.currentEntry = runningEntry("e-run", "2024-03-05T00:00:00Z");
+            state.assignments
+                = { acmeAssignment("p1:t1", "Website", "Design"), acmeAssignment("p2:t2", "Mobile", "Testing") };
+        });
         prompt.returnedAt = instantAt("2024-03-05T01:55:00Z");
         setCanEdit(true);
-    }
-
-    void TearDown() override
-    {
-        controller.reset();
-        finishQueuedCalls();
     }
 
     void setCanEdit(bool canEdit)
@@ -78,11 +65,6 @@ protected:
     }
 
     IdlePrompt prompt { QUuid::createUuid(), QStringLiteral("e-run"), 1200, instantAt("2024-03-05T01:40:00Z") };
-    FakeClock clock;
-    FakeTrackerModel model;
-    FakeTrayItem tray;
-    RecordingUrlOpener opener;
-    std::unique_ptr<MenuBarController> controller;
 };
 
 // The panel changes its height by itself (the add-entry choice swaps its rows for the picker), or

@@ -11,8 +11,8 @@
 #include <vector>
 
 // Last: Xlib defines macros (None, Bool, KeyPress) that the headers above use as names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "TestXConnection.h"
+
 #include <X11/keysym.h>
 
 using namespace tallyfern;
@@ -36,26 +36,17 @@ class X11KeyGrabberTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_display, nullptr);
+        ASSERT_TRUE(x11.open());
         int event = 0, error = 0, major = 0, minor = 0;
-        ASSERT_TRUE(XTestQueryExtension(m_display, &event, &error, &major, &minor));
+        ASSERT_TRUE(XTestQueryExtension(display(), &event, &error, &major, &minor));
     }
 
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
+    void TearDown() override { x11.close(); }
 
-    Display* display() const { return m_display; }
-    Window root() const { return DefaultRootWindow(m_display); }
+    Display* display() const { return x11.display(); }
+    Window root() const { return x11.root(); }
 
-    void key(KeySym keysym, bool down)
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), down, CurrentTime);
-        XSync(m_display, False);
-    }
+    void key(KeySym keysym, bool down) { x11.key(keysym, down); }
 
     void type(const std::vector<KeySym>& modifiers, KeySym keysym)
     {
@@ -69,29 +60,6 @@ protected:
 
     void toggleCapsLock() { type({}, XK_Caps_Lock); }
 
-    // A key code that the keymap leaves empty, free for the test to put a key on.
-    KeyCode spareKeyCode() const
-    {
-        int first = 0, last = 0, perCode = 0;
-        XDisplayKeycodes(m_display, &first, &last);
-        KeySym* map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(first), last - first + 1, &perCode);
-        KeyCode spare = 0;
-        for (int code = last; code >= first && !spare; --code) {
-            const KeySym* symbols = map + (code - first) * perCode;
-            if (std::all_of(symbols, symbols + perCode, [](KeySym symbol) { return symbol == NoSymbol; }))
-                spare = static_cast<KeyCode>(code);
-        }
-        XFree(map);
-        return spare;
-    }
-
-    // Changes the keymap, as a keyboard layout switch does; every client hears of it.
-    void putOnKey(KeyCode code, KeySym keysym)
-    {
-        XChangeKeyboardMapping(m_display, code, 1, &keysym, 1);
-        XSync(m_display, False);
-    }
-
     // Waits on the test's own connection, never running the application's event loop, until the
     // window receives a press of the key.
     bool windowReceivesPress(Window window, KeyCode code, std::chrono::milliseconds timeout)
@@ -99,14 +67,14 @@ protected:
         const QDeadlineTimer deadline(timeout);
         for (;;) {
             XEvent event;
-            while (XCheckTypedWindowEvent(m_display, window, KeyPress, &event)) {
+            while (XCheckTypedWindowEvent(display(), window, KeyPress, &event)) {
                 if (event.xkey.keycode == code)
                     return true;
             }
             const qint64 remaining = deadline.remainingTime();
             if (remaining <= 0)
                 return false;
-            pollfd connection { ConnectionNumber(m_display), POLLIN, 0 };
+            pollfd connection { ConnectionNumber(display()), POLLIN, 0 };
             poll(&connection, 1, static_cast<int>(std::min<qint64>(remaining, 100)));
         }
     }
@@ -116,8 +84,7 @@ protected:
     std::vector<GrabStatus> statuses;
     GrabStatusHandler recordStatus = [this](GrabStatus status) { statuses.push_back(status); };
 
-private:
-    Display* m_display = nullptr;
+    TestXConnection x11;
 };
 
 TEST_F(X11KeyGrabberTest, GrabbedCombinationIsReportedInMacTermsWhateverTheLockKeys)
@@ -206,19 +173,18 @@ TEST_F(X11KeyGrabberTest, AKeymapChangeOntoAKeyHeldElsewhereIsReportedAndRetried
 {
     X11KeyGrabber grabber({}, false);
     ASSERT_EQ(grabber.grab(ShortcutBinding::defaultBinding(), record, recordStatus), GrabStatus::Grabbed);
-    const KeyCode spare = spareKeyCode();
+    const KeyCode spare = x11.spareKeyCode();
     ASSERT_NE(spare, 0);
 
     // Another program holds the combination on a key that the keymap then gives the letter S too.
-    XGrabKey(display(), spare, ControlMask | Mod1Mask, root(), False, GrabModeAsync, GrabModeAsync);
-    XSync(display(), False);
-    putOnKey(spare, XK_s);
+    x11.grabKey(spare, ControlMask | Mod1Mask);
+    x11.putOnKey(spare, XK_s);
     ASSERT_TRUE(processEventsUntil([&] { return !statuses.empty(); }, generously));
     EXPECT_EQ(statuses, std::vector<GrabStatus> { GrabStatus::Failed });
 
     // It lets go, and the next keymap change lets the grab hold again.
     XUngrabKey(display(), spare, ControlMask | Mod1Mask, root());
-    putOnKey(spare, NoSymbol);
+    x11.putOnKey(spare, NoSymbol);
     ASSERT_TRUE(processEventsUntil([&] { return statuses.size() == 2; }, generously));
     EXPECT_EQ(statuses.back(), GrabStatus::Grabbed);
     type({ XK_Control_L, XK_Alt_L }, XK_s);

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 // Last: Xlib defines macros (None, Bool, KeyPress) that the headers above use as names.
-#include <X11/Xlib.h>
+#include "TestXConnection.h"
+
 #include <X11/keysym.h>
 
 using namespace tallyfern;
@@ -30,8 +30,7 @@ protected:
     void SetUp() override
     {
         TrackerAppModelTestBed::SetUp();
-        m_display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_display, nullptr);
+        ASSERT_TRUE(x11.open());
         ASSERT_TRUE(keyGrabber.isAvailable());
         shortcutManager = &desktopShortcuts;
     }
@@ -40,44 +39,11 @@ protected:
     {
         window.reset();
         TrackerAppModelTestBed::TearDown();
-        if (m_display)
-            XCloseDisplay(m_display);
+        x11.close();
     }
 
-    Window root() const { return DefaultRootWindow(m_display); }
-
-    // Another program takes a combination first, as a window manager does with its own bindings:
-    // one grab with exactly these modifiers.
-    void anotherProgramGrabs(KeyCode key, unsigned int modifiers)
-    {
-        XGrabKey(m_display, key, modifiers, root(), False, GrabModeAsync, GrabModeAsync);
-        XSync(m_display, False);
-    }
-
-    KeyCode keyCodeOf(KeySym keysym) const { return XKeysymToKeycode(m_display, keysym); }
-
-    // A key code that the keymap leaves empty, free for the test to put a key on.
-    KeyCode spareKeyCode() const
-    {
-        int first = 0, last = 0, perCode = 0;
-        XDisplayKeycodes(m_display, &first, &last);
-        KeySym* map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(first), last - first + 1, &perCode);
-        KeyCode spare = 0;
-        for (int code = last; code >= first && !spare; --code) {
-            const KeySym* symbols = map + (code - first) * perCode;
-            if (std::all_of(symbols, symbols + perCode, [](KeySym symbol) { return symbol == NoSymbol; }))
-                spare = static_cast<KeyCode>(code);
-        }
-        XFree(map);
-        return spare;
-    }
-
-    // Changes the keymap, as a keyboard layout switch does; every client hears of it.
-    void putOnKey(KeyCode code, KeySym keysym)
-    {
-        XChangeKeyboardMapping(m_display, code, 1, &keysym, 1);
-        XSync(m_display, False);
-    }
+    // Another program takes a combination first, as a window manager does with its own bindings.
+    void anotherProgramGrabs(KeyCode key, unsigned int modifiers) { x11.grabKey(key, modifiers); }
 
     void openPreferences()
     {
@@ -102,14 +68,13 @@ protected:
     GlobalShortcutManager desktopShortcuts { ShortcutBinding::defaultBinding(), keyGrabber, nullptr };
     std::unique_ptr<SettingsWindow> window;
 
-private:
-    Display* m_display = nullptr;
+    TestXConnection x11;
 };
 
 TEST_F(TrackerAppModelShortcutTest, ACombinationAnotherProgramHoldsIsWarnedAboutUntilAFreeOneIsSaved)
 {
     // Super+Shift+T, which the preferences write ⌃⇧T, is the window manager's.
-    anotherProgramGrabs(keyCodeOf(XK_t), Mod4Mask | ShiftMask);
+    anotherProgramGrabs(x11.keyCodeOf(XK_t), Mod4Mask | ShiftMask);
     build();
     openPreferences();
     ASSERT_EQ(desktopShortcuts.globalCapture(), GrabStatus::Grabbed);
@@ -135,18 +100,18 @@ TEST_F(TrackerAppModelShortcutTest, TheOpenWindowFollowsAGrabLostAndRegainedAtKe
     build();
     openPreferences();
     ASSERT_EQ(desktopShortcuts.globalCapture(), GrabStatus::Grabbed);
-    const KeyCode spare = spareKeyCode();
+    const KeyCode spare = x11.spareKeyCode();
     ASSERT_NE(spare, 0);
 
     // Another program holds Ctrl+Alt on a key that a layout switch then gives the letter S: the
     // default ⌥⌘S follows it there and is refused.
     anotherProgramGrabs(spare, ControlMask | Mod1Mask);
-    putOnKey(spare, XK_s);
+    x11.putOnKey(spare, XK_s);
     ASSERT_TRUE(processEventsUntil([&] { return warns(); }));
     EXPECT_FALSE(model->shortcutWorksInOtherApplications());
 
     // The key goes back to nothing: the grab holds again.
-    putOnKey(spare, NoSymbol);
+    x11.putOnKey(spare, NoSymbol);
     ASSERT_TRUE(processEventsUntil([&] { return !warns(); }));
     EXPECT_TRUE(model->shortcutWorksInOtherApplications());
 }
