@@ -94,7 +94,13 @@ void PopoverWindow::changeEvent(QEvent* event)
 void PopoverWindow::closeEvent(QCloseEvent* event)
 {
     // A close from outside (the window manager's close command, Alt+F4) is one more request: it
-    // passes the close check and ends like every other close, or leaves the window as it is.
+    // passes the close check and ends like every other close, or leaves the window as it is. The
+    // application's own close of every window when it quits is no such request: refusing it would
+    // refuse the quit.
+    if (!event->spontaneous()) {
+        QWidget::closeEvent(event);
+        return;
+    }
     event->ignore();
     performClose();
 }
