@@ -9,6 +9,7 @@
 #include "NotificationPermissionView.h"
 #include "OAuthConfiguration.h"
 #include "OfflineKeychainKey.h"
+#include "OrderlyQuit.h"
 #include "PopoverWindow.h"
 #include "PreferencesStore.h"
 #include "ReachabilityNetworkMonitor.h"
@@ -20,6 +21,7 @@
 #include "TrackerAppModel.h"
 #include "UrlSchemeHandlerEntry.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QSettings>
 #include <QStandardPaths>
@@ -139,11 +141,16 @@ std::optional<int> AppDelegate::applicationDidFinishLaunching()
         complain(QString::fromStdString(error.what()));
         return 1;
     }
-    m_handlerRegistration.emplace(registerUrlSchemeHandler(UrlSchemeHandlerEntry::forThisApplication()));
+    // A task like every other, so that a quit waits for the desktop's answer.
+    spawn(
+        [entry = UrlSchemeHandlerEntry::forThisApplication()](CancelToken) { return registerUrlSchemeHandler(entry); });
     m_tray = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
     m_controller = std::make_unique<MenuBarController>(model(), *m_tray, m_services->clock, m_services->urlOpener);
     connect(m_controller.get(), &MenuBarController::settingsRequested, this, &AppDelegate::showSettings);
     wireTheRunningInstance();
+    m_quit = std::make_unique<OrderlyQuit>(m_tasks, m_services->clock);
+    connect(m_quit.get(), &OrderlyQuit::quitRequested, this, &AppDelegate::applicationWillQuit);
+    QCoreApplication::instance()->installEventFilter(m_quit.get());
     return std::nullopt;
 }
 
@@ -241,7 +248,7 @@ void AppDelegate::buildComposition()
 void AppDelegate::wireTheRunningInstance()
 {
     AuthManager& auth = m_composition->auth();
-    connect(&auth, &AuthManager::stateChanged, this, &reportSignInState);
+    m_signInReport = connect(&auth, &AuthManager::stateChanged, this, &reportSignInState);
     reportSignInState(auth.state());
     SystemBrowserAuthorizationClient& browser = m_services->browser;
     connect(m_instance.get(), &SingleInstanceService::urlReceived, &browser, [&browser](const QUrl& url) {
@@ -257,10 +264,17 @@ void AppDelegate::wireTheRunningInstance()
         complain(unexpectedCallbackText);
     // Until the user has a session, the browser sign-in opens by itself once the keyring has
     // answered; a saved session that it gives back needs nothing.
-    spawn([&auth](CancelToken) -> QCoro::Task<void> {
+    spawn([&auth](CancelToken token) -> QCoro::Task<void> {
         co_await auth.restored();
-        signInIfNeeded(auth);
+        // Not while the program quits: that sign-in would never end.
+        if (!token.isCancelled())
+            signInIfNeeded(auth);
     });
+}
+
+void AppDelegate::applicationWillQuit()
+{
+    disconnect(m_signInReport);
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -3,6 +3,7 @@
 #include "KeychainTokenStore.h"
 #include "ServerConfiguration.h"
 #include "ServerDeployment.h"
+#include "SpawnedTasks.h"
 #include "TrackerComposition.h"
 
 #include <QCoroTask>
@@ -21,6 +22,7 @@ class AuthManager;
 class Clock;
 class DesktopNotificationCenter;
 class MenuBarController;
+class OrderlyQuit;
 class SettingsWindow;
 class SingleInstanceService;
 class StatusNotifierItem;
@@ -30,8 +32,9 @@ struct DesktopServices;
 
 // The application's composition root and start-up: hands over to an instance that already runs,
 // builds the one application model with its desktop services, and puts the tray item and its
-// controller on the panel. At the end it records the clean exit. Main thread only; made after the
-// application object.
+// controller on the panel. From then on every quit request lets the background tasks end before
+// the event loop does; at the end it records the clean exit. Main thread only; made after the
+// application object, one at a time.
 class AppDelegate : public QObject {
     Q_OBJECT
 
@@ -84,7 +87,12 @@ private:
     std::optional<int> handOverToRunningInstance();
     void buildComposition();
     void wireTheRunningInstance();
+    // A quit has begun: the background tasks are cancelled next. A sign-in that ends with them is
+    // no failure to tell the terminal about.
+    void applicationWillQuit();
 
+    // Counts every task started while the application runs, from before the first one.
+    SpawnedTasks m_tasks;
     const QStringList m_arguments;
     Substitutes m_substitutes;
     const bool m_smokeTest;
@@ -98,7 +106,9 @@ private:
     std::unique_ptr<StatusNotifierItem> m_tray;
     std::unique_ptr<MenuBarController> m_controller;
     std::unique_ptr<SettingsWindow> m_settings;
-    std::optional<QCoro::Task<void>> m_handlerRegistration;
+    QMetaObject::Connection m_signInReport;
+    // Takes the application's quit requests once the launch went through.
+    std::unique_ptr<OrderlyQuit> m_quit;
 };
 
 } // namespace tallyfern

@@ -145,14 +145,20 @@ QCoro::Task<void> AuthManager::signIn(bool selectWorkspace)
 QCoro::Task<void> AuthManager::runSignIn(QPointer<AuthManager> manager, AuthorizationClient* client,
     OAuthConfiguration configuration, quint64 generation, CancelToken token)
 {
-    // Ended before it started: the browser is never opened.
-    if (!manager || token.isCancelled())
+    if (!manager)
         co_return;
     SignInResult result;
-    try {
-        result = co_await client->authorize(std::move(configuration), token);
-    } catch (...) {
-        result = std::current_exception();
+    // Cancelled before it started (the program quits, say): the browser is never opened, and the
+    // sign-in still ends as cancelled, or it would wait for ever. One this manager abandoned has
+    // ended already and has no say.
+    if (token.isCancelled()) {
+        result = std::make_exception_ptr(Cancelled());
+    } else {
+        try {
+            result = co_await client->authorize(std::move(configuration), token);
+        } catch (...) {
+            result = std::current_exception();
+        }
     }
     if (manager)
         co_await manager->finishSignIn(generation, std::move(result));

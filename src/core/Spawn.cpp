@@ -1,6 +1,7 @@
 #include "Spawn.h"
 
 #include "LogCategories.h"
+#include "SpawnedTasks.h"
 
 #include <QCoreApplication>
 #include <QtDebug>
@@ -18,6 +19,8 @@ namespace tallyfern {
 struct TaskHandle::State {
     CancelToken token = CancelToken::create();
     std::atomic<bool> finished { false };
+    // Where the task counts until it ends; nowhere when nothing counted tasks as it was spawned.
+    SpawnedTasks::Enrolment enrolment;
 };
 
 // Takes everything by value so that the frame owns the body, and with it the captures of a
@@ -35,6 +38,8 @@ QCoro::Task<void> TaskHandle::run(std::shared_ptr<State> state, TaskBody body)
             qCWarning(lcTasks, "A background task ended with %s", kind->constData());
     }
     state->finished = true;
+    // The frame ends right after this.
+    SpawnedTasks::ended(state->enrolment);
 }
 
 void TaskHandle::cancel() const
@@ -89,6 +94,7 @@ std::optional<QByteArray> loggableFailureKind(const std::exception_ptr& error)
 TaskHandle spawn(TaskBody body)
 {
     auto state = std::make_shared<TaskHandle::State>();
+    state->enrolment = SpawnedTasks::enrol(state->token);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [state, body = std::move(body)]() mutable { TaskHandle::run(state, std::move(body)); }, Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tallyfern {
 
@@ -23,6 +24,8 @@ constexpr int kLastDoubling = 8;
 
 double reconcileDelaySeconds(const ReconcileDelayInputs& inputs)
 {
+    if (inputs.signedOut)
+        return std::numeric_limits<double>::infinity();
     if (inputs.paused)
         return kPausedSeconds;
     if (inputs.immediateRequested)

@@ -6,6 +6,8 @@ namespace tallyfern {
 
 // What the reconcile loop's next sleep depends on, read from the model at one moment.
 struct ReconcileDelayInputs {
+    // Nobody is signed in (and no tracking interface was injected): a pass could do nothing.
+    bool signedOut = false;
     // Something (sleep, dark screens, an inactive session) pauses the loop.
     bool paused = false;
     // A pass was asked for at once.
@@ -24,11 +26,12 @@ struct ReconcileDelayInputs {
     double jitter = 1.0;
 };
 
-// The seconds the reconcile loop sleeps before its next pass: an hour while paused, 0 for an
-// immediate pass, at least 5 while offline; otherwise 10 while the user works or a timer runs,
-// 60 while the user is away and 600 while the event stream keeps the model current; after
-// failures 10, 20, 40 … up to 300 shortened by up to a quarter (the jitter); never before the
-// server allows the next request.
+// The seconds the reconcile loop sleeps before its next pass: infinity (no timed pass at all)
+// while signed out, for nothing can change on the server then and a sign-in wakes the loop; an
+// hour while paused, 0 for an immediate pass, at least 5 while offline; otherwise 10 while the
+// user works or a timer runs, 60 while the user is away and 600 while the event stream keeps the
+// model current; after failures 10, 20, 40 … up to 300 shortened by up to a quarter (the jitter);
+// never before the server allows the next request.
 double reconcileDelaySeconds(const ReconcileDelayInputs& inputs);
 
 // A factor drawn uniformly from 0.75 to 1.

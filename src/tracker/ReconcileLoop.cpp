@@ -5,6 +5,7 @@
 #include "FailureDescription.h"
 #include "IdleMonitor.h"
 #include "LogCategories.h"
+#include "ReadinessRules.h"
 #include "ReconcileDelay.h"
 #include "SessionContext.h"
 #include "SyncEngine.h"
@@ -57,6 +58,9 @@ QCoro::Task<void> ReconcileLoop::run(QPointer<ReconcileLoop> self, CancelToken t
 void ReconcileLoop::scheduleSleep(const CancellableWait::Completer& done)
 {
     m_rescheduleRequested = false;
+    m_sleepingSignedOut = isSignedOut();
+    // Infinite while signed out, which gives the longest delay a timer takes: only a wake ends
+    // that sleep.
     const std::chrono::nanoseconds delay = Clock::delayFromSeconds(nextDelay());
     m_sleep = spawn([&clock = m_services.clock, delay, done](CancelToken token) -> QCoro::Task<void> {
         std::exception_ptr failure;
@@ -108,6 +112,7 @@ double ReconcileLoop::nextDelay() const
     const TrackerState& state = m_writer.state();
     const std::optional<Instant>& retryNotBefore = m_sync.retryNotBefore();
     return reconcileDelaySeconds(ReconcileDelayInputs {
+        .signedOut = isSignedOut(),
         .paused = !m_pauseReasons.empty(),
         .immediateRequested = m_immediateRequested,
         .secondsUntilRetryAllowed = retryNotBefore ? retryNotBefore->secondsSince(now) : 0,
@@ -119,6 +124,19 @@ double ReconcileLoop::nextDelay() const
         .idleSeconds = m_services.idleMonitor.idleSeconds(),
         .jitter = m_services.jitter ? m_services.jitter() : 1.0,
     });
+}
+
+bool ReconcileLoop::isSignedOut() const
+{
+    return !m_context.authConfigurationIsCompatible()
+        || !ReadinessRules::shouldAccessRemoteAPI(m_context.fixed().hasCustomAPI, m_writer.state().authState);
+}
+
+void ReconcileLoop::sessionChanged()
+{
+    // A loop in a pass chooses its next delay from the new state anyway.
+    if (m_sleep && m_sleepingSignedOut != isSignedOut())
+        reschedule();
 }
 
 void ReconcileLoop::reschedule()

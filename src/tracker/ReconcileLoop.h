@@ -28,7 +28,8 @@ class TrackerStateWriter;
 // The reconcile loop: it sleeps for a delay chosen from the model's state, runs a pass (replay the
 // saved actions, then refresh), and sleeps again for the model's lifetime. The desktop's sleep,
 // screen and session notices pause it; a regained network, a returning user or a change of
-// connection wakes it. Main thread only.
+// connection wakes it. While nobody is signed in it rests without a timer until a sign-in wakes
+// it. Main thread only.
 class ReconcileLoop : public QObject {
 public:
     // How long the loop pauses after its sleep failed (not a wake: a failure of the clock itself).
@@ -55,12 +56,16 @@ public:
     void start();
     // Wakes the loop to choose a new delay without a pass (unless one was asked for).
     void reschedule();
+    // The model follows a new sign-in state: a loop that rests because nobody was signed in
+    // chooses its delay again once someone is, and one sleeping a delay chosen for a session
+    // rests once nobody is. The new session's first pass is not the loop's to run.
+    void sessionChanged();
     // Wakes the loop for a pass at once.
     void requestImmediate();
     void pause(ReconcilePauseReason reason);
     void resume(ReconcilePauseReason reason);
     bool isPaused() const { return !m_pauseReasons.empty(); }
-    // Seconds until the next pass, from the model's state of now.
+    // Seconds until the next pass, from the model's state of now; infinite while signed out.
     double nextDelay() const;
 
 private:
@@ -72,6 +77,8 @@ private:
     // The pause after a failed sleep: logs the kind of `failure` and waits kFailedSleepPause on
     // `clock`, or until `token` is cancelled (the next wake) when the clock fails again.
     static QCoro::Task<void> waitAfterFailedSleep(Clock& clock, std::exception_ptr failure, CancelToken token);
+    // Nobody is signed in (and no tracking interface was injected), so a pass would do nothing.
+    bool isSignedOut() const;
 
     const TrackerStateWriter& m_writer;
     const SessionContext& m_context;
@@ -86,6 +93,8 @@ private:
     bool m_immediateRequested = false;
     // The loop woke only to choose a new delay.
     bool m_rescheduleRequested = false;
+    // The current sleep was chosen while nobody was signed in.
+    bool m_sleepingSignedOut = false;
 };
 
 } // namespace tallyfern

@@ -191,12 +191,9 @@ protected:
         environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
         browser.addTo(environment);
         environment.insert(QStringLiteral("TALLYFERN_TEST_PROXY_PORT"), QString::number(refusingPort));
-        // The frames of background tasks still waiting when the program ends (the sign-in waiting
-        // for the browser, the idle monitor's next look) are left to the system, as in every run;
-        // the leak checker of a sanitized build would turn them into exit code 1. Every other
-        // sanitizer error still fails the run.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        // The leak checker of a sanitized build stays on: a background task still waiting when the
+        // program ends (the sign-in waiting for the browser, the idle monitor's next look) leaves
+        // its frame behind and turns the exit code into 1.
         launched.process->setProcessEnvironment(environment);
         launched.process->start(applicationBinary(), arguments);
         EXPECT_TRUE(launched.process->waitForStarted());
@@ -271,8 +268,12 @@ TEST_F(AppLaunch, NormalStartsTakeTheNameAndEndWithACleanExitOnTermAndInterrupt)
         launched.signal(row.signal);
         ASSERT_TRUE(launched.hasEnded());
         EXPECT_EQ(launched.process->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(launched.process->exitCode(), 0);
+        const QString errors = QString::fromUtf8(launched.process->readAllStandardError());
+        // 1 from the leak checker when a task was still waiting.
+        EXPECT_EQ(launched.process->exitCode(), 0) << errors.toStdString();
         EXPECT_FALSE(launched.output.contains(smokeTestLine));
+        // The sign-in waiting for the browser ended with the program, which is no failure.
+        EXPECT_FALSE(errors.contains(QStringLiteral("Sign-in failed"))) << errors.toStdString();
         const RecordedHistory ended = RecordedHistory::in(launched.dataHome());
         EXPECT_TRUE(ended.exists);
         EXPECT_FALSE(ended.sessionOpen);

@@ -1,3 +1,4 @@
+#include "../tracker/TrackerAppModelProbe.h"
 #include "AccountMenuButton.h"
 #include "AppDelegate.h"
 #include "AuthManager.h"
@@ -489,10 +490,6 @@ protected:
             + QString::fromUtf8(
                 QUrl::toPercentEncoding(request.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded))));
         QProcess second;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        second.setProcessEnvironment(environment);
         second.start(QStringLiteral(TALLYFERN_APP_BINARY), { callback.toString(QUrl::FullyEncoded) });
         ASSERT_TRUE(second.waitForStarted());
         ASSERT_TRUE(processEventsUntil([&] { return second.state() == QProcess::NotRunning; }));
@@ -1351,6 +1348,9 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
     user.clickAt(menu->mapToGlobal(menu->actionGeometry(quit).center()));
     EXPECT_EQ(QApplication::exec(), 0);
     giveUp.stop();
+    // The loop ended only once the background work had: the reconcile loop is over, not waiting
+    // for a turn that will never come.
+    EXPECT_TRUE(TrackerAppModelProbe::reconcileTask(model)->isFinished());
     const std::optional<QString> historyFile = [&]() -> std::optional<QString> {
         QDirIterator files(
             directory.path(), { DiagnosticHistory::fileName }, QDir::Files, QDirIterator::Subdirectories);

@@ -23,7 +23,14 @@ ReconcileDelayInputs failures(qint64 count, double jitter)
 TEST(ReconcileDelayTest, TheFirstMatchingRuleDecides)
 {
     const DelayCase cases[] = {
-        { "paused wins over everything", { .paused = true, .immediateRequested = true, .offline = true }, 3600 },
+        { "signed out: no timed pass at all, whatever else holds",
+            { .signedOut = true,
+                .paused = true,
+                .immediateRequested = true,
+                .offline = true,
+                .consecutiveFailures = 3 },
+            std::numeric_limits<double>::infinity() },
+        { "paused wins over everything else", { .paused = true, .immediateRequested = true, .offline = true }, 3600 },
         { "an immediate pass", { .immediateRequested = true, .secondsUntilRetryAllowed = 120, .offline = true }, 0 },
         { "offline, rate limit 2 s ahead", { .secondsUntilRetryAllowed = 2, .offline = true }, 5 },
         { "offline, rate limit 30 s ahead", { .secondsUntilRetryAllowed = 30, .offline = true }, 30 },

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <set>
 #include <system_error>
 
 using namespace tallyfern;
@@ -271,6 +273,42 @@ TEST_F(TrackerAppModelReconcileTest, AClockThatCannotArmATimerAtAllCannotSpinThe
     Probe::idleSecondsChanged(*model, 0);
     answerPass();
     EXPECT_EQ(remote.count("snapshot"), 2);
+}
+
+TEST_F(TrackerAppModelReconcileTest, WhileNobodyIsSignedInOnlyTheIdlePollWakesAndASignInBringsThePassesBack)
+{
+    // The application's own tracking: a pass needs a session.
+    savedSession.reset();
+    build();
+    settle();
+    // The delays asked of the clock over ten minutes of a user at work: only the idle monitor's
+    // interval, and the loop's rest until something wakes it.
+    const auto restsForTenMinutes = [&] {
+        clock.clearRequestedDelays();
+        for (int step = 0; step < 20; ++step) {
+            clock.advance(30s);
+            finishQueuedCalls();
+        }
+        const std::set<std::chrono::nanoseconds> atRest { 30s, Clock::kMaxDelay };
+        return std::ranges::all_of(clock.requestedDelays(), [&](auto delay) { return atRest.contains(delay); })
+            && std::isinf(Probe::nextReconcileDelay(*model));
+    };
+    EXPECT_TRUE(restsForTenMinutes()) << ::testing::PrintToString(clock.requestedDelays());
+
+    StartedTask<void> signIn(model->signIn());
+    ASSERT_TRUE(processEventsUntil([&] { return authorizationClient.callCount() == 1; }));
+    FakeAuthorizationClient::answer(
+        authorizationClient.lastCall(), trackerTestSession(clock.now().addSeconds(qint64(kSessionLifetime.count()))));
+    finishSessionCommand(signIn);
+    ASSERT_TRUE(model->state().authState.is<AuthState::SignedIn>());
+    // The sign-in wakes the resting loop, which takes up the pace of a user at work at once, before
+    // the first pass finds the server out of reach.
+    EXPECT_TRUE(processEventsUntil([&] { return requested(10s) >= 1; }));
+
+    signOut();
+    ASSERT_TRUE(model->state().authState.is<AuthState::SignedOut>());
+    finishQueuedCalls();
+    EXPECT_TRUE(restsForTenMinutes()) << ::testing::PrintToString(clock.requestedDelays());
 }
 
 TEST_F(TrackerAppModelReconcileTest, WithoutTheOfflineLayerTheNetworkIsNotWatched)

@@ -131,6 +131,8 @@ TEST_F(TrackerAppModelTest, AChangeOfAServiceValueViewsReadEmitsChanged)
 TEST_F(TrackerAppModelTest, WritingIsOfflineWakesTheReconcileLoopOnlyOnAChange)
 {
     observesSystemEvents = false;
+    // An injected tracking interface: passes run without a session too, so the loop times them.
+    useCustomAPI = true;
     build();
     settle();
     // The loop's first sleep: 10 s while the user is at work.
