@@ -20,12 +20,11 @@ constexpr std::chrono::milliseconds kEventRefreshDelay { 300 };
 } // namespace
 
 EventStreamFollower::EventStreamFollower(
-    TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services, Hooks hooks)
+    TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services)
     : m_writer(writer)
     , m_context(context)
     , m_parts(parts)
     , m_services(services)
-    , m_hooks(std::move(hooks))
 { }
 
 EventStreamFollower::~EventStreamFollower()
@@ -81,11 +80,7 @@ void EventStreamFollower::handleEventStream(const EventStreamClient::Notificatio
             if constexpr (std::is_same_v<Case, Notification::Connected>) {
                 m_writer.setIsStreamConnected(true);
                 if (value.reconnect) {
-                    // A reconnection means the network came back, whatever the monitor saw.
-                    spawn([self = QPointer<EventStreamFollower>(this)](CancelToken) -> QCoro::Task<void> {
-                        if (self)
-                            co_await self->m_hooks.networkChanged(true);
-                    });
+                    emit streamReconnected();
                     scheduleEventRefresh();
                 }
                 m_parts.loop.reschedule();

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <optional>
 
 namespace tallyfern {
@@ -25,6 +24,8 @@ class TrackerStateWriter;
 // each of its notifications does. Events carry nothing the model applies; they only cause a
 // refresh shortly after the last of a burst. Main thread only.
 class EventStreamFollower : public QObject {
+    Q_OBJECT
+
 public:
     struct Services {
         Clock& clock;
@@ -37,14 +38,8 @@ public:
         SyncEngine& sync;
         ReconcileLoop& loop;
     };
-    // Calls into the model itself.
-    struct Hooks {
-        // The network became reachable (or not).
-        std::function<QCoro::Task<void>(bool available)> networkChanged;
-    };
 
-    EventStreamFollower(
-        TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services, Hooks hooks);
+    EventStreamFollower(TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services);
     // Cancels the debounced refresh, whose sleep would otherwise hold it until it runs out.
     ~EventStreamFollower() override;
 
@@ -62,6 +57,10 @@ public:
     // A new session: the refusal of the old one no longer holds the stream back.
     void forgetRefusal();
 
+signals:
+    // The stream connected again after a loss: the network came back, whatever the monitor saw.
+    void streamReconnected();
+
 private:
     friend struct TrackerAppModelProbe;
 
@@ -75,7 +74,6 @@ private:
     SessionContext& m_context;
     Parts m_parts;
     Services m_services;
-    Hooks m_hooks;
     std::optional<TaskHandle> m_eventRefreshTask;
     // The server refused the event stream; it is not opened again until, after the refresh the
     // refusal asks for, another refresh has really reached the server, or the session changes.

@@ -159,7 +159,7 @@ void ReconcileLoop::pause(ReconcilePauseReason reason)
     // The loop wakes, finds the pause and sleeps an hour.
     if (m_sleep)
         m_sleep->cancel();
-    m_hooks.stopEventStream();
+    emit pauseBegan();
 }
 
 void ReconcileLoop::resume(ReconcilePauseReason reason)
@@ -168,7 +168,7 @@ void ReconcileLoop::resume(ReconcilePauseReason reason)
     if (m_pauseReasons.erase(reason) == 0 || !m_pauseReasons.empty())
         return;
     requestImmediate();
-    m_hooks.updateEventStreamState();
+    emit pauseEnded();
 }
 
 } // namespace tallyfern

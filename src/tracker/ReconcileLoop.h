@@ -31,6 +31,8 @@ class TrackerStateWriter;
 // connection wakes it. While nobody is signed in it rests without a timer until a sign-in wakes
 // it. Main thread only.
 class ReconcileLoop : public QObject {
+    Q_OBJECT
+
 public:
     // How long the loop pauses after its sleep failed (not a wake: a failure of the clock itself).
     static constexpr std::chrono::seconds kFailedSleepPause { 20 };
@@ -44,9 +46,6 @@ public:
     struct Hooks {
         // One pass: replays the saved actions that may be replayed now, then refreshes.
         std::function<QCoro::Task<void>(ResponseContext)> reconcileNow;
-        // The live event stream stops while the loop is paused and may run again after.
-        std::function<void()> stopEventStream;
-        std::function<void()> updateEventStreamState;
     };
 
     ReconcileLoop(const TrackerStateWriter& writer, const SessionContext& context, const EntryLedger& ledger,
@@ -67,6 +66,12 @@ public:
     bool isPaused() const { return !m_pauseReasons.empty(); }
     // Seconds until the next pass, from the model's state of now; infinite while signed out.
     double nextDelay() const;
+
+signals:
+    // The live event stream stops while the loop is paused (on every pause, also one more reason
+    // for a pause already on) and may run again once the last reason ended.
+    void pauseBegan();
+    void pauseEnded();
 
 private:
     friend struct TrackerAppModelProbe;

@@ -14,6 +14,7 @@
 #include "IdleResolution.h"
 #include "IdleResolutionRequest.h"
 #include "Instant.h"
+#include "ModelRequests.h"
 #include "OfflineEvent.h"
 #include "OfflineQueueState.h"
 #include "OfflineTrackingStatus.h"
@@ -79,7 +80,7 @@ class UrlOpener;
 // show. Views write `selectedAssignment`, `note` and `isBillable`; every other published value is
 // written only by the model's own operations. Commands never throw: a refusal or failure ends as
 // the text of `lastError`.
-class TrackerAppModel : public TrackerModel {
+class TrackerAppModel : public TrackerModel, private ModelRequests {
     Q_OBJECT
 
 public:
@@ -259,18 +260,24 @@ private:
     // (without running a pass). The loop's sleep ends on a later turn of the event loop.
     void setIsOffline(bool offline);
 
+    // What the parts ask of the model and wait for.
+    QCoro::Task<void> signOutRefusedSession() override { return signOut(); }
+    QCoro::Task<void> syncTrackingPreferences() override { return m_preferences->syncTrackingPreferences(); }
+
     // Building, in this order; each step may rely on the ones before.
     void takeTrackingInterfaces(const TrackerAppModelDependencies& dependencies);
     // The parts that share the published state and the session context; made right after the
     // context.
     void buildModelParts(const TrackerAppModelDependencies& dependencies);
-    // The entries, saved actions and commands; synchronisation (with the idle prompts, which a
-    // replayed decision settles); following the session; the parts over the desktop's services
-    // (preferences, export).
+    // The entries, saved actions, the refreshes and the commands; the reconcile loop (with the
+    // idle prompts, which a replayed decision settles); following the session; the parts over the
+    // desktop's services (preferences, export).
     void buildCommandParts();
     void buildSyncParts();
     void buildSessionFollower();
     void buildServiceParts(const TrackerAppModelDependencies& dependencies);
+    // Connects what each part tells the others: the model's loop, read in one place.
+    void wireParts();
     void installRelaunchGate();
     void wireServices();
     void startBackgroundWork(const TrackerAppModelServices::NetworkMonitorFactory& makeNetworkMonitor);
@@ -278,11 +285,6 @@ private:
     // Fetches the server's state and applies it under `context`, one refresh at a time: a call
     // for the running refresh's context waits for it, any other call asks for one more.
     QCoro::Task<void> refresh(ResponseContext context);
-    // Counts a failed synchronisation (`error` none when it was not the server's).
-    void recordSyncFailure(const std::optional<APIError>& error);
-
-    // Copies the offline layer's status after it accepted a command, then refreshes.
-    QCoro::Task<void> showSavedOfflineStatus(ResponseContext context);
 
     // Stops the running timer, or starts the selected assignment; nothing while an idle decision
     // is pending.

@@ -64,6 +64,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
         m_idleMonitor.resetPrompt();
     });
     buildModelParts(dependencies);
+    wireParts();
 
     TrackerState initial;
     // A session manager of another server is never followed: the model stays signed out.
@@ -124,18 +125,25 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
 void TrackerAppModel::buildCommandParts()
 {
     m_ledger = std::make_unique<EntryLedger>(m_writer, *m_context, m_clock, m_uuids, m_idleMonitor);
-    m_savedActions = std::make_unique<SavedActions>(m_writer, *m_context, *m_ledger,
-        SavedActions::Services { .queue = *m_queue, .clock = m_clock, .uuids = m_uuids },
-        SavedActions::Hooks {
-            .countRateLimit = [this](const APIError& error) { recordSyncFailure(error); },
-            .signOut = [this] { return signOut(); },
+    // What the parts ask of the model and wait for.
+    ModelRequests& requests = *this;
+    m_savedActions = std::make_unique<SavedActions>(m_writer, *m_context, *m_ledger, requests,
+        SavedActions::Services { .queue = *m_queue, .clock = m_clock, .uuids = m_uuids });
+    // Before the commands: a command through the offline layer ends by showing the layer's status
+    // and refreshing.
+    m_sync = std::make_unique<SyncEngine>(m_writer, *m_context, *m_ledger, *m_savedActions, requests,
+        SyncEngine::Services {
+            .api = *m_api,
+            .offlineLayer = m_offlineLayer,
+            .clock = m_clock,
+            .diagnosticHistory = m_diagnosticHistory,
+            .notifications = m_notifications,
+            .postsNotifications = m_observesSystemEvents && m_publicEdition,
         });
     std::unique_ptr<TimerPath> timerPath;
     if (m_offlineLayer)
-        timerPath = std::make_unique<OfflineTimerPath>(m_writer, *m_context, *m_ledger,
-            OfflineTimerPath::Services { .layer = *m_offlineLayer, .uuids = m_uuids },
-            OfflineTimerPath::Hooks {
-                .showSavedStatus = [this](ResponseContext context) { return showSavedOfflineStatus(context); } });
+        timerPath = std::make_unique<OfflineTimerPath>(m_writer, *m_context, *m_ledger, *m_sync,
+            OfflineTimerPath::Services { .layer = *m_offlineLayer, .uuids = m_uuids });
     else
         timerPath = std::make_unique<QueuedTimerPath>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api);
     m_timers = std::make_unique<TimerCommands>(m_writer, *m_context, *m_ledger, std::move(timerPath));
@@ -144,28 +152,10 @@ void TrackerAppModel::buildCommandParts()
 
 void TrackerAppModel::buildSyncParts()
 {
-    m_sync = std::make_unique<SyncEngine>(m_writer, *m_context, *m_ledger, *m_savedActions,
-        SyncEngine::Services {
-            .api = *m_api,
-            .offlineLayer = m_offlineLayer,
-            .clock = m_clock,
-            .diagnosticHistory = m_diagnosticHistory,
-            .notifications = m_notifications,
-            .postsNotifications = m_observesSystemEvents && m_publicEdition,
-        },
-        SyncEngine::Hooks {
-            .setIsOffline = [this](bool offline) { setIsOffline(offline); },
-            .serverReached = [this] { m_events->noteServerReached(); },
-            .updateEventStreamState = [this] { m_events->updateEventStreamState(); },
-            .signOut = [this] { return signOut(); },
-            .syncTrackingPreferences = [this] { return m_preferences->syncTrackingPreferences(); },
-        });
     m_loop = std::make_unique<ReconcileLoop>(m_writer, *m_context, *m_ledger, *m_sync,
         ReconcileLoop::Services { .clock = m_clock, .idleMonitor = m_idleMonitor, .jitter = m_reconcileJitter },
         ReconcileLoop::Hooks {
             .reconcileNow = [this](ResponseContext context) { return m_replay->reconcileNow(context); },
-            .stopEventStream = [this] { m_events->stopEventStream(); },
-            .updateEventStreamState = [this] { m_events->updateEventStreamState(); },
         });
     // The idle part comes before the replay, which forgets the saved prompts a replayed decision
     // settles; it refreshes and wakes the loop itself. The reminder is checked on its polls.
@@ -186,20 +176,14 @@ void TrackerAppModel::buildSyncParts()
             .api = *m_api,
             .preferencesStore = *m_preferencesStore,
             .offlineLayer = m_offlineLayer,
-            .httpClient = m_httpClient },
-        IdleCoordinator::Hooks {
-            .syncTrackingPreferences = [this] { m_preferences->startTrackingPreferencesSync(); },
-        });
+            .httpClient = m_httpClient });
     m_replay = std::make_unique<ActionReplay>(m_writer, *m_context, *m_ledger, *m_savedActions,
         ActionReplay::Parts { .sync = *m_sync, .idle = *m_idle },
         // Replays never pass through the offline layer and its checks.
         ActionReplay::Services { .queue = *m_queue, .server = m_offlineLayer ? *m_productionAPI : *m_api });
     m_events = std::make_unique<EventStreamFollower>(m_writer, *m_context,
         EventStreamFollower::Parts { .sync = *m_sync, .loop = *m_loop },
-        EventStreamFollower::Services { .clock = m_clock, .client = m_eventStreamClient.get() },
-        EventStreamFollower::Hooks {
-            .networkChanged = [this](bool available) { return networkChanged(available); },
-        });
+        EventStreamFollower::Services { .clock = m_clock, .client = m_eventStreamClient.get() });
 }
 
 void TrackerAppModel::buildSessionFollower()
@@ -235,6 +219,27 @@ void TrackerAppModel::buildServiceParts(const TrackerAppModelDependencies& depen
             .history = m_diagnosticHistory,
             .serverConfiguration = m_serverConfiguration,
             .clock = m_clock });
+}
+
+void TrackerAppModel::wireParts()
+{
+    // Synchronisation: the offline flag it finds, and the live event stream, which follows the
+    // server being reached and the offline layer's status.
+    connect(m_sync.get(), &SyncEngine::offlineChanged, this, &TrackerAppModel::setIsOffline);
+    connect(m_sync.get(), &SyncEngine::serverReached, m_events.get(), &EventStreamFollower::noteServerReached);
+    connect(
+        m_sync.get(), &SyncEngine::offlineStatusApplied, m_events.get(), &EventStreamFollower::updateEventStreamState);
+    // A refusal for too many requests counts in the back-off of synchronisation.
+    connect(m_savedActions.get(), &SavedActions::rateLimited, m_sync.get(),
+        [sync = m_sync.get()](const APIError& error) { sync->recordSyncFailure(error); });
+    // The live event stream stops while the reconcile loop is paused, and a stream that connects
+    // again means the network came back.
+    connect(m_loop.get(), &ReconcileLoop::pauseBegan, m_events.get(), &EventStreamFollower::stopEventStream);
+    connect(m_loop.get(), &ReconcileLoop::pauseEnded, m_events.get(), &EventStreamFollower::updateEventStreamState);
+    connect(m_events.get(), &EventStreamFollower::streamReconnected, this, [this] { networkPathChanged(true); });
+    // The user leaving for long or coming back synchronises the shared tracking preferences.
+    connect(m_idle.get(), &IdleCoordinator::awayChanged, m_preferences.get(),
+        &PreferencesController::startTrackingPreferencesSync);
 }
 
 void TrackerAppModel::installRelaunchGate()

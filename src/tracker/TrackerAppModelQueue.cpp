@@ -14,11 +14,6 @@
 
 namespace tallyfern {
 
-QCoro::Task<void> TrackerAppModel::showSavedOfflineStatus(ResponseContext context)
-{
-    return m_sync->showSavedOfflineStatus(std::move(context));
-}
-
 QCoro::Task<void> TrackerAppModel::resolveConflict(QueueConflict conflict)
 {
     return m_savedActions->resolveConflict(std::move(conflict));

@@ -32,9 +32,4 @@ QCoro::Task<void> TrackerAppModel::refresh(ResponseContext context)
     return m_sync->refresh(std::move(context));
 }
 
-void TrackerAppModel::recordSyncFailure(const std::optional<APIError>& error)
-{
-    m_sync->recordSyncFailure(error);
-}
-
 } // namespace tallyfern
