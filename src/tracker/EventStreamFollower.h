@@ -15,7 +15,6 @@
 namespace tallyfern {
 
 class Clock;
-class ReconcileLoop;
 class SessionContext;
 class SyncEngine;
 class TrackerStateWriter;
@@ -32,21 +31,19 @@ public:
         // None when the model has no source of live events.
         EventStreamClient* client = nullptr;
     };
-    // The synchronisation parts of the model: events cause refreshes, and the reconcile loop's
-    // pause stops the stream while a connected stream lengthens the loop's delay.
+    // The synchronisation part of the model: events cause refreshes.
     struct Parts {
         SyncEngine& sync;
-        ReconcileLoop& loop;
     };
 
     EventStreamFollower(TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services);
     // Cancels the debounced refresh, whose sleep would otherwise hold it until it runs out.
     ~EventStreamFollower() override;
 
-    // The live event stream may run now.
-    bool shouldRunEventStream() const;
+    // The live event stream may run now; never while the reconcile loop is paused.
+    bool shouldRunEventStream(bool loopPaused) const;
     // Starts the live event stream when it should run and stops it otherwise.
-    void updateEventStreamState();
+    void updateEventStreamState(bool loopPaused);
     void handleEventStream(const EventStreamClient::Notification& notification);
     // Stops the stream and drops the refresh waiting for the end of a burst.
     void stopEventStream();
@@ -60,6 +57,9 @@ public:
 signals:
     // The stream connected again after a loss: the network came back, whatever the monitor saw.
     void streamReconnected();
+    // The stream connected, was lost or stopped: a connected stream lengthens the reconcile
+    // loop's delay.
+    void connectionChanged();
 
 private:
     friend struct TrackerAppModelProbe;

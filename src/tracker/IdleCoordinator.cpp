@@ -137,7 +137,7 @@ void IdleCoordinator::idleSecondsChanged(qint64 idleSeconds)
     if (crossed)
         emit awayChanged();
     if (awayLong(previous) && !awayLong(idleSeconds))
-        m_parts.loop.requestImmediate();
+        emit cameBack();
 }
 
 std::optional<IdlePrompt> IdleCoordinator::activeIdlePrompt() const

@@ -26,7 +26,6 @@ class HTTPTimeTrackerAPI;
 class IdleMonitor;
 class LongTimerReminder;
 class OfflineTrackingAPI;
-class ReconcileLoop;
 class SavedActions;
 class SessionContext;
 class SyncEngine;
@@ -67,8 +66,6 @@ public:
         LongTimerReminder& reminder;
         // A decision is checked against a fresh server state.
         SyncEngine& sync;
-        // Woken for a pass at once when the user is back from a long absence.
-        ReconcileLoop& loop;
     };
     // The parts and services are the model's and outlive this object.
     IdleCoordinator(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger,
@@ -113,6 +110,8 @@ signals:
     // The user left for long, or came back from such an absence: the shared tracking preferences
     // are synchronised in the background.
     void awayChanged();
+    // The user came back from a long absence: a pass of the reconcile loop runs at once.
+    void cameBack();
 
 private:
     // Tests set and read the working state through it.

@@ -25,7 +25,7 @@ void TrackerAppModel::setIsOffline(bool offline)
     // An observer of changed() may have written the value again; what counts is what is stored now.
     if (m_writer.state().isOffline == before)
         return;
-    m_loop->reschedule();
+    m_reconcile->reschedule();
 }
 
 std::optional<TimeEntry> TrackerAppModel::presentedCurrentEntry() const

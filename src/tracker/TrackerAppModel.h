@@ -1,7 +1,6 @@
 #pragma once
 
 #include "APIError.h"
-#include "ActionReplay.h"
 #include "AppPreferences.h"
 #include "Assignment.h"
 #include "AuthState.h"
@@ -9,7 +8,6 @@
 #include "EntryEdits.h"
 #include "EntryLedger.h"
 #include "EventStreamClient.h"
-#include "EventStreamFollower.h"
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
 #include "IdleResolutionRequest.h"
@@ -23,7 +21,7 @@
 #include "QueueConflict.h"
 #include "QueuedAction.h"
 #include "ReadinessRules.h"
-#include "ReconcileLoop.h"
+#include "ReconcileCoordinator.h"
 #include "ReconcilePauseReason.h"
 #include "ResponseContext.h"
 #include "SavedActions.h"
@@ -350,14 +348,12 @@ private:
     std::unique_ptr<EntryEdits> m_edits;
     // Refreshes, the back-off bookkeeping, the offline status mirror and the back-online notice.
     std::unique_ptr<SyncEngine> m_sync;
-    // Sleeps, runs a pass, sleeps again, for the model's lifetime.
-    std::unique_ptr<ReconcileLoop> m_loop;
     std::unique_ptr<LongTimerReminder> m_reminder;
     // Idle prompts, the decisions on them and the saved idle reviews.
     std::unique_ptr<IdleCoordinator> m_idle;
-    // Replaying the saved actions, and the live event stream.
-    std::unique_ptr<ActionReplay> m_replay;
-    std::unique_ptr<EventStreamFollower> m_events;
+    // The reconcile loop (it sleeps, runs a pass, sleeps again, for the model's lifetime), the
+    // replay of the saved actions that its pass runs, and the live event stream.
+    std::unique_ptr<ReconcileCoordinator> m_reconcile;
     // Following the session manager, and the sign-in commands.
     std::unique_ptr<SessionFollower> m_follower;
     // The local and the shared preferences.

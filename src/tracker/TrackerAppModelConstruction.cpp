@@ -58,7 +58,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     // What belonged to the replaced session: the event stream's refusal, the queue view and the
     // idle prompt.
     m_context->onInvalidate([this] {
-        m_events->forgetRefusal();
+        m_reconcile->forgetRefusal();
         m_writer.setQueueState(OfflineQueueState {});
         m_writer.setIdlePrompt(std::nullopt);
         m_idleMonitor.resetPrompt();
@@ -152,13 +152,8 @@ void TrackerAppModel::buildCommandParts()
 
 void TrackerAppModel::buildSyncParts()
 {
-    m_loop = std::make_unique<ReconcileLoop>(m_writer, *m_context, *m_ledger, *m_sync,
-        ReconcileLoop::Services { .clock = m_clock, .idleMonitor = m_idleMonitor, .jitter = m_reconcileJitter },
-        ReconcileLoop::Hooks {
-            .reconcileNow = [this](ResponseContext context) { return m_replay->reconcileNow(context); },
-        });
     // The idle part comes before the replay, which forgets the saved prompts a replayed decision
-    // settles; it refreshes and wakes the loop itself. The reminder is checked on its polls.
+    // settles. The reminder is checked on its polls.
     m_reminder = std::make_unique<LongTimerReminder>(m_writer, *m_context,
         LongTimerReminder::Services { .clock = m_clock,
             .idleMonitor = m_idleMonitor,
@@ -169,7 +164,7 @@ void TrackerAppModel::buildSyncParts()
             .publicEdition = m_publicEdition,
             .observesSystemEvents = m_observesSystemEvents });
     m_idle = std::make_unique<IdleCoordinator>(m_writer, *m_context, *m_ledger, *m_savedActions,
-        IdleCoordinator::Parts { .edits = *m_edits, .reminder = *m_reminder, .sync = *m_sync, .loop = *m_loop },
+        IdleCoordinator::Parts { .edits = *m_edits, .reminder = *m_reminder, .sync = *m_sync },
         IdleCoordinator::Services { .clock = m_clock,
             .uuids = m_uuids,
             .idleMonitor = m_idleMonitor,
@@ -177,19 +172,24 @@ void TrackerAppModel::buildSyncParts()
             .preferencesStore = *m_preferencesStore,
             .offlineLayer = m_offlineLayer,
             .httpClient = m_httpClient });
-    m_replay = std::make_unique<ActionReplay>(m_writer, *m_context, *m_ledger, *m_savedActions,
-        ActionReplay::Parts { .sync = *m_sync, .idle = *m_idle },
-        // Replays never pass through the offline layer and its checks.
-        ActionReplay::Services { .queue = *m_queue, .server = m_offlineLayer ? *m_productionAPI : *m_api });
-    m_events = std::make_unique<EventStreamFollower>(m_writer, *m_context,
-        EventStreamFollower::Parts { .sync = *m_sync, .loop = *m_loop },
-        EventStreamFollower::Services { .clock = m_clock, .client = m_eventStreamClient.get() });
+    m_reconcile = std::make_unique<ReconcileCoordinator>(m_writer, *m_context,
+        ReconcileCoordinator::Parts {
+            .ledger = *m_ledger, .savedActions = *m_savedActions, .sync = *m_sync, .idle = *m_idle },
+        ReconcileCoordinator::Services {
+            .clock = m_clock,
+            .idleMonitor = m_idleMonitor,
+            .jitter = m_reconcileJitter,
+            .queue = *m_queue,
+            // Replays never pass through the offline layer and its checks.
+            .server = m_offlineLayer ? *m_productionAPI : *m_api,
+            .eventStream = m_eventStreamClient.get(),
+        });
 }
 
 void TrackerAppModel::buildSessionFollower()
 {
     m_follower = std::make_unique<SessionFollower>(m_writer, *m_context, *m_ledger, *m_savedActions,
-        SessionFollower::Parts { .sync = *m_sync, .replay = *m_replay, .events = *m_events },
+        SessionFollower::Parts { .sync = *m_sync, .reconciliation = *m_reconcile },
         SessionFollower::Services {
             .auth = *m_auth,
             .idleMonitor = m_idleMonitor,
@@ -226,20 +226,19 @@ void TrackerAppModel::wireParts()
     // Synchronisation: the offline flag it finds, and the live event stream, which follows the
     // server being reached and the offline layer's status.
     connect(m_sync.get(), &SyncEngine::offlineChanged, this, &TrackerAppModel::setIsOffline);
-    connect(m_sync.get(), &SyncEngine::serverReached, m_events.get(), &EventStreamFollower::noteServerReached);
-    connect(
-        m_sync.get(), &SyncEngine::offlineStatusApplied, m_events.get(), &EventStreamFollower::updateEventStreamState);
+    connect(m_sync.get(), &SyncEngine::serverReached, m_reconcile.get(), &ReconcileCoordinator::noteServerReached);
+    connect(m_sync.get(), &SyncEngine::offlineStatusApplied, m_reconcile.get(),
+        &ReconcileCoordinator::updateEventStreamState);
     // A refusal for too many requests counts in the back-off of synchronisation.
     connect(m_savedActions.get(), &SavedActions::rateLimited, m_sync.get(),
         [sync = m_sync.get()](const APIError& error) { sync->recordSyncFailure(error); });
-    // The live event stream stops while the reconcile loop is paused, and a stream that connects
-    // again means the network came back.
-    connect(m_loop.get(), &ReconcileLoop::pauseBegan, m_events.get(), &EventStreamFollower::stopEventStream);
-    connect(m_loop.get(), &ReconcileLoop::pauseEnded, m_events.get(), &EventStreamFollower::updateEventStreamState);
-    connect(m_events.get(), &EventStreamFollower::streamReconnected, this, [this] { networkPathChanged(true); });
-    // The user leaving for long or coming back synchronises the shared tracking preferences.
+    // A live event stream that connects again means the network came back.
+    connect(m_reconcile.get(), &ReconcileCoordinator::streamReconnected, this, [this] { networkPathChanged(true); });
+    // The user leaving for long or coming back synchronises the shared tracking preferences, and
+    // coming back runs a pass at once.
     connect(m_idle.get(), &IdleCoordinator::awayChanged, m_preferences.get(),
         &PreferencesController::startTrackingPreferencesSync);
+    connect(m_idle.get(), &IdleCoordinator::cameBack, m_reconcile.get(), &ReconcileCoordinator::requestImmediate);
 }
 
 void TrackerAppModel::installRelaunchGate()
@@ -326,7 +325,7 @@ void TrackerAppModel::startBackgroundWork(const TrackerAppModelServices::Network
 {
     if (m_observesSystemEvents) {
         observeWorkspacePauseNotifications();
-        m_loop->start();
+        m_reconcile->start();
         // Only the offline layer has a use for the network's reachability.
         if (m_offlineLayer && makeNetworkMonitor)
             m_networkMonitor = makeNetworkMonitor();
@@ -336,7 +335,7 @@ void TrackerAppModel::startBackgroundWork(const TrackerAppModelServices::Network
             m_networkMonitor->start();
         }
     } else {
-        m_loop->start();
+        m_reconcile->start();
     }
 
     spawn([model = QPointer<TrackerAppModel>(this), state = m_writer.state().authState,

@@ -11,17 +11,17 @@ namespace tallyfern {
 
 void TrackerAppModel::requestImmediateReconcile()
 {
-    m_loop->requestImmediate();
+    m_reconcile->requestImmediate();
 }
 
 void TrackerAppModel::pauseReconciliation(ReconcilePauseReason reason)
 {
-    m_loop->pause(reason);
+    m_reconcile->pause(reason);
 }
 
 void TrackerAppModel::resumeReconciliation(ReconcilePauseReason reason)
 {
-    m_loop->resume(reason);
+    m_reconcile->resume(reason);
 }
 
 void TrackerAppModel::networkPathChanged(bool satisfied)
@@ -58,7 +58,7 @@ QCoro::Task<void> TrackerAppModel::initialSync(AuthState state, ResponseContext 
     co_await m_follower->syncAccessToken(std::move(state));
     if (!self || !m_context->isCurrent(context))
         co_return;
-    m_events->updateEventStreamState();
+    m_reconcile->updateEventStreamState();
     co_await refresh(context);
 }
 

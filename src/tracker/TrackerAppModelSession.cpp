@@ -1,6 +1,6 @@
 #include "TrackerAppModel.h"
 
-#include "ReconcileLoop.h"
+#include "ReconcileCoordinator.h"
 #include "SessionFollower.h"
 
 // The façade's sign-in commands: each goes to the part of the model that follows the session.
@@ -10,7 +10,7 @@ namespace tallyfern {
 void TrackerAppModel::authStateChanged(const AuthState& state)
 {
     m_follower->follow(state);
-    m_loop->sessionChanged();
+    m_reconcile->sessionChanged();
 }
 
 QCoro::Task<void> TrackerAppModel::signIn()
