@@ -4,28 +4,21 @@
 #include "AppPreferences.h"
 #include "Assignment.h"
 #include "AuthState.h"
-#include "CancellableWait.h"
 #include "EntryEdits.h"
 #include "EntryLedger.h"
 #include "EventStreamClient.h"
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
-#include "IdleResolutionRequest.h"
 #include "Instant.h"
 #include "ModelRequests.h"
-#include "OfflineEvent.h"
 #include "OfflineQueueState.h"
-#include "OfflineTrackingStatus.h"
-#include "OrganizationTimeSettings.h"
 #include "PreferencesController.h"
 #include "QueueConflict.h"
-#include "QueuedAction.h"
 #include "ReadinessRules.h"
 #include "ReconcileCoordinator.h"
 #include "ReconcilePauseReason.h"
 #include "ResponseContext.h"
 #include "SavedActions.h"
-#include "SavedTrackingPreferences.h"
 #include "ServerConfiguration.h"
 #include "SessionContext.h"
 #include "SessionFollower.h"
@@ -36,22 +29,15 @@
 #include "TimerCommands.h"
 #include "TrackerAppModelDependencies.h"
 #include "TrackerModel.h"
-#include "TrackerSnapshot.h"
 #include "TrackerStateWriter.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUuid>
 
-#include <chrono>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <set>
-#include <variant>
 #include <vector>
 
 class QSettings;
@@ -219,13 +205,6 @@ public:
     void cancelSignIn() override;
     void checkForUpdates() override;
 
-    // Asked by the update service whether an installed update may restart the application now:
-    // nothing runs, waits or is unsent.
-    bool updateRelaunchAllowed() const;
-    // Asked once the restart has waited past its limit: only a running command, a refresh or a
-    // start waiting for the server holds it back.
-    bool overdueUpdateRelaunchAllowed() const;
-
     // Readiness, evaluated afresh on every call.
     // The user must sign in again before anything else.
     bool requiresSignIn() const override;
@@ -233,10 +212,6 @@ public:
     bool canUseTracker() const override;
     bool canAccessRemoteAPI() const override;
     bool offlineOwnerReady() const override { return m_context->offlineOwnerReady(); }
-    static bool shouldAccessRemoteAPI(bool hasCustomAPI, const AuthState& authState)
-    {
-        return ReadinessRules::shouldAccessRemoteAPI(hasCustomAPI, authState);
-    }
     static bool isCompatible(const OAuthConfiguration& configuration, const ServerConfiguration& server)
     {
         return ReadinessRules::isCompatible(configuration, server);
@@ -276,7 +251,14 @@ private:
     void buildServiceParts(const TrackerAppModelDependencies& dependencies);
     // Connects what each part tells the others: the model's loop, read in one place.
     void wireParts();
+    // Answers the update service's questions through the two gates below.
     void installRelaunchGate();
+    // Asked by the update service whether an installed update may restart the application now:
+    // nothing runs, waits or is unsent.
+    bool updateRelaunchAllowed() const;
+    // Asked once the restart has waited past its limit: only a running command, a refresh or a
+    // start waiting for the server holds it back.
+    bool overdueUpdateRelaunchAllowed() const;
     void wireServices();
     void startBackgroundWork(const TrackerAppModelServices::NetworkMonitorFactory& makeNetworkMonitor);
 
@@ -289,8 +271,7 @@ private:
     QCoro::Task<void> toggleTimerFromShortcut();
 
     // Handlers the model installs while it is built. Each runs on the main thread with the model
-    // alive; what a handler does is added together with the feature it drives, and until then it
-    // only receives.
+    // alive.
     void authStateChanged(const AuthState& state);
     void shortcutPressed();
     void pauseReconciliation(ReconcilePauseReason reason);
@@ -361,9 +342,7 @@ private:
     std::unique_ptr<DiagnosticsExport> m_diagnosticsExport;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // The subscriptions to the session manager, the idle monitor and the desktop's notices.
-    std::vector<QMetaObject::Connection> m_cancellables;
-
-    // Working state that is not published.
+    std::vector<QMetaObject::Connection> m_subscriptions;
 };
 
 } // namespace tallyfern

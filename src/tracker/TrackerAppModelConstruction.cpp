@@ -83,7 +83,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
 TrackerAppModel::~TrackerAppModel()
 {
     if (m_eventStreamClient)
-        m_eventStreamClient->cancelFromOwnerDeinit();
+        m_eventStreamClient->cancelForOwnerTeardown();
     if (m_networkMonitor)
         m_networkMonitor->cancel();
     // The parts that sleep (the reconcile loop, the debounced event refresh, the session's
@@ -282,7 +282,7 @@ void TrackerAppModel::wireServices()
 {
     const QPointer<TrackerAppModel> model(this);
     // Delivered on a later turn, one value at a time, starting with the manager's present state.
-    m_cancellables.push_back(
+    m_subscriptions.push_back(
         connect(m_auth, &AuthManager::stateChanged, this, &TrackerAppModel::authStateChanged, Qt::QueuedConnection));
     QMetaObject::invokeMethod(
         this, [this, state = m_auth->state()] { authStateChanged(state); }, Qt::QueuedConnection);
@@ -303,21 +303,21 @@ void TrackerAppModel::wireServices()
     if (m_observesSystemEvents)
         m_idleMonitor.start();
     // Delivered on a later turn, one value per poll, starting with the monitor's present value.
-    m_cancellables.push_back(connect(&m_idleMonitor, &IdleMonitor::idleSecondsChanged, m_idle.get(),
+    m_subscriptions.push_back(connect(&m_idleMonitor, &IdleMonitor::idleSecondsChanged, m_idle.get(),
         &IdleCoordinator::idleSecondsChanged, Qt::QueuedConnection));
     QMetaObject::invokeMethod(
         this, [this, seconds = m_idleMonitor.idleSeconds()] { m_idle->idleSecondsChanged(seconds); },
         Qt::QueuedConnection);
 
     // The service values views read change with the model's own state for its observers.
-    m_cancellables.push_back(connect(m_auth, &AuthManager::isSigningOutChanged, this, &TrackerModel::changed));
-    m_cancellables.push_back(
+    m_subscriptions.push_back(connect(m_auth, &AuthManager::isSigningOutChanged, this, &TrackerModel::changed));
+    m_subscriptions.push_back(
         connect(&m_launchAtLogin, &LaunchAtLoginManager::isEnabledChanged, this, &TrackerModel::changed));
-    m_cancellables.push_back(connect(&m_updater, &UpdaterService::statusChanged, this, &TrackerModel::changed));
-    m_cancellables.push_back(connect(&m_updater, &UpdaterService::isAvailableChanged, this, &TrackerModel::changed));
-    m_cancellables.push_back(
+    m_subscriptions.push_back(connect(&m_updater, &UpdaterService::statusChanged, this, &TrackerModel::changed));
+    m_subscriptions.push_back(connect(&m_updater, &UpdaterService::isAvailableChanged, this, &TrackerModel::changed));
+    m_subscriptions.push_back(
         connect(&m_shortcuts, &GlobalShortcutManager::bindingChanged, this, &TrackerModel::changed));
-    m_cancellables.push_back(
+    m_subscriptions.push_back(
         connect(&m_shortcuts, &GlobalShortcutManager::globalCaptureChanged, this, &TrackerModel::changed));
 }
 
@@ -355,11 +355,11 @@ void TrackerAppModel::observeWorkspacePauseNotifications()
         return;
     using Reason = ReconcilePauseReason;
     const auto pauseOn = [this](auto signal, Reason reason) {
-        m_cancellables.push_back(connect(
+        m_subscriptions.push_back(connect(
             m_systemEvents, signal, this, [this, reason] { pauseReconciliation(reason); }, Qt::QueuedConnection));
     };
     const auto resumeOn = [this](auto signal, Reason reason) {
-        m_cancellables.push_back(connect(
+        m_subscriptions.push_back(connect(
             m_systemEvents, signal, this, [this, reason] { resumeReconciliation(reason); }, Qt::QueuedConnection));
     };
     pauseOn(&SystemEvents::systemWillSleep, Reason::systemSleep);

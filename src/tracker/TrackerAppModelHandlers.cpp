@@ -2,9 +2,7 @@
 
 #include "Spawn.h"
 
-// The handlers the model installs while it is built. A handler whose feature the model does not
-// offer yet receives its value and changes nothing; each gets its body in the file of that
-// feature.
+// The handlers the model installs while it is built.
 
 namespace tallyfern {
 
