@@ -8,11 +8,8 @@
 #include "FormFooter.h"
 #include "FormHeader.h"
 #include "FormTeardown.h"
-#include "NoteDurationRow.h"
-#include "ProjectTaskPicker.h"
 #include "QuickTimeEntryPresentation.h"
 #include "RunCommand.h"
-#include "TallyfernColors.h"
 #include "TallyfernTypography.h"
 #include "TrackerModel.h"
 #include "VioletCheckBox.h"
@@ -21,30 +18,40 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 namespace tallyfern {
 
 namespace {
 
-constexpr int sideInset = 18;
-constexpr int bottomInset = 16;
-constexpr int rowSpacing = 14;
 constexpr int durationWidth = 98;
+
+EntryFormPanel::Shape composerShape()
+{
+    return EntryFormPanel::Shape {
+        .width = QuickTimeEntryView::formWidth,
+        .title = QStringLiteral("Start timer"),
+        .row = NoteDurationRow::Shape {
+            .notePlaceholder = QStringLiteral("What are you working on? (optional)"),
+            .durationFont = TallyfernTypography::composerDuration(),
+            .durationWidth = durationWidth,
+        },
+    };
+}
 
 } // namespace
 
 QuickTimeEntryView::QuickTimeEntryView(TrackerModel& model, Instant initialWorkDate,
     std::function<void(Instant)> onComplete, std::function<void()> onClose, QWidget* parent)
-    : FormPanel(formWidth, parent)
+    : EntryFormPanel(
+        composerShape(), model.state().organizationTimeSettings.calendar(),
+        QuickTimeEntryPresentation::initialAssignmentID(model.state().selectedAssignment, model.state().assignments),
+        model.state().organizationTimeSettings.calendar().startOfDay(initialWorkDate),
+        [&model] { return model.state().preferences.showTimerSeconds; }, parent)
     , m_model(model)
     , m_onComplete(std::move(onComplete))
     , m_onClose(std::move(onClose))
 {
-    const TrackerState& state = m_model.state();
-    m_assignmentID = QuickTimeEntryPresentation::initialAssignmentID(state.selectedAssignment, state.assignments);
-    m_workDate = state.organizationTimeSettings.calendar().startOfDay(initialWorkDate);
-    build();
+    connectFields();
     DesktopAppearance::follow(this);
     m_subscription = std::make_unique<ModelSubscription>(&m_model, &TrackerModel::changed, this, [this] { render(); });
     m_subscription->renderNow();
@@ -55,66 +62,22 @@ QuickTimeEntryView::~QuickTimeEntryView()
     releaseFormFields(this);
 }
 
-void QuickTimeEntryView::build()
+void QuickTimeEntryView::connectFields()
 {
-    QVBoxLayout* column = FormPanel::column();
-
-    m_header = new FormHeader(QStringLiteral("Start timer"), this);
-    connect(m_header->closeButton(), &QAbstractButton::clicked, this, [this] {
+    connect(header()->closeButton(), &QAbstractButton::clicked, this, [this] {
         if (m_onClose)
             m_onClose();
     });
-    column->addWidget(m_header);
-
-    auto* form = new QVBoxLayout;
-    form->setContentsMargins(sideInset, 0, sideInset, bottomInset);
-    form->setSpacing(rowSpacing);
-    m_picker = new ProjectTaskPicker({}, m_assignmentID, this);
-    connect(m_picker, &ProjectTaskPicker::selectionChanged, this, [this](const QString& id) {
-        m_assignmentID = id;
-        render();
-    });
-    form->addWidget(m_picker);
-
-    auto* row = new NoteDurationRow(
-        NoteDurationRow::Shape {
-            .notePlaceholder = QStringLiteral("What are you working on? (optional)"),
-            .durationFont = TallyfernTypography::composerDuration(),
-            .durationWidth = durationWidth,
-        },
-        [this] { return m_model.state().preferences.showTimerSeconds; }, this);
-    m_note = row->noteField();
-    m_duration = row->durationField();
+    connect(this, &EntryFormPanel::assignmentChosen, this, &QuickTimeEntryView::render);
     // The note is the model's: what is typed is the note of the next start.
-    connect(m_note, &QPlainTextEdit::textChanged, this, [this] { m_model.setNote(m_note->toPlainText()); });
-    connect(m_duration, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_reading->setDurationText(text);
+    connect(noteField(), &QPlainTextEdit::textChanged, this, [this] { m_model.setNote(noteField()->toPlainText()); });
+    connect(durationField(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        reading()->setDurationText(text);
         render();
     });
-    form->addWidget(row);
-
-    m_reading = new DurationReading(this);
-    form->addWidget(m_reading);
-    m_warning = new DurationWarning(this);
-    m_warning->hide();
-    form->addWidget(m_warning);
-
-    m_billable = new VioletCheckBox(QStringLiteral("Billable"), this);
-    connect(m_billable, &QCheckBox::toggled, this, [this](bool checked) { m_model.setIsBillable(checked); });
-    form->addWidget(m_billable, 0, Qt::AlignLeading);
-    column->addLayout(form);
-
-    m_footer = new FormFooter(m_model.state().organizationTimeSettings.calendar(), this);
-    m_footer->datePicker()->setWorkDate(m_workDate);
-    connect(m_footer->datePicker(), &WorkDatePicker::workDateChanged, this, [this](Instant workDate) {
-        m_workDate = workDate;
-        render();
-    });
-    connect(m_footer->actionButton(), &QPushButton::clicked, this, &QuickTimeEntryView::submit);
-    column->addWidget(m_footer);
-
-    // The picker's results open over the rows below it.
-    m_picker->raise();
+    connect(billableBox(), &QCheckBox::toggled, this, [this](bool checked) { m_model.setIsBillable(checked); });
+    connect(this, &EntryFormPanel::workDateChosen, this, &QuickTimeEntryView::render);
+    connect(footer()->actionButton(), &QPushButton::clicked, this, &QuickTimeEntryView::submit);
 }
 
 QuickTimeEntryInputs QuickTimeEntryView::inputs() const
@@ -123,8 +86,8 @@ QuickTimeEntryInputs QuickTimeEntryView::inputs() const
     return QuickTimeEntryInputs {
         .assignments = state.assignments,
         .selectedAssignment = state.selectedAssignment,
-        .assignmentID = m_assignmentID,
-        .durationText = m_duration->text(),
+        .assignmentID = assignmentID(),
+        .durationText = durationField()->text(),
         .isActionBusy = state.isActionBusy,
         .canEditTime = m_model.canEditTime(),
         .isPendingStart = m_model.isPendingStart(),
@@ -136,40 +99,23 @@ void QuickTimeEntryView::render()
 {
     const TrackerState& state = m_model.state();
     const QuickTimeEntryPresentation shown = QuickTimeEntryPresentation::present(inputs());
-    const bool enabled = shown.inputsEnabled;
 
-    m_header->setTitle(shown.title);
-
-    if (m_picker->assignments() != shown.assignmentOptions)
-        m_picker->setAssignments(shown.assignmentOptions);
-    if (m_picker->selectionID() != m_assignmentID)
-        m_picker->setSelectionID(m_assignmentID);
-    m_picker->setEnabled(enabled);
-
+    header()->setTitle(shown.title);
+    showAssignments(shown.assignmentOptions);
     // Replaced only when the model holds another note than the one typed, so the cursor stays.
-    if (m_note->toPlainText() != state.note) {
-        const QSignalBlocker quiet(m_note);
-        m_note->setPlainText(state.note);
+    if (noteField()->toPlainText() != state.note) {
+        const QSignalBlocker quiet(noteField());
+        noteField()->setPlainText(state.note);
     }
-    m_note->setEnabled(enabled);
-    m_duration->setEnabled(enabled);
-    m_warning->setVisible(shown.showsDurationWarning);
-    if (m_billable->isChecked() != state.isBillable) {
-        const QSignalBlocker quiet(m_billable);
-        m_billable->setChecked(state.isBillable);
+    if (billableBox()->isChecked() != state.isBillable) {
+        const QSignalBlocker quiet(billableBox());
+        billableBox()->setChecked(state.isBillable);
     }
-    m_billable->setEnabled(enabled);
-
-    WorkDatePicker* datePicker = m_footer->datePicker();
-    // Should the organisation's calendar change, the day on screen stays and the work date becomes
-    // its start in the new calendar.
-    datePicker->setCalendar(state.organizationTimeSettings.calendar());
-    m_workDate = datePicker->workDate();
-    datePicker->setToolTip(shown.workDateHelp);
-    datePicker->setEnabled(enabled);
-
-    m_footer->setActionTitle(shown.actionTitle);
-    m_footer->actionButton()->setEnabled(shown.actionEnabled);
+    setFieldsEnabled(shown.inputsEnabled);
+    warning()->setVisible(shown.showsDurationWarning);
+    followCalendar(state.organizationTimeSettings.calendar());
+    footer()->datePicker()->setToolTip(shown.workDateHelp);
+    showAction(shown.actionTitle, shown.actionEnabled);
 }
 
 void QuickTimeEntryView::submit()
@@ -178,7 +124,7 @@ void QuickTimeEntryView::submit()
     if (!shown.actionEnabled || !shown.assignment)
         return;
     m_model.setSelectedAssignment(*shown.assignment);
-    const Instant workDate = m_workDate;
+    const Instant workDate = this->workDate();
     runCommand(this, m_model.startTimer(workDate, shown.initialDurationSeconds), [this, workDate](bool started) {
         // On failure the form stays as it is; the model's error says why.
         if (started && m_onComplete)
