@@ -49,7 +49,7 @@ TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentat
     bands->addWidget(m_strip);
     m_status = new StatusAreaBand(*this, m_tracker);
     bands->addWidget(m_status);
-    // The review opens from the banner only where the popover can show it.
+    // The banner offers the review only when the host gave one.
     std::function<void()> review;
     if (m_screens.savedReview)
         review = [this] { updateViewState([](MenuBarViewState& state) { state.showingSavedReview = true; }); };
@@ -338,7 +338,7 @@ MenuBarWatchedValues TallyfernMenuBarView::watch(const MenuBarViewState& state) 
 
 bool TallyfernMenuBarView::showsIdleDecision(const MenuBarViewState& state) const
 {
-    // Until the popover can show the decision, the tracker stays and keeps the focus.
+    // Without a decision panel from the host, the tracker stays and keeps the focus.
     return m_screens.idleDecision && menuBarShowsIdleDecision(m_model.activeIdlePrompt().has_value(), state);
 }
 
