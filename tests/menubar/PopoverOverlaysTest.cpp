@@ -5,6 +5,7 @@
 #include "EntryListArea.h"
 #include "FooterBand.h"
 #include "MenuBarPresentation.h"
+#include "MenuBarViewTestFixture.h"
 #include "PopoverModalLayer.h"
 #include "ProcessEvents.h"
 #include "QuickTimeEntryView.h"
@@ -41,14 +42,7 @@ protected:
     {
         clock.setNow(instantAt("2024-03-05T02:00:00Z"));
         TrackerState state;
-        state.authState = AuthState::signedIn(UserSession { .userID = QStringLiteral("u1"),
-            .email = QStringLiteral("ada@example.com"),
-            .displayName = QStringLiteral("Ada"),
-            .accessToken = QStringLiteral("token"),
-            .expiresAt = instantAt("2030-01-01T00:00:00Z"),
-            .legacyWorkspaceStorage = std::nullopt,
-            .workspaceID = std::nullopt,
-            .workspaceName = std::nullopt });
+        state.authState = AuthState::signedIn(session());
         state.weekEntries = { entry };
         model.setState(state);
 
