@@ -1,6 +1,9 @@
 # Fails when a source of a user-interface layer reaches, directly or through the headers it
 # includes, a header of a layer it must not see. Run at build time:
-#   cmake -DSOURCES=a;b -DSEARCH_DIRS=dir;dir -DFORBIDDEN_DIRS=dir;dir -DSTAMP=file -P CheckIncludes.cmake
+#   cmake -DSOURCES=a;b -DSEARCH_DIRS=dir;dir -DFORBIDDEN_DIRS=dir;dir [-DALLOWED_HEADERS=file;file]
+#     -DSTAMP=file -P CheckIncludes.cmake
+# ALLOWED_HEADERS are headers inside a forbidden folder that may be included all the same; what
+# they include is checked like the source's own includes.
 # Quoted includes are looked up in the including file's folder, then in SEARCH_DIRS; angle-bracket
 # includes are outside the project and not followed.
 cmake_policy(SET CMP0057 NEW)
@@ -20,6 +23,11 @@ set(forbidden "")
 foreach(dir IN LISTS FORBIDDEN_DIRS)
   get_filename_component(real "${dir}" REALPATH)
   list(APPEND forbidden "${real}")
+endforeach()
+set(allowed "")
+foreach(header IN LISTS ALLOWED_HEADERS)
+  get_filename_component(real "${header}" REALPATH)
+  list(APPEND allowed "${real}")
 endforeach()
 
 set(failures "")
@@ -41,7 +49,7 @@ foreach(source IN LISTS SOURCES)
       list(APPEND seen "${header}")
       set(via_${header} "${via_${file}} -> ${name}")
       get_filename_component(header_dir "${header}" DIRECTORY)
-      if(header_dir IN_LIST forbidden)
+      if(header_dir IN_LIST forbidden AND NOT header IN_LIST allowed)
         list(APPEND failures "${source}:${via_${header}}")
       else()
         list(APPEND queue "${header}")
@@ -51,8 +59,16 @@ foreach(source IN LISTS SOURCES)
 endforeach()
 
 if(failures)
+  set(door "")
+  foreach(header IN LISTS allowed)
+    get_filename_component(name "${header}" NAME)
+    list(APPEND door "${name}")
+  endforeach()
+  if(door)
+    list(JOIN door ", " door)
+    set(door " (the views see the model only through its door: ${door})")
+  endif()
   list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "A user-interface source reaches a header it must not see "
-    "(the views see the model only through TrackerModel.h):\n  ${text}")
+  message(FATAL_ERROR "A user-interface source reaches a header it must not see${door}:\n  ${text}")
 endif()
 file(TOUCH "${STAMP}")

@@ -18,10 +18,14 @@ set(TALLYFERN_LAYERS_menubar "views;tracker;uikit;auth;offline;api;platform;diag
 set(TALLYFERN_LAYERS_app "menubar;views;tracker;uikit;auth;offline;api;platform;diagnostics;model;core")
 set(TALLYFERN_GUI_LAYERS "uikit;views;menubar;app")
 # Layers that may link a layer for its types but must not include its headers: the windows see the
-# application model only through its view interface, so the sync machinery can change beneath them.
-set(TALLYFERN_HIDDEN_HEADERS_uikit "api;auth;offline")
-set(TALLYFERN_HIDDEN_HEADERS_views "api;auth;offline")
-set(TALLYFERN_HIDDEN_HEADERS_menubar "api;auth;offline")
+# application model only through its door, so the sync machinery can change beneath them.
+set(TALLYFERN_HIDDEN_HEADERS_uikit "api;auth;offline;tracker")
+set(TALLYFERN_HIDDEN_HEADERS_views "api;auth;offline;tracker")
+set(TALLYFERN_HIDDEN_HEADERS_menubar "api;auth;offline;tracker")
+# The door, the only headers of a hidden folder these layers include: the view interface, the
+# record it publishes, and the export dialogs the windows implement for the model. What the door
+# includes is checked in turn, so it holds only values and names no other header of its folder.
+set(TALLYFERN_DOOR_HEADERS "tracker/TrackerModel.h;tracker/TrackerState.h;tracker/DiagnosticsExportDialogs.h")
 
 function(tallyfern_check_layers layer)
   if(NOT DEFINED TALLYFERN_LAYERS_${layer})
@@ -59,24 +63,36 @@ function(tallyfern_library name)
   tallyfern_check_hidden_headers(${name} ${layer} "${sources}")
 endfunction()
 
+# The full paths of the folders `layer` must not see and of the door headers it may include all
+# the same, for CheckIncludes.cmake.
+function(tallyfern_hidden_header_paths layer forbidden_var door_var)
+  set(forbidden "")
+  foreach(folder IN LISTS TALLYFERN_HIDDEN_HEADERS_${layer})
+    list(APPEND forbidden ${PROJECT_SOURCE_DIR}/src/${folder})
+  endforeach()
+  set(door "")
+  foreach(header IN LISTS TALLYFERN_DOOR_HEADERS)
+    list(APPEND door ${PROJECT_SOURCE_DIR}/src/${header})
+  endforeach()
+  set(${forbidden_var} "${forbidden}" PARENT_SCOPE)
+  set(${door_var} "${door}" PARENT_SCOPE)
+endfunction()
+
 # Checked on every build that changes a source of the layer, through everything it includes.
 function(tallyfern_check_hidden_headers name layer sources)
   if(NOT DEFINED TALLYFERN_HIDDEN_HEADERS_${layer})
     return()
   endif()
-  set(hidden "")
-  foreach(folder IN LISTS TALLYFERN_HIDDEN_HEADERS_${layer})
-    list(APPEND hidden ${PROJECT_SOURCE_DIR}/src/${folder})
-  endforeach()
+  tallyfern_hidden_header_paths(${layer} hidden door)
   file(GLOB search_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/src/*)
   list(FILTER search_dirs EXCLUDE REGEX "\\.[^/]*$")
   file(GLOB_RECURSE all_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.h)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}-hidden-headers.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} "-DSOURCES=${sources}" "-DSEARCH_DIRS=${search_dirs}" "-DFORBIDDEN_DIRS=${hidden}"
-      -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+      "-DALLOWED_HEADERS=${door}" -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
     DEPENDS ${sources} ${all_headers} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
-    COMMENT "Checking that ${layer} includes no header of ${TALLYFERN_HIDDEN_HEADERS_${layer}}"
+    COMMENT "Checking that ${layer} includes no header of ${TALLYFERN_HIDDEN_HEADERS_${layer}} but the door"
     VERBATIM)
   add_custom_target(${name}_hidden_headers DEPENDS ${stamp})
   add_dependencies(${name} ${name}_hidden_headers)

@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "MenuBarDateLabel.h"
 #include "MenuBarViewContext.h"
-#include "SymbolImage.h"
+#include "SymbolButton.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
 
@@ -84,21 +84,9 @@ void DayHeaderBand::paintEvent(QPaintEvent*)
 
 QToolButton* DayHeaderBand::makeButton(const QString& symbol, int symbolSize, const QString& name, const QString& help)
 {
-    auto* button = new QToolButton(this);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(hitArea);
-    QIcon icon;
-    icon.addPixmap(SymbolImage::pixmap(symbol, Qt::white, symbolSize, devicePixelRatioF()), QIcon::Normal);
-    icon.addPixmap(
-        SymbolImage::pixmap(symbol, withOpacity(Qt::white, 0.45), symbolSize, devicePixelRatioF()), QIcon::Disabled);
-    button->setIcon(icon);
-    button->setIconSize(QSize(symbolSize, symbolSize));
-    button->setAccessibleName(name);
-    button->setToolTip(help);
-    button->setCursor(Qt::PointingHandCursor);
-    // A plain button: no bevel or hover box of the style over the gradient.
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    QToolButton* button = SymbolButton::make(
+        { .symbolSize = symbolSize, .hitArea = hitArea, .accessibleName = name, .toolTip = help }, this);
+    button->setIcon(SymbolButton::fadingIcon(symbol, Qt::white, symbolSize, 0.45, devicePixelRatioF()));
     return button;
 }
 

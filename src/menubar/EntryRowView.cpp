@@ -8,7 +8,7 @@
 #include "MenuBarViewContext.h"
 #include "ProgressSpinner.h"
 #include "SecondTicker.h"
-#include "SymbolImage.h"
+#include "SymbolButton.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
 #include "WorkItemLink.h"
@@ -141,14 +141,8 @@ void EntryRowView::build()
     auto* slot = new QWidget(m_content);
     slot->setFixedSize(timerSlotSize, timerSlotSize);
     m_timerSlot = new QStackedLayout(slot);
-    m_timerButton = new QToolButton(slot);
+    m_timerButton = SymbolButton::make({ .symbolSize = timerSymbolSize }, slot);
     m_timerButton->setObjectName(QStringLiteral("timerButton"));
-    m_timerButton->setAutoRaise(true);
-    m_timerButton->setFocusPolicy(Qt::NoFocus);
-    m_timerButton->setCursor(Qt::PointingHandCursor);
-    m_timerButton->setIconSize(QSize(timerSymbolSize, timerSymbolSize));
-    // A plain symbol: no bevel or hover box of the style.
-    m_timerButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_spinner = new ProgressSpinner(timerSymbolSize, slot);
     m_timerSlot->addWidget(m_timerButton);
     m_timerSlot->addWidget(m_spinner);
@@ -216,12 +210,8 @@ void EntryRowView::applyTimerButton(const EntryRowPresentation::TimerButton& but
         const QString symbol
             = button.look == Look::stop ? QStringLiteral("stop.circle.fill") : QStringLiteral("play.circle");
         const QColor colour = button.violet ? tallyfernViolet() : tallyfernSecondaryLabel();
-        QIcon icon;
-        icon.addPixmap(SymbolImage::pixmap(symbol, colour, timerSymbolSize, devicePixelRatioF()), QIcon::Normal);
-        icon.addPixmap(
-            SymbolImage::pixmap(symbol, withOpacity(colour, disabledOpacity), timerSymbolSize, devicePixelRatioF()),
-            QIcon::Disabled);
-        m_timerButton->setIcon(icon);
+        m_timerButton->setIcon(
+            SymbolButton::fadingIcon(symbol, colour, timerSymbolSize, disabledOpacity, devicePixelRatioF()));
         m_timerSlot->setCurrentWidget(m_timerButton);
     }
     m_timerButton->setEnabled(button.enabled);

@@ -105,8 +105,6 @@ void MenuBarController::ensurePopover()
         = [this, openWebAddress](SecondTicker& ticker, std::function<void()> dismiss, QWidget* parent) -> QWidget* {
             return new SavedTimeReviewView(m_model, ticker, std::move(dismiss), openWebAddress, parent);
         },
-        .composer = true,
-        .editor = true,
     };
     m_view = new TallyfernMenuBarView(m_model, m_presentation, m_clock, std::move(callbacks), std::move(screens));
     m_popover->setContent(m_view);

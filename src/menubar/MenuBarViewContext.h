@@ -52,8 +52,7 @@ public:
     // Ends the application at once, a running timer included.
     virtual void quitApplication() = 0;
 
-    // What opens over the tracker. Each sets the matching state field when the popover can show
-    // it, and does nothing otherwise.
+    // What opens over the tracker: each sets the matching state field.
     virtual void requestComposer() = 0;
     virtual void requestEditor(const TimeEntry& entry) = 0;
     virtual void requestDeletion(const TimeEntry& entry) = 0;

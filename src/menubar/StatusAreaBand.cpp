@@ -3,6 +3,7 @@
 #include "DesktopAppearance.h"
 #include "ElidedTextLabel.h"
 #include "MenuBarViewContext.h"
+#include "SymbolButton.h"
 #include "SymbolImage.h"
 #include "TallyfernColors.h"
 #include "TrackerModel.h"
@@ -51,15 +52,7 @@ StatusAreaBand::StatusAreaBand(MenuBarViewContext& context, QWidget* parent)
     m_text = new ElidedTextLabel(std::numeric_limits<int>::max(), this);
     m_text->setFont(captionFont());
 
-    auto* close = new QToolButton(this);
-    close->setAutoRaise(true);
-    close->setFocusPolicy(Qt::NoFocus);
-    close->setFixedSize(closeHitArea);
-    close->setIconSize(QSize(closeSymbolSize, closeSymbolSize));
-    close->setCursor(Qt::PointingHandCursor);
-    // A plain button: the symbol alone, no bevel or hover box of the style.
-    close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    m_close = close;
+    m_close = SymbolButton::make({ .symbolSize = closeSymbolSize, .hitArea = closeHitArea }, this);
 
     // The symbols keep to the first line of the text, however many lines follow.
     row->addWidget(m_symbol, 0, Qt::AlignTop);

@@ -1,28 +1,17 @@
 #include "TallyfernMenuBarView.h"
 
-#include "AnchoredOverlay.h"
 #include "Clock.h"
 #include "DayHeaderBand.h"
-#include "DeleteEntryConfirmationView.h"
 #include "DesktopAppearance.h"
-#include "EditManualEntryView.h"
 #include "EntryListArea.h"
 #include "FooterBand.h"
-#include "MenuBarPresentation.h"
 #include "OfflineSyncStatusView.h"
-#include "PopoverModalLayer.h"
-#include "QuickTimeEntryView.h"
-#include "RunCommand.h"
-#include "StartDayChoice.h"
-#include "StartDayChoiceView.h"
 #include "StatusAreaBand.h"
 #include "TallyfernColors.h"
 #include "TrackerModel.h"
-#include "VioletIconButton.h"
 #include "WeekStripBand.h"
 
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
@@ -38,7 +27,6 @@ TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentat
     Callbacks callbacks, Screens screens, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_presentation(presentation)
     , m_clock(clock)
     , m_callbacks(std::move(callbacks))
     , m_screens(std::move(screens))
@@ -61,7 +49,7 @@ TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentat
     bands->addWidget(m_strip);
     m_status = new StatusAreaBand(*this, m_tracker);
     bands->addWidget(m_status);
-    // The review opens from the banner only where the popover can show it.
+    // The banner offers the review only when the host gave one.
     std::function<void()> review;
     if (m_screens.savedReview)
         review = [this] { updateViewState([](MenuBarViewState& state) { state.showingSavedReview = true; }); };
@@ -73,12 +61,12 @@ TallyfernMenuBarView::TallyfernMenuBarView(TrackerModel& model, MenuBarPresentat
     m_footer = new FooterBand(*this, m_tracker);
     bands->addWidget(m_footer);
     screensLayout->addWidget(m_tracker);
+    m_overlays = std::make_unique<PopoverOverlays>(
+        *this, *this, *m_footer, *m_list, presentation, std::move(m_screens.savedReview));
 
     DesktopAppearance::follow(this);
     m_watched = watch(m_state);
     m_subscription = std::make_unique<ModelSubscription>(&m_model, &TrackerModel::changed, this, [this] { render(); });
-    // At once: the controller asks, then looks whether anything still shows over the tracker.
-    connect(&m_presentation, &MenuBarPresentation::dismissAuxiliaryRequested, this, [this] { render(); });
     m_subscription->renderNow();
 }
 
@@ -89,10 +77,7 @@ TallyfernMenuBarView::~TallyfernMenuBarView()
     // whose control the pointer leaves as it goes, answers through this view. Nothing renders
     // from here on.
     m_closing = true;
-    delete std::exchange(m_promptLayer, nullptr);
-    delete std::exchange(m_reviewLayer, nullptr);
-    delete std::exchange(m_composerOverlay, nullptr);
-    delete std::exchange(m_editorOverlay, nullptr);
+    m_overlays.reset();
     delete std::exchange(m_tracker, nullptr);
     delete std::exchange(m_signedOut, nullptr);
     delete std::exchange(m_idle, nullptr);
@@ -129,31 +114,6 @@ std::vector<TimeEntry> TallyfernMenuBarView::visibleWeekEntries() const
 std::vector<TimeEntry> TallyfernMenuBarView::selectedEntries() const
 {
     return menuBarEntriesOfDay(visibleWeekEntries(), calendar(), m_state.selectedDate);
-}
-
-QuickTimeEntryView* TallyfernMenuBarView::composer() const
-{
-    return m_composerOverlay ? static_cast<QuickTimeEntryView*>(m_composerOverlay->content()) : nullptr;
-}
-
-EditManualEntryView* TallyfernMenuBarView::editor() const
-{
-    return m_editorOverlay ? static_cast<EditManualEntryView*>(m_editorOverlay->content()) : nullptr;
-}
-
-DeleteEntryConfirmationView* TallyfernMenuBarView::deletePrompt() const
-{
-    return m_promptLayer ? qobject_cast<DeleteEntryConfirmationView*>(m_promptLayer->content()) : nullptr;
-}
-
-StartDayChoiceView* TallyfernMenuBarView::startDayPrompt() const
-{
-    return m_promptLayer ? qobject_cast<StartDayChoiceView*>(m_promptLayer->content()) : nullptr;
-}
-
-QWidget* TallyfernMenuBarView::savedReview() const
-{
-    return m_reviewLayer ? m_reviewLayer->content() : nullptr;
 }
 
 void TallyfernMenuBarView::moveEntrySelection(int delta)
@@ -215,19 +175,11 @@ void TallyfernMenuBarView::quitApplication()
 
 void TallyfernMenuBarView::requestComposer()
 {
-    if (!m_screens.composer) {
-        emit unavailableRequest(QStringLiteral("composer"));
-        return;
-    }
     updateViewState([](MenuBarViewState& state) { state.showingEntryComposer = true; });
 }
 
 void TallyfernMenuBarView::requestEditor(const TimeEntry& entry)
 {
-    if (!m_screens.editor) {
-        emit unavailableRequest(QStringLiteral("editor"));
-        return;
-    }
     updateViewState([&](MenuBarViewState& state) { state.editingEntry = entry; });
 }
 
@@ -258,16 +210,14 @@ bool TallyfernMenuBarView::eventFilter(QObject* watched, QEvent* event)
 
 void TallyfernMenuBarView::keyPressEvent(QKeyEvent* event)
 {
-    if (answerPromptKey(event))
+    if (m_overlays->answerKey(event))
         return;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     switch (event->key()) {
     case Qt::Key_Escape:
-        // The review closes on Escape like on "Done". Whatever else shows over the tracker answers
-        // Escape itself; the popover closes only when nothing does.
-        if (m_reviewLayer && plain)
-            closeSavedReview();
-        else if (!isAuxiliaryPresented() && m_callbacks.dismissMenuBarPopover)
+        // Whatever shows over the tracker answers Escape itself; the popover closes only when
+        // nothing does.
+        if (!isAuxiliaryPresented() && m_callbacks.dismissMenuBarPopover)
             m_callbacks.dismissMenuBarPopover();
         event->accept();
         return;
@@ -301,33 +251,6 @@ void TallyfernMenuBarView::keyPressEvent(QKeyEvent* event)
         }
     }
     QWidget::keyPressEvent(event);
-}
-
-bool TallyfernMenuBarView::answerPromptKey(QKeyEvent* event)
-{
-    if (!m_promptLayer || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    DeleteEntryConfirmationView* deletion = deletePrompt();
-    StartDayChoiceView* startChoice = startDayPrompt();
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (deletion)
-            deletion->cancel();
-        else if (startChoice)
-            startChoice->cancel();
-        // Never past the card: Escape must not close the popover behind it.
-        event->accept();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // "Start today" is the start-day card's default; Return never deletes.
-        if (startChoice)
-            startChoice->startToday();
-        event->accept();
-        return true;
-    default:
-        return false;
-    }
 }
 
 void TallyfernMenuBarView::showEvent(QShowEvent* event)
@@ -387,7 +310,7 @@ void TallyfernMenuBarView::render()
             m_list->render();
             m_footer->render();
         }
-        showOverlays();
+        m_overlays->render(m_screen == MenuBarScreen::tracker);
         applySize();
         followDayChanges();
 
@@ -406,7 +329,7 @@ MenuBarWatchedValues TallyfernMenuBarView::watch(const MenuBarViewState& state) 
     const std::optional<TimeEntry> presented = m_model.presentedCurrentEntry();
     return MenuBarWatchedValues {
         .canUseTracker = m_model.canUseTracker(),
-        .dismissAuxiliaryRequests = m_presentation.dismissAuxiliaryRequests(),
+        .dismissAuxiliaryRequests = m_overlays->closeRequests(),
         .presentedEntryID = presented ? std::optional<QString>(presented->id) : std::nullopt,
         .isAuxiliaryPresented = menuBarIsAuxiliaryPresented(state),
         .showsIdleDecision = showsIdleDecision(state),
@@ -415,7 +338,7 @@ MenuBarWatchedValues TallyfernMenuBarView::watch(const MenuBarViewState& state) 
 
 bool TallyfernMenuBarView::showsIdleDecision(const MenuBarViewState& state) const
 {
-    // Until the popover can show the decision, the tracker stays and keeps the focus.
+    // Without a decision panel from the host, the tracker stays and keeps the focus.
     return m_screens.idleDecision && menuBarShowsIdleDecision(m_model.activeIdlePrompt().has_value(), state);
 }
 
@@ -433,12 +356,8 @@ void TallyfernMenuBarView::showScreen(MenuBarScreen screen)
     auto* stack = static_cast<QStackedLayout*>(layout());
     QWidget* shown = m_tracker;
     if (screen == MenuBarScreen::signedOut) {
-        if (!m_signedOut) {
-            m_signedOut = m_screens.signedOut ? m_screens.signedOut(this) : new QWidget(this);
-            // It renders itself; a new text there may need another height.
-            m_signedOut->installEventFilter(this);
-            stack->addWidget(m_signedOut);
-        }
+        if (!m_signedOut)
+            m_signedOut = placeScreen(m_screens.signedOut ? m_screens.signedOut(this) : new QWidget(this));
         shown = m_signedOut;
     } else if (screen == MenuBarScreen::idleDecision) {
         const std::optional<IdlePrompt> prompt = m_model.activeIdlePrompt();
@@ -451,10 +370,8 @@ void TallyfernMenuBarView::showScreen(MenuBarScreen screen)
                     stack->removeWidget(m_idle);
                     m_idle->deleteLater();
                 }
-                m_idle = m_screens.idleDecision(*prompt, this);
-                m_idle->installEventFilter(this);
+                m_idle = placeScreen(m_screens.idleDecision(*prompt, this));
                 m_idlePromptID = prompt->id;
-                stack->addWidget(m_idle);
             }
             shown = m_idle;
         }
@@ -464,175 +381,12 @@ void TallyfernMenuBarView::showScreen(MenuBarScreen screen)
         stack->setCurrentWidget(shown);
 }
 
-void TallyfernMenuBarView::showOverlays()
+QWidget* TallyfernMenuBarView::placeScreen(QWidget* screen)
 {
-    const bool tracker = m_screen == MenuBarScreen::tracker;
-    showComposer(tracker && m_screens.composer && m_state.showingEntryComposer);
-    showEditor(tracker && m_screens.editor ? m_state.editingEntry : std::nullopt);
-    showSavedReview(tracker && m_screens.savedReview && m_state.showingSavedReview);
-    showPromptCard(tracker);
-}
-
-void TallyfernMenuBarView::showPromptCard(bool tracker)
-{
-    const MenuBarPromptCard card = tracker ? menuBarPromptCard(m_state) : MenuBarPromptCard::none;
-    if (card == MenuBarPromptCard::none) {
-        if (m_promptLayer) {
-            // Hidden now, gone a turn later: the card may be inside its own callback.
-            m_promptLayer->hide();
-            std::exchange(m_promptLayer, nullptr)->deleteLater();
-            m_promptKey.clear();
-        }
-        return;
-    }
-    const bool busy = m_model.state().isActionBusy;
-    const TimeEntry& entry
-        = card == MenuBarPromptCard::deletion ? *m_state.entryPendingDeletion : *m_state.entryPendingStartChoice;
-    // The day label is read at each redraw: past midnight "Yesterday" becomes a weekday.
-    const QString dayLabel = card == MenuBarPromptCard::startChoice
-        ? StartDayChoice::label(entry.workDate, m_clock.now(), calendar(), QLocale())
-        : QString();
-    const QString key = (card == MenuBarPromptCard::deletion ? QStringLiteral("delete\n") : QStringLiteral("start\n"))
-        + entry.id + QLatin1Char('\n') + dayLabel;
-    if (!m_promptLayer) {
-        m_promptLayer = new PopoverModalLayer(this, PopoverModalLayer::Placement::centred);
-        m_promptLayer->show();
-    }
-    m_promptLayer->raise();
-    if (key != m_promptKey) {
-        m_promptKey = key;
-        m_promptLayer->setContent(
-            card == MenuBarPromptCard::deletion ? makeDeletePrompt(entry) : makeStartDayPrompt(entry, dayLabel));
-    }
-    if (DeleteEntryConfirmationView* deletion = deletePrompt())
-        deletion->setBusy(busy);
-    if (StartDayChoiceView* startChoice = startDayPrompt()) {
-        startChoice->setBusy(busy);
-        startChoice->setCanStartToday(m_model.canStartToday(entry));
-    }
-}
-
-QWidget* TallyfernMenuBarView::makeDeletePrompt(const TimeEntry& entry)
-{
-    // Each answer clears the card before its command starts, so a failure leaves no card behind.
-    return new DeleteEntryConfirmationView(
-        m_model.state().isActionBusy,
-        [this] { updateViewState([](MenuBarViewState& state) { state.entryPendingDeletion.reset(); }); },
-        [this, entry] {
-            updateViewState([](MenuBarViewState& state) { state.entryPendingDeletion.reset(); });
-            runCommand(this, m_model.deleteEntry(entry));
-        });
-}
-
-QWidget* TallyfernMenuBarView::makeStartDayPrompt(const TimeEntry& entry, const QString& dayLabel)
-{
-    const auto clear
-        = [this] { updateViewState([](MenuBarViewState& state) { state.entryPendingStartChoice.reset(); }); };
-    return new StartDayChoiceView(
-        dayLabel, m_model.canStartToday(entry), m_model.state().isActionBusy, clear,
-        [this, clear, entry] {
-            clear();
-            m_list->resume(entry);
-        },
-        [this, clear, entry] {
-            clear();
-            m_list->startToday(entry);
-        });
-}
-
-void TallyfernMenuBarView::showSavedReview(bool shown)
-{
-    if (shown == (m_reviewLayer != nullptr)) {
-        if (m_reviewLayer)
-            m_reviewLayer->raise();
-        return;
-    }
-    if (!shown) {
-        // Hidden now, gone a turn later: the review may be inside its own callback.
-        m_reviewLayer->hide();
-        std::exchange(m_reviewLayer, nullptr)->deleteLater();
-        return;
-    }
-    m_reviewLayer = new PopoverModalLayer(this, PopoverModalLayer::Placement::top);
-    QWidget* review = m_screens.savedReview(
-        *m_ticker, [this] { closeSavedReview(); }, m_reviewLayer);
-    m_reviewLayer->setContent(review);
-    m_reviewLayer->show();
-    m_reviewLayer->raise();
-}
-
-void TallyfernMenuBarView::closeSavedReview()
-{
-    updateViewState([](MenuBarViewState& state) { state.showingSavedReview = false; });
-}
-
-void TallyfernMenuBarView::showComposer(bool shown)
-{
-    if (shown == (m_composerOverlay != nullptr))
-        return;
-    if (!shown) {
-        // Hidden now, gone a turn later: the form may be inside its own callback.
-        m_composerOverlay->hide();
-        std::exchange(m_composerOverlay, nullptr)->deleteLater();
-        return;
-    }
-    m_composerOverlay = new AnchoredOverlay(this);
-    auto* composer = new QuickTimeEntryView(
-        m_model, m_state.selectedDate,
-        [this](Instant workDate) {
-            // The popover shows the day the new time went to.
-            updateViewState([&](MenuBarViewState& state) {
-                state.selectedDate = calendar().startOfDay(workDate);
-                state.showingEntryComposer = false;
-            });
-        },
-        [this] { updateViewState([](MenuBarViewState& state) { state.showingEntryComposer = false; }); });
-    m_composerOverlay->setContent(composer);
-    m_composerOverlay->setContentShadow(true);
-    m_composerOverlay->setContentEdge(true);
-    m_composerOverlay->setAnchor(m_footer->startButton(), AnchoredOverlay::Side::above);
-    connect(m_composerOverlay, &AnchoredOverlay::dismissRequested, this,
-        [this] { updateViewState([](MenuBarViewState& state) { state.showingEntryComposer = false; }); });
-    m_composerOverlay->open();
-}
-
-void TallyfernMenuBarView::showEditor(const std::optional<TimeEntry>& entry)
-{
-    EditManualEntryView* shown = editor();
-    // The editor is seeded once: another state of the same entry keeps the open one.
-    if (shown && entry && shown->entry().id == entry->id)
-        return;
-    if (m_editorOverlay) {
-        m_editorOverlay->hide();
-        std::exchange(m_editorOverlay, nullptr)->deleteLater();
-    }
-    if (!entry)
-        return;
-    const QString entryID = entry->id;
-    // Closing concerns only this entry's editor; another may have taken its place meanwhile.
-    const auto closeThis = [this, entryID] {
-        updateViewState([&](MenuBarViewState& state) {
-            if (state.editingEntry && state.editingEntry->id == entryID)
-                state.editingEntry.reset();
-        });
-    };
-    m_editorOverlay = new AnchoredOverlay(this);
-    auto* editor = new EditManualEntryView(m_model, *m_ticker, *entry,
-        EditManualEntryView::Callbacks {
-            .onSaved =
-                [this](Instant workDate) {
-                    updateViewState(
-                        [&](MenuBarViewState& state) { state.selectedDate = calendar().startOfDay(workDate); });
-                },
-            .onClose = closeThis,
-            .openUrl = [this](const QUrl& url) { openUrl(url); },
-        });
-    m_editorOverlay->setContent(editor);
-    m_editorOverlay->setContentShadow(true);
-    m_editorOverlay->setContentEdge(true);
-    m_editorOverlay->setAnchor(m_list->rowWidget(*entry), AnchoredOverlay::Side::below);
-    connect(m_editorOverlay, &AnchoredOverlay::dismissRequested, this, closeThis);
-    m_editorOverlay->open();
+    // It renders itself; a new text there may need another height.
+    screen->installEventFilter(this);
+    static_cast<QStackedLayout*>(layout())->addWidget(screen);
+    return screen;
 }
 
 void TallyfernMenuBarView::applySize()

@@ -6,6 +6,7 @@
 #include "MenuBarViewState.h"
 #include "ModelSubscription.h"
 #include "OrganizationTimeSettings.h"
+#include "PopoverOverlays.h"
 #include "SecondTicker.h"
 #include "Spawn.h"
 
@@ -21,15 +22,9 @@
 
 namespace tallyfern {
 
-class AnchoredOverlay;
 class Clock;
-class DeleteEntryConfirmationView;
 class OfflineSyncStatusView;
-class PopoverModalLayer;
-class StartDayChoiceView;
 class DayHeaderBand;
-class EditManualEntryView;
-class QuickTimeEntryView;
 class EntryListArea;
 class FooterBand;
 class MenuBarPresentation;
@@ -39,9 +34,10 @@ class WeekStripBand;
 
 // The popover's content: chooses between the signed-out screen, the idle decision and the tracker
 // screen, owns what the popover's views hold between redraws (the selected day, what is open over
-// the tracker, hover, selection, focus), hands its bands the day's and the week's entries, keeps
-// its size and tells the tray item's controller about it, and resets what a change of the model
-// makes stale. Main thread only; the model, the presentation and the clock outlive it.
+// the tracker, hover, selection, focus), hands its bands the day's and the week's entries, has its
+// overlays show what the state opens over the tracker, keeps its size and tells the tray item's
+// controller about it, and resets what a change of the model makes stale. Main thread only; the model, the presentation
+// and the clock outlive it.
 class TallyfernMenuBarView : public QWidget, public MenuBarViewContext {
     Q_OBJECT
 
@@ -56,16 +52,14 @@ public:
         std::function<void()> showSettings {};
         std::function<void()> quitApplication {};
     };
-    // The screens and overlays that other parts of the popover provide. Without the signed-out
-    // screen the popover shows nothing in its place; without the idle decision the tracker stays;
-    // what opens over the tracker opens only when its view is provided. The saved-time review
-    // calls `dismiss` to close itself; without it the offline banner offers no review.
+    // What the host makes for the popover: the signed-out screen, the idle decision, and the
+    // saved-time review, which calls `dismiss` to close itself. Without the signed-out screen the
+    // popover shows nothing in its place; without the idle decision the tracker stays; without the
+    // review the offline banner offers none.
     struct Screens {
         std::function<QWidget*(QWidget* parent)> signedOut {};
         std::function<QWidget*(const IdlePrompt& prompt, QWidget* parent)> idleDecision {};
-        std::function<QWidget*(SecondTicker& ticker, std::function<void()> dismiss, QWidget* parent)> savedReview {};
-        bool composer = false;
-        bool editor = false;
+        PopoverOverlays::SavedReviewFactory savedReview {};
     };
 
     TallyfernMenuBarView(TrackerModel& model, MenuBarPresentation& presentation, Clock& clock, Callbacks callbacks,
@@ -86,13 +80,13 @@ public:
     FooterBand& footer() const { return *m_footer; }
     OfflineSyncStatusView& offlineBanner() const { return *m_banner; }
     // What shows over the tracker, while it shows.
-    QuickTimeEntryView* composer() const;
-    EditManualEntryView* editor() const;
-    DeleteEntryConfirmationView* deletePrompt() const;
-    StartDayChoiceView* startDayPrompt() const;
+    QuickTimeEntryView* composer() const { return m_overlays->composer(); }
+    EditManualEntryView* editor() const { return m_overlays->editor(); }
+    DeleteEntryConfirmationView* deletePrompt() const { return m_overlays->deletePrompt(); }
+    StartDayChoiceView* startDayPrompt() const { return m_overlays->startDayPrompt(); }
     // The dimmed layer under a prompt card.
-    PopoverModalLayer* promptLayer() const { return m_promptLayer; }
-    QWidget* savedReview() const;
+    PopoverModalLayer* promptLayer() const { return m_overlays->promptLayer(); }
+    QWidget* savedReview() const { return m_overlays->savedReview(); }
 
     // Moves the keyboard selection `delta` entries along the selected day's list.
     void moveEntrySelection(int delta);
@@ -120,10 +114,6 @@ public:
     void requestDeletion(const TimeEntry& entry) override;
     void requestStartChoice(const TimeEntry& entry) override;
 
-signals:
-    // Something asked to open over the tracker that this popover cannot show yet.
-    void unavailableRequest(const QString& what);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -139,22 +129,13 @@ private:
     bool showsIdleDecision(const MenuBarViewState& state) const;
     void applyFocus(bool focused);
     void showScreen(MenuBarScreen screen);
-    void showOverlays();
-    void showComposer(bool shown);
-    void showEditor(const std::optional<TimeEntry>& entry);
-    void showPromptCard(bool tracker);
-    QWidget* makeDeletePrompt(const TimeEntry& entry);
-    QWidget* makeStartDayPrompt(const TimeEntry& entry, const QString& dayLabel);
-    void showSavedReview(bool shown);
-    void closeSavedReview();
-    // Escape and Return while a prompt card shows; true when the key belongs to the card.
-    bool answerPromptKey(QKeyEvent* event);
+    // Puts a screen made by its factory on the stack; the popover follows its own height changes.
+    QWidget* placeScreen(QWidget* screen);
     void applySize();
     void followDayChanges();
     void followCalendarChanges();
 
     TrackerModel& m_model;
-    MenuBarPresentation& m_presentation;
     Clock& m_clock;
     Callbacks m_callbacks;
     Screens m_screens;
@@ -182,15 +163,8 @@ private:
     QWidget* m_signedOut = nullptr;
     QWidget* m_idle = nullptr;
     std::optional<QUuid> m_idlePromptID;
-    // The composer hangs from the footer's add button, the editor from its entry's row; each
-    // overlay owns its form.
-    AnchoredOverlay* m_composerOverlay = nullptr;
-    AnchoredOverlay* m_editorOverlay = nullptr;
-    // A prompt card on its dimmed layer; which entry it asks about, and with which day label.
-    PopoverModalLayer* m_promptLayer = nullptr;
-    QString m_promptKey;
-    // The saved-time review, hung from the top of the popover on a dimmed layer.
-    PopoverModalLayer* m_reviewLayer = nullptr;
+    // What opens over the tracker; made once the bands it hangs from are.
+    std::unique_ptr<PopoverOverlays> m_overlays;
 
     // Wakes the views when the organisation's day changes, so "today" never goes stale.
     std::optional<Instant> m_nextDayStart;

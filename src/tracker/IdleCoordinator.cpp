@@ -319,7 +319,7 @@ void IdleCoordinator::forgetSettledIdlePrompts(const QString& entryID, const Idl
         m_writer.setIdlePrompt(std::nullopt);
 }
 
-QCoro::Task<TrackerModel::IdleReviewEntry> IdleCoordinator::entryForIdleReview(IdlePrompt prompt)
+QCoro::Task<IdleReviewEntry> IdleCoordinator::entryForIdleReview(IdlePrompt prompt)
 {
     // Like every command, this one ends with a sentence instead of throwing: the review shows it.
     try {

@@ -4,10 +4,10 @@
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
 #include "IdleResolutionRequest.h"
+#include "IdleReviewEntry.h"
 #include "Instant.h"
 #include "ResponseContext.h"
 #include "TimeEntry.h"
-#include "TrackerModel.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -94,7 +94,7 @@ public:
 
     // The entry a saved idle period belongs to, loaded from the server (or from the week's entries
     // with an injected interface); never throws: a refusal or failure answers with its sentence.
-    QCoro::Task<TrackerModel::IdleReviewEntry> entryForIdleReview(IdlePrompt prompt);
+    QCoro::Task<IdleReviewEntry> entryForIdleReview(IdlePrompt prompt);
     // Closes a saved review keeping its recorded time; silently nothing unless time may be edited
     // and no command runs.
     QCoro::Task<void> keepReviewedIdle(IdlePrompt prompt);

@@ -69,8 +69,7 @@ void SessionFollower::follow(const AuthState& state)
 
     if (!unchanged) {
         m_context.setOfflineOwnerReady(false);
-        m_writer.setQueueState(OfflineQueueState {});
-        m_writer.setIdlePrompt(std::nullopt);
+        m_writer.resetOwnerView(OwnerViewPart::session);
         m_services.idleMonitor.resetPrompt();
         m_parts.reconciliation.stopEventStream();
     }
@@ -94,24 +93,7 @@ void SessionFollower::follow(const AuthState& state)
 void SessionFollower::forgetPreviousOwner()
 {
     m_parts.sync.forgetRecovery();
-    m_writer.setOfflinePendingCount(0);
-    m_writer.setOfflineReview(std::nullopt);
-    m_writer.setOfflineEvents({});
-    m_writer.setOfflineIdleCount(0);
-    m_writer.setSavedIdlePrompts({});
-    m_writer.setOfflineNeedsSignIn(false);
-    m_writer.setOfflineSyncMessage(std::nullopt);
-    m_writer.setCurrentEntry(std::nullopt);
-    m_writer.setTodayEntries({});
-    m_writer.setWeekEntries({});
-    m_writer.setAssignments({});
-    m_writer.setSelectedAssignment(std::nullopt);
-    m_writer.setNote(QString());
-    m_writer.setIsBillable(true);
-    m_writer.setOrganizationTimeSettings(OrganizationTimeSettings::serverDefault());
-    m_writer.setTodayWorkDate(std::nullopt);
-    m_writer.setWeekStartWorkDate(std::nullopt);
-    m_writer.setWeekEndWorkDate(std::nullopt);
+    m_writer.resetOwnerView(OwnerViewPart::ownersData);
 }
 
 QCoro::Task<void> SessionFollower::followSignInChange(

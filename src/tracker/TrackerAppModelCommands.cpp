@@ -82,7 +82,7 @@ QCoro::Task<void> TrackerAppModel::resolveIdle(
     return m_idle->resolveIdle(resolution, stopTimer, std::move(replacement));
 }
 
-QCoro::Task<TrackerAppModel::IdleReviewEntry> TrackerAppModel::entryForIdleReview(IdlePrompt prompt)
+QCoro::Task<IdleReviewEntry> TrackerAppModel::entryForIdleReview(IdlePrompt prompt)
 {
     return m_idle->entryForIdleReview(std::move(prompt));
 }

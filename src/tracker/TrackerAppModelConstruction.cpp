@@ -59,8 +59,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     // idle prompt.
     m_context->onInvalidate([this] {
         m_reconcile->forgetRefusal();
-        m_writer.setQueueState(OfflineQueueState {});
-        m_writer.setIdlePrompt(std::nullopt);
+        m_writer.resetOwnerView(OwnerViewPart::session);
         m_idleMonitor.resetPrompt();
     });
     buildModelParts(dependencies);

@@ -3,6 +3,7 @@
 #include "Assignment.h"
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
+#include "IdleReviewEntry.h"
 #include "Instant.h"
 #include "NotificationSettings.h"
 #include "QueueConflict.h"
@@ -15,7 +16,6 @@
 #include <QString>
 
 #include <optional>
-#include <variant>
 
 namespace tallyfern {
 
@@ -107,7 +107,6 @@ public:
         IdleResolution resolution, bool stopTimer, std::optional<Assignment> replacement)
         = 0;
     // The entry a saved review belongs to, or the sentence the review shows in its place.
-    using IdleReviewEntry = std::variant<TimeEntry, QString>;
     virtual QCoro::Task<IdleReviewEntry> entryForIdleReview(IdlePrompt prompt) = 0;
     virtual QCoro::Task<void> keepReviewedIdle(IdlePrompt prompt) = 0;
     virtual QCoro::Task<void> dismissSavedIdleReview(IdlePrompt prompt) = 0;

@@ -7,6 +7,16 @@
 
 namespace tallyfern {
 
+// The parts of the published record that belong to whoever is signed in.
+enum class OwnerViewPart {
+    // What a replaced session leaves: the queue view and the idle prompt.
+    session,
+    // What the previous owner's work put on screen: the timer and the lists, the assignments and
+    // the next start's choices, the organisation's settings and work days, and the offline
+    // layer's report.
+    ownersData,
+};
+
 // The one place that writes the published TrackerState: every write stores the value and then
 // tells `notify`, also when the value equals the old one (observers re-read what they show on
 // every notice). Main thread only.
@@ -57,6 +67,9 @@ public:
     void setPendingStartActionID(std::optional<QUuid> value) { write(m_state.pendingStartActionID, std::move(value)); }
     void setPendingStopEntryID(std::optional<QString> value) { write(m_state.pendingStopEntryID, std::move(value)); }
     void setIsStreamConnected(bool value) { write(m_state.isStreamConnected, value); }
+
+    // Puts `part` back to the values a new record starts with, in one write and one notice.
+    void resetOwnerView(OwnerViewPart part);
 
 private:
     template <class T, class V> void write(T& field, V&& value)

@@ -5,13 +5,10 @@
 #include "DurationReading.h"
 #include "DurationTextField.h"
 #include "DurationWarning.h"
-#include "EditManualEntryPresentation.h"
 #include "FormCloseButton.h"
 #include "FormFooter.h"
 #include "FormHeader.h"
 #include "FormTeardown.h"
-#include "NoteDurationRow.h"
-#include "ProjectTaskPicker.h"
 #include "RunCommand.h"
 #include "RunningDurationDisplay.h"
 #include "SecondTicker.h"
@@ -28,40 +25,56 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QVBoxLayout>
 
 namespace tallyfern {
 
 namespace {
 
-constexpr int sideInset = 18;
-constexpr int bottomInset = 16;
-constexpr int rowSpacing = 14;
 constexpr int durationWidth = 100;
 // A server's error can be a whole page of text; past these lines it is cut, the rest in the tooltip,
 // so that the panel keeps its Save button on screen.
 constexpr int errorLineLimit = 6;
 
+EntryFormPanel::Shape editorShape(const TimeEntry& entry, const std::function<void(const QUrl&)>& openUrl)
+{
+    return EntryFormPanel::Shape {
+        .width = EditManualEntryView::formWidth,
+        .title = QStringLiteral("Edit time entry"),
+        .headerAccessory = entry.workItem ? new WorkItemLink(*entry.workItem, openUrl) : nullptr,
+        .row = NoteDurationRow::Shape {
+            .notePlaceholder = QStringLiteral("Notes (optional)"),
+            .durationFont = TallyfernTypography::editorDuration(),
+            .durationWidth = durationWidth,
+        },
+        .warningUnderBillable = true,
+    };
+}
+
 } // namespace
 
 EditManualEntryView::EditManualEntryView(
     TrackerModel& model, SecondTicker& ticker, TimeEntry entry, Callbacks callbacks, QWidget* parent)
-    : FormPanel(formWidth, parent)
+    : EditManualEntryView(model, ticker,
+        EditManualEntryPresentation::seed(entry, model.state().preferences.showTimerSeconds), std::move(entry),
+        std::move(callbacks), parent)
+{ }
+
+EditManualEntryView::EditManualEntryView(TrackerModel& model, SecondTicker& ticker,
+    const EditManualEntryPresentation::Seed& seed, TimeEntry&& entry, Callbacks&& callbacks, QWidget* parent)
+    : EntryFormPanel(
+        editorShape(entry, callbacks.openUrl), model.state().organizationTimeSettings.calendar(), seed.assignmentID,
+        seed.workDate, [&model] { return model.state().preferences.showTimerSeconds; }, parent)
     , m_model(model)
     , m_ticker(ticker)
     , m_entry(std::move(entry))
     , m_callbacks(std::move(callbacks))
+    , m_initialDurationText(seed.durationText)
 {
-    const EditManualEntryPresentation::Seed seed
-        = EditManualEntryPresentation::seed(m_entry, m_model.state().preferences.showTimerSeconds);
-    m_assignmentID = seed.assignmentID;
-    m_initialDurationText = seed.durationText;
-    m_workDate = seed.workDate;
     build();
-    m_note->setPlainText(seed.note);
-    m_seededNoteText = m_note->toPlainText();
-    m_duration->setText(seed.durationText);
-    m_billable->setChecked(seed.isBillable);
+    noteField()->setPlainText(seed.note);
+    m_seededNoteText = noteField()->toPlainText();
+    durationField()->setText(seed.durationText);
+    billableBox()->setChecked(seed.isBillable);
     DesktopAppearance::follow(this);
     applyColours();
     connect(&DesktopAppearance::instance(), &DesktopAppearance::changed, this, &EditManualEntryView::applyColours);
@@ -77,49 +90,14 @@ EditManualEntryView::~EditManualEntryView()
 
 void EditManualEntryView::build()
 {
-    QVBoxLayout* column = FormPanel::column();
-
-    m_header = new FormHeader(QStringLiteral("Edit time entry"), this);
-    if (m_entry.workItem)
-        m_header->setAccessory(new WorkItemLink(*m_entry.workItem, m_callbacks.openUrl));
-    connect(m_header->closeButton(), &QAbstractButton::clicked, this, &EditManualEntryView::closeEditor);
-    column->addWidget(m_header);
-
-    auto* form = new QVBoxLayout;
-    form->setContentsMargins(sideInset, 0, sideInset, bottomInset);
-    form->setSpacing(rowSpacing);
-    m_picker = new ProjectTaskPicker({}, m_assignmentID, this);
-    connect(m_picker, &ProjectTaskPicker::selectionChanged, this, [this](const QString& id) {
-        m_assignmentID = id;
-        render();
-    });
-    form->addWidget(m_picker);
-
-    m_row = new NoteDurationRow(
-        NoteDurationRow::Shape {
-            .notePlaceholder = QStringLiteral("Notes (optional)"),
-            .durationFont = TallyfernTypography::editorDuration(),
-            .durationWidth = durationWidth,
-        },
-        [this] { return m_model.state().preferences.showTimerSeconds; }, this);
-    m_row->setShowsRunningDuration(m_entry.isRunning());
-    m_note = m_row->noteField();
-    m_duration = m_row->durationField();
-    m_running = m_row->runningDisplay();
-    connect(m_duration, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(header()->closeButton(), &QAbstractButton::clicked, this, &EditManualEntryView::closeEditor);
+    connect(this, &EntryFormPanel::assignmentChosen, this, &EditManualEntryView::render);
+    noteDurationRow()->setShowsRunningDuration(m_entry.isRunning());
+    connect(durationField(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_entry.isRunning())
-            m_reading->setDurationText(text);
+            reading()->setDurationText(text);
         render();
     });
-    form->addWidget(m_row);
-
-    m_reading = new DurationReading(this);
-    form->addWidget(m_reading);
-    m_billable = new VioletCheckBox(QStringLiteral("Billable"), this);
-    form->addWidget(m_billable, 0, Qt::AlignLeading);
-    m_warning = new DurationWarning(this);
-    m_warning->hide();
-    form->addWidget(m_warning);
 
     // The model's error, as long as it needs to be: server messages can be long.
     m_error = new QLabel(this);
@@ -129,19 +107,10 @@ void EditManualEntryView::build()
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error->setFont(TallyfernTypography::caption());
     m_error->hide();
-    form->addWidget(m_error);
-    column->addLayout(form);
+    addFieldRow(m_error);
 
-    m_footer = new FormFooter(m_model.state().organizationTimeSettings.calendar(), this);
-    m_footer->datePicker()->setWorkDate(m_workDate);
-    m_footer->datePicker()->setToolTip(QStringLiteral("Change the date for this time entry"));
-    connect(m_footer->datePicker(), &WorkDatePicker::workDateChanged, this,
-        [this](Instant workDate) { m_workDate = workDate; });
-    connect(m_footer->actionButton(), &QPushButton::clicked, this, &EditManualEntryView::saveChanges);
-    column->addWidget(m_footer);
-
-    // The picker's results open over the rows below it.
-    m_picker->raise();
+    footer()->datePicker()->setToolTip(QStringLiteral("Change the date for this time entry"));
+    connect(footer()->actionButton(), &QPushButton::clicked, this, &EditManualEntryView::saveChanges);
 }
 
 EditManualEntryInputs EditManualEntryView::inputs() const
@@ -150,8 +119,8 @@ EditManualEntryInputs EditManualEntryView::inputs() const
     return EditManualEntryInputs {
         .entry = m_entry,
         .assignments = state.assignments,
-        .assignmentID = m_assignmentID,
-        .durationText = m_duration->text(),
+        .assignmentID = assignmentID(),
+        .durationText = durationField()->text(),
         .initialDurationText = m_initialDurationText,
         .isActionBusy = state.isActionBusy,
         .canEditTime = m_model.canEditTime(),
@@ -163,21 +132,13 @@ void EditManualEntryView::render()
 {
     const TrackerState& state = m_model.state();
     const EditManualEntryPresentation shown = EditManualEntryPresentation::present(inputs());
-    const bool enabled = !shown.inputsDisabled;
 
-    if (m_picker->assignments() != shown.assignmentOptions)
-        m_picker->setAssignments(shown.assignmentOptions);
-    if (m_picker->selectionID() != m_assignmentID)
-        m_picker->setSelectionID(m_assignmentID);
-    m_picker->setEnabled(enabled);
-    m_note->setEnabled(enabled);
-    m_duration->setEnabled(enabled);
-    m_billable->setEnabled(enabled);
-
+    showAssignments(shown.assignmentOptions);
+    setFieldsEnabled(!shown.inputsDisabled);
     if (!shown.showsDurationField)
-        m_running->setText(EditManualEntryPresentation::runningDurationText(
+        runningDisplay()->setText(EditManualEntryPresentation::runningDurationText(
             m_entry, m_ticker.clock().now(), state.preferences.showTimerSeconds));
-    m_warning->setVisible(shown.showsDurationWarning);
+    warning()->setVisible(shown.showsDurationWarning);
     m_error->setVisible(shown.errorText.has_value());
     if (shown.errorText) {
         const std::optional<QString> cut
@@ -187,16 +148,8 @@ void EditManualEntryView::render()
             m_error->setToolTip(cut ? Qt::convertFromPlainText(*shown.errorText, Qt::WhiteSpaceNormal) : QString());
         }
     }
-
-    WorkDatePicker* datePicker = m_footer->datePicker();
-    // Should the organisation's calendar change, the day on screen stays and the work date becomes
-    // its start in the new calendar.
-    datePicker->setCalendar(state.organizationTimeSettings.calendar());
-    m_workDate = datePicker->workDate();
-    datePicker->setEnabled(enabled);
-
-    m_footer->setActionTitle(shown.saveTitle);
-    m_footer->actionButton()->setEnabled(!shown.saveDisabled);
+    followCalendar(state.organizationTimeSettings.calendar());
+    showAction(shown.saveTitle, !shown.saveDisabled);
     updateTicking();
 }
 
@@ -207,14 +160,14 @@ void EditManualEntryView::saveChanges()
         return;
     m_model.clearError();
     const std::optional<qint64> duration = m_entry.isRunning() ? std::nullopt : shown.durationSeconds;
-    const Instant workDate = m_workDate;
+    const Instant workDate = this->workDate();
     // The field reads no-break spaces and line or paragraph separators back as plain spaces and
     // newlines: a note the user left alone goes back exactly as it was recorded.
-    const QString shownNote = m_note->toPlainText();
+    const QString shownNote = noteField()->toPlainText();
     const QString note = shownNote == m_seededNoteText ? m_entry.note : shownNote;
     runCommand(m_callbacks.saveContext ? m_callbacks.saveContext.data() : this,
         m_model.updateManualEntry(
-            m_entry.id, *shown.selectedAssignment, duration, note, m_billable->isChecked(), workDate),
+            m_entry.id, *shown.selectedAssignment, duration, note, billableBox()->isChecked(), workDate),
         [editor = QPointer<EditManualEntryView>(this), onSaved = m_callbacks.onSaved, workDate](bool saved) {
             // Refused or failed: the panel stays with what was typed; the model's error shows.
             if (!saved)
@@ -247,7 +200,7 @@ void EditManualEntryView::applyColours()
 void EditManualEntryView::tick(Instant now)
 {
     if (m_entry.isRunning() && isVisible())
-        m_running->setText(EditManualEntryPresentation::runningDurationText(
+        runningDisplay()->setText(EditManualEntryPresentation::runningDurationText(
             m_entry, now, m_model.state().preferences.showTimerSeconds));
 }
 

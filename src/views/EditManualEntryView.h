@@ -1,6 +1,7 @@
 #pragma once
 
-#include "FormPanel.h"
+#include "EditManualEntryPresentation.h"
+#include "EntryFormPanel.h"
 #include "Instant.h"
 #include "ModelSubscription.h"
 #include "TimeEntry.h"
@@ -13,22 +14,11 @@
 #include <memory>
 
 class QLabel;
-class QPlainTextEdit;
 
 namespace tallyfern {
 
-class DurationReading;
-class DurationTextField;
-class DurationWarning;
-class FormFooter;
-class FormHeader;
-class NoteDurationRow;
-class ProjectTaskPicker;
-class RunningDurationDisplay;
 class SecondTicker;
 class TrackerModel;
-class VioletCheckBox;
-struct EditManualEntryInputs;
 
 // The "Edit time entry" panel: changes one entry's project and task, duration, note, billable
 // flag and work date, and sends them together through the model's edit command. A running
@@ -40,7 +30,7 @@ struct EditManualEntryInputs;
 // own until saved. 400 pixels wide; its height follows what it shows. A save that ends after the
 // panel is gone reaches `onSaved` only while the callbacks' `saveContext` lives (without one, not at
 // all), and never `onClose`.
-class EditManualEntryView : public FormPanel {
+class EditManualEntryView : public EntryFormPanel {
     Q_OBJECT
 
 public:
@@ -68,25 +58,16 @@ public:
     void saveChanges();
     void closeEditor();
 
-    const QString& assignmentID() const { return m_assignmentID; }
-    Instant workDate() const { return m_workDate; }
-
-    FormHeader* header() const { return m_header; }
-    ProjectTaskPicker* picker() const { return m_picker; }
-    QPlainTextEdit* noteField() const { return m_note; }
-    DurationTextField* durationField() const { return m_duration; }
-    RunningDurationDisplay* runningDisplay() const { return m_running; }
-    DurationReading* reading() const { return m_reading; }
-    DurationWarning* warning() const { return m_warning; }
     QLabel* errorLabel() const { return m_error; }
-    VioletCheckBox* billableBox() const { return m_billable; }
-    FormFooter* footer() const { return m_footer; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    EditManualEntryView(TrackerModel& model, SecondTicker& ticker, const EditManualEntryPresentation::Seed& seed,
+        TimeEntry&& entry, Callbacks&& callbacks, QWidget* parent);
+
     void build();
     void render();
     EditManualEntryInputs inputs() const;
@@ -99,23 +80,11 @@ private:
     TimeEntry m_entry;
     Callbacks m_callbacks;
     // The panel's own state, seeded from the entry once.
-    QString m_assignmentID;
     QString m_initialDurationText;
     // The note as the field read it back when seeded, to recognise a note the user left alone.
     QString m_seededNoteText;
-    Instant m_workDate;
 
-    FormHeader* m_header = nullptr;
-    ProjectTaskPicker* m_picker = nullptr;
-    NoteDurationRow* m_row = nullptr;
-    QPlainTextEdit* m_note = nullptr;
-    DurationTextField* m_duration = nullptr;
-    RunningDurationDisplay* m_running = nullptr;
-    DurationReading* m_reading = nullptr;
-    DurationWarning* m_warning = nullptr;
     QLabel* m_error = nullptr;
-    VioletCheckBox* m_billable = nullptr;
-    FormFooter* m_footer = nullptr;
     std::unique_ptr<ModelSubscription> m_subscription;
 };
 

@@ -2,6 +2,7 @@
 
 #include "AnchoredOverlay.h"
 #include "DesktopAppearance.h"
+#include "SymbolButton.h"
 #include "SymbolImage.h"
 #include "TallyfernColors.h"
 #include "TallyfernTypography.h"
@@ -86,17 +87,15 @@ void OfflineSyncStatusView::build()
     m_text->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     row->addWidget(m_text, 1);
 
-    m_help = new QToolButton(this);
+    m_help = SymbolButton::make(
+        {
+            .symbolSize = helpSymbolSize,
+            .hitArea = helpHitArea,
+            .accessibleName = QStringLiteral("About offline tracking"),
+            .toolTip = Qt::convertFromPlainText(m_offlineHelp),
+        },
+        this);
     m_help->setObjectName(QStringLiteral("help"));
-    m_help->setAutoRaise(true);
-    m_help->setFocusPolicy(Qt::NoFocus);
-    m_help->setFixedSize(helpHitArea);
-    m_help->setIconSize(QSize(helpSymbolSize, helpSymbolSize));
-    m_help->setCursor(Qt::PointingHandCursor);
-    m_help->setAccessibleName(QStringLiteral("About offline tracking"));
-    m_help->setToolTip(Qt::convertFromPlainText(m_offlineHelp));
-    // The symbol alone: no bevel or hover box of the style.
-    m_help->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_help, &QToolButton::clicked, this, &OfflineSyncStatusView::toggleHelp);
     row->addWidget(m_help, 0, Qt::AlignVCenter);
 

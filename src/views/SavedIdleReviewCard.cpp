@@ -144,7 +144,7 @@ void SavedIdleReviewCard::load()
     m_entry.reset();
     render();
     // The model's fetch runs on if the card goes away; its answer is then dropped with the card.
-    runCommand(this, m_model.entryForIdleReview(m_prompt), [this, generation](TrackerModel::IdleReviewEntry answer) {
+    runCommand(this, m_model.entryForIdleReview(m_prompt), [this, generation](IdleReviewEntry answer) {
         if (generation != m_loadGeneration)
             return;
         if (auto* entry = std::get_if<TimeEntry>(&answer))

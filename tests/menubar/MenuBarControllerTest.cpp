@@ -4,6 +4,7 @@
 #include "FakeTrackerModel.h"
 #include "FakeTrayItem.h"
 #include "FooterBand.h"
+#include "MenuBarViewTestFixture.h"
 #include "PopoverWindow.h"
 #include "ProcessEvents.h"
 #include "RecordingUrlOpener.h"
@@ -303,14 +304,7 @@ TEST_F(MenuBarControllerTest, LosingTheFocusClosesThePopoverAndTheClickThatTookI
 TEST_F(MenuBarControllerTest, PreferencesClosesThePopoverAndAsksForTheSettingsWindow)
 {
     TrackerState state;
-    state.authState = AuthState::signedIn(UserSession { .userID = QStringLiteral("u1"),
-        .email = QStringLiteral("ada@example.com"),
-        .displayName = QStringLiteral("Ada"),
-        .accessToken = QStringLiteral("token"),
-        .expiresAt = instantAt("2030-01-01T00:00:00Z"),
-        .legacyWorkspaceStorage = std::nullopt,
-        .workspaceID = std::nullopt,
-        .workspaceName = std::nullopt });
+    state.authState = AuthState::signedIn(session());
     model.setState(state);
     build();
     int requests = 0;

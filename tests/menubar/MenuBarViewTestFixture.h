@@ -40,8 +40,8 @@ inline TimeEntry onWorkDay(TimeEntry entry, const char* workDate)
     return entry;
 }
 
-// The popover's root over a fake model, with every view that opens over the tracker available and
-// a stand-in for the idle decision.
+// The popover's root over a fake model, with stand-ins for the signed-out screen, the idle decision
+// and the saved-time review.
 class TallyfernMenuBarViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,8 +96,6 @@ protected:
                     QObject::connect(review, &QPushButton::clicked, review, dismiss);
                     return review;
                 },
-            .composer = true,
-            .editor = true,
         };
     }
 

@@ -306,7 +306,7 @@ TEST_F(PopoverPromptsTest, TheBannersReviewOpensTheSavedTimeReviewUntilItIsDoneO
 TEST_F(PopoverPromptsTest, WithoutAReviewTheBannerOffersNone)
 {
     publish([](TrackerState& state) { state.offlineReview = QStringLiteral("The clock moved backwards."); });
-    build(TallyfernMenuBarView::Screens { .composer = true, .editor = true });
+    build(TallyfernMenuBarView::Screens {});
     view->show();
     settle();
     for (QPushButton* button : view->offlineBanner().findChildren<QPushButton*>())

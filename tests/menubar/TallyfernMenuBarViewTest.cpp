@@ -116,21 +116,6 @@ TEST_F(TallyfernMenuBarViewTest, EscapeClosesThePopoverOnlyWhenNothingShowsOverT
     EXPECT_EQ(dismissals, 1);
 }
 
-TEST_F(TallyfernMenuBarViewTest, WhatCannotShowYetIsNotOpened)
-{
-    TallyfernMenuBarView::Screens screens;
-    build(screens);
-    QStringList unavailable;
-    QObject::connect(view.get(), &TallyfernMenuBarView::unavailableRequest,
-        [&unavailable](const QString& what) { unavailable.append(what); });
-    const TimeEntry entry = stoppedEntry("e1", "2024-03-05T01:00:00Z", 600);
-    view->requestComposer();
-    view->requestEditor(entry);
-    EXPECT_EQ(unavailable.size(), 2);
-    EXPECT_FALSE(view->isAuxiliaryPresented());
-    EXPECT_TRUE(auxiliaryReports.empty());
-}
-
 TEST_F(TallyfernMenuBarViewTest, LosingTheTrackerClosesWhatShowsOverItButTheStartChoice)
 {
     build();

@@ -96,7 +96,7 @@ public:
     std::optional<bool> lastFlag;
     // The answer of every command that answers.
     bool commandAnswer = true;
-    TrackerModel::IdleReviewEntry idleReviewAnswer = QStringLiteral("Reconnect to load this saved entry.");
+    IdleReviewEntry idleReviewAnswer = QStringLiteral("Reconnect to load this saved entry.");
     // While set, a command started is recorded at once and ends only at the next
     // releaseCommands(), so a test can look at a view while the command runs.
     bool holdCommands = false;

@@ -54,7 +54,7 @@ bool lists(const std::vector<IdlePrompt>& prompts, const IdlePrompt& prompt)
 }
 
 // The loaded entry's id, or the text of the refusal.
-QString outcomeText(const TrackerAppModel::IdleReviewEntry& outcome)
+QString outcomeText(const IdleReviewEntry& outcome)
 {
     if (const auto* entry = std::get_if<TimeEntry>(&outcome))
         return entry->id;
@@ -64,7 +64,7 @@ QString outcomeText(const TrackerAppModel::IdleReviewEntry& outcome)
 // Never by throwing: the review shows whatever comes back.
 QString loadOutcome(TrackerAppModel& model, const IdlePrompt& prompt)
 {
-    std::optional<TrackerAppModel::IdleReviewEntry> outcome;
+    std::optional<IdleReviewEntry> outcome;
     EXPECT_NO_THROW(outcome.emplace(runTask(model.entryForIdleReview(prompt))));
     return outcome ? outcomeText(*outcome) : QStringLiteral("threw");
 }
@@ -392,7 +392,7 @@ TEST_F(TrackerAppModelIdleReviewsHTTPTest, LoadsTheSavedEntryByItsId)
     buildOverLoopback();
 
     IdlePrompt prompt(promptID(1), entryID, 1800, kAfterMidnight);
-    const TrackerAppModel::IdleReviewEntry outcome = runTask(model->entryForIdleReview(prompt));
+    const IdleReviewEntry outcome = runTask(model->entryForIdleReview(prompt));
     ASSERT_TRUE(std::holds_alternative<TimeEntry>(outcome));
     const TimeEntry& loaded = std::get<TimeEntry>(outcome);
     EXPECT_EQ(loaded.id, entryID);
@@ -486,7 +486,7 @@ TEST_F(TrackerAppModelIdleReviewsHTTPTest, ASignOutWhileTheEntryLoadsEndsTheLoad
     const qsizetype before = service.requestCount();
 
     const IdlePrompt prompt(promptID(1), entryID, 1800, kAfterMidnight);
-    StartedTask<TrackerAppModel::IdleReviewEntry> loading(model->entryForIdleReview(prompt));
+    StartedTask<IdleReviewEntry> loading(model->entryForIdleReview(prompt));
     ASSERT_TRUE(service.waitForRequests(before + 1));
     StartedTask<void> signingOut(model->signOut());
     ASSERT_TRUE(processEventsUntil([&] {

@@ -6,7 +6,7 @@ namespace tallyfern {
 
 // How the tray item's controller asks the popover's views to close what they show over the
 // tracker (the composer, the saved-time review, the entry editor, the delete confirmation and the
-// start-day choice). The views answer later, by reporting that nothing of the kind is shown any
+// start-day choice). The views close it at once and report that nothing of the kind is shown any
 // more.
 class MenuBarPresentation : public QObject {
     Q_OBJECT

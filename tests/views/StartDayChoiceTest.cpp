@@ -1,5 +1,5 @@
 #include "StartDayChoice.h"
-#include "PresenterTestSupport.h"
+#include "../menubar/PresenterTestSupport.h"
 
 #include <gtest/gtest.h>
 
