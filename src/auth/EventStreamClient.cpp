@@ -39,7 +39,7 @@ EventStreamClient::EventStreamClient(EventStreamSource& source, Clock& clock, Ji
 
 EventStreamClient::~EventStreamClient()
 {
-    cancelFromOwnerDeinit();
+    cancelForOwnerTeardown();
 }
 
 void EventStreamClient::start(Handler handler)
@@ -63,7 +63,7 @@ void EventStreamClient::stop()
     m_isConnected = false;
 }
 
-void EventStreamClient::cancelFromOwnerDeinit()
+void EventStreamClient::cancelForOwnerTeardown()
 {
     std::optional<TaskHandle> task;
     {

@@ -29,7 +29,7 @@ namespace tallyfern {
 // the server's Retry-After and "retry" hints, waits an hour after a 404, gives up a connection on
 // which no line arrived for 90 s, and stops after a 401 until it is started again.
 //
-// Main thread only, except cancelFromOwnerDeinit(). Every wait sleeps on the clock; the stall
+// Main thread only, except cancelForOwnerTeardown(). Every wait sleeps on the clock; the stall
 // watchdog and the hour after a 404 are measured on its boot clock, so that a change of the wall
 // time neither fires the one early nor stretches the other. The source and the clock must outlive
 // the client and the work it has started; destroying the client ends that work quietly.
@@ -101,7 +101,7 @@ public:
     // stay.
     void stop();
     // Cancels the run from any thread, touching nothing else: for an owner's destructor.
-    void cancelFromOwnerDeinit();
+    void cancelForOwnerTeardown();
 
     bool isRunning() const { return m_task.has_value(); }
     // A "ready" arrived on the current connection and it has not ended.
@@ -160,7 +160,7 @@ private:
     std::optional<QString> m_lastEventID;
     Handler m_handler;
     std::optional<TaskHandle> m_task;
-    // The same handle under a lock, for cancelFromOwnerDeinit().
+    // The same handle under a lock, for cancelForOwnerTeardown().
     std::mutex m_runTaskMutex;
     std::optional<TaskHandle> m_runTask;
 };

@@ -2,7 +2,6 @@
 
 #include "Clock.h"
 #include "ReadinessRules.h"
-#include "ReconcileLoop.h"
 #include "SessionContext.h"
 #include "SyncEngine.h"
 #include "TrackerStateWriter.h"
@@ -20,12 +19,11 @@ constexpr std::chrono::milliseconds kEventRefreshDelay { 300 };
 } // namespace
 
 EventStreamFollower::EventStreamFollower(
-    TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services, Hooks hooks)
+    TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services)
     : m_writer(writer)
     , m_context(context)
     , m_parts(parts)
     , m_services(services)
-    , m_hooks(std::move(hooks))
 { }
 
 EventStreamFollower::~EventStreamFollower()
@@ -36,7 +34,7 @@ EventStreamFollower::~EventStreamFollower()
         m_eventRefreshTask->cancel();
 }
 
-bool EventStreamFollower::shouldRunEventStream() const
+bool EventStreamFollower::shouldRunEventStream(bool loopPaused) const
 {
     // A refused stream waits for a refresh that really reached the server, or a new session.
     if (m_eventStreamRefused)
@@ -52,15 +50,15 @@ bool EventStreamFollower::shouldRunEventStream() const
         return false;
     if (m_writer.state().offlineNeedsSignIn)
         return false;
-    return !m_parts.loop.isPaused();
+    return !loopPaused;
 }
 
-void EventStreamFollower::updateEventStreamState()
+void EventStreamFollower::updateEventStreamState(bool loopPaused)
 {
     EventStreamClient* const client = m_services.client;
     if (!client)
         return;
-    if (!shouldRunEventStream()) {
+    if (!shouldRunEventStream(loopPaused)) {
         stopEventStream();
         return;
     }
@@ -81,21 +79,17 @@ void EventStreamFollower::handleEventStream(const EventStreamClient::Notificatio
             if constexpr (std::is_same_v<Case, Notification::Connected>) {
                 m_writer.setIsStreamConnected(true);
                 if (value.reconnect) {
-                    // A reconnection means the network came back, whatever the monitor saw.
-                    spawn([self = QPointer<EventStreamFollower>(this)](CancelToken) -> QCoro::Task<void> {
-                        if (self)
-                            co_await self->m_hooks.networkChanged(true);
-                    });
+                    emit streamReconnected();
                     scheduleEventRefresh();
                 }
-                m_parts.loop.reschedule();
+                emit connectionChanged();
             } else if constexpr (std::is_same_v<Case, Notification::Event>) {
                 handleEvent(value.event);
             } else if constexpr (std::is_same_v<Case, Notification::Unauthorized>) {
                 m_writer.setIsStreamConnected(false);
                 m_eventStreamRefused = true;
                 m_eventStreamRefusalAnswered = false;
-                m_parts.loop.reschedule();
+                emit connectionChanged();
                 // The refresh finds out what the server thinks of the session; a refusal there
                 // signs the user out.
                 spawn([self = QPointer<EventStreamFollower>(this)](CancelToken) -> QCoro::Task<void> {
@@ -106,7 +100,7 @@ void EventStreamFollower::handleEventStream(const EventStreamClient::Notificatio
                 });
             } else {
                 m_writer.setIsStreamConnected(false);
-                m_parts.loop.reschedule();
+                emit connectionChanged();
             }
         },
         notification.value);
@@ -175,7 +169,7 @@ void EventStreamFollower::stopEventStream()
     client->stop();
     if (m_writer.state().isStreamConnected) {
         m_writer.setIsStreamConnected(false);
-        m_parts.loop.reschedule();
+        emit connectionChanged();
     }
 }
 

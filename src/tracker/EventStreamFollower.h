@@ -10,13 +10,11 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <optional>
 
 namespace tallyfern {
 
 class Clock;
-class ReconcileLoop;
 class SessionContext;
 class SyncEngine;
 class TrackerStateWriter;
@@ -25,33 +23,27 @@ class TrackerStateWriter;
 // each of its notifications does. Events carry nothing the model applies; they only cause a
 // refresh shortly after the last of a burst. Main thread only.
 class EventStreamFollower : public QObject {
+    Q_OBJECT
+
 public:
     struct Services {
         Clock& clock;
         // None when the model has no source of live events.
         EventStreamClient* client = nullptr;
     };
-    // The synchronisation parts of the model: events cause refreshes, and the reconcile loop's
-    // pause stops the stream while a connected stream lengthens the loop's delay.
+    // The synchronisation part of the model: events cause refreshes.
     struct Parts {
         SyncEngine& sync;
-        ReconcileLoop& loop;
-    };
-    // Calls into the model itself.
-    struct Hooks {
-        // The network became reachable (or not).
-        std::function<QCoro::Task<void>(bool available)> networkChanged;
     };
 
-    EventStreamFollower(
-        TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services, Hooks hooks);
+    EventStreamFollower(TrackerStateWriter& writer, SessionContext& context, Parts parts, Services services);
     // Cancels the debounced refresh, whose sleep would otherwise hold it until it runs out.
     ~EventStreamFollower() override;
 
-    // The live event stream may run now.
-    bool shouldRunEventStream() const;
+    // The live event stream may run now; never while the reconcile loop is paused.
+    bool shouldRunEventStream(bool loopPaused) const;
     // Starts the live event stream when it should run and stops it otherwise.
-    void updateEventStreamState();
+    void updateEventStreamState(bool loopPaused);
     void handleEventStream(const EventStreamClient::Notification& notification);
     // Stops the stream and drops the refresh waiting for the end of a burst.
     void stopEventStream();
@@ -61,6 +53,13 @@ public:
     void noteServerReached();
     // A new session: the refusal of the old one no longer holds the stream back.
     void forgetRefusal();
+
+signals:
+    // The stream connected again after a loss: the network came back, whatever the monitor saw.
+    void streamReconnected();
+    // The stream connected, was lost or stopped: a connected stream lengthens the reconcile
+    // loop's delay.
+    void connectionChanged();
 
 private:
     friend struct TrackerAppModelProbe;
@@ -75,7 +74,6 @@ private:
     SessionContext& m_context;
     Parts m_parts;
     Services m_services;
-    Hooks m_hooks;
     std::optional<TaskHandle> m_eventRefreshTask;
     // The server refused the event stream; it is not opened again until, after the refresh the
     // refusal asks for, another refresh has really reached the server, or the session changes.

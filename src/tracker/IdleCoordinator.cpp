@@ -67,14 +67,13 @@ bool awayLong(qint64 idleSeconds)
 } // namespace
 
 IdleCoordinator::IdleCoordinator(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger,
-    SavedActions& savedActions, Parts parts, Services services, Hooks hooks)
+    SavedActions& savedActions, Parts parts, Services services)
     : m_writer(writer)
     , m_context(context)
     , m_ledger(ledger)
     , m_savedActions(savedActions)
     , m_parts(parts)
     , m_services(services)
-    , m_hooks(std::move(hooks))
 { }
 
 std::optional<IdlePrompt> IdleCoordinator::idlePromptCandidate(
@@ -136,9 +135,9 @@ void IdleCoordinator::idleSecondsChanged(qint64 idleSeconds)
     m_lastObservedIdleSeconds = idleSeconds;
     m_parts.reminder.check();
     if (crossed)
-        m_hooks.syncTrackingPreferences();
+        emit awayChanged();
     if (awayLong(previous) && !awayLong(idleSeconds))
-        m_parts.loop.requestImmediate();
+        emit cameBack();
 }
 
 std::optional<IdlePrompt> IdleCoordinator::activeIdlePrompt() const

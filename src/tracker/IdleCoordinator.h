@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QSettings;
@@ -27,7 +26,6 @@ class HTTPTimeTrackerAPI;
 class IdleMonitor;
 class LongTimerReminder;
 class OfflineTrackingAPI;
-class ReconcileLoop;
 class SavedActions;
 class SessionContext;
 class SyncEngine;
@@ -42,6 +40,8 @@ struct SentAction;
 // edit of recorded time. Prompts saved earlier are reviewed on their own: loading their entry, and
 // closing a review by keeping or dismissing it. Main thread only.
 class IdleCoordinator : public QObject {
+    Q_OBJECT
+
 public:
     struct Services {
         Clock& clock;
@@ -66,20 +66,10 @@ public:
         LongTimerReminder& reminder;
         // A decision is checked against a fresh server state.
         SyncEngine& sync;
-        // Woken for a pass at once when the user is back from a long absence.
-        ReconcileLoop& loop;
     };
-    // Calls into the preferences part, which is built later: its sync of the account's
-    // preferences ends by asking this object about the idle prompt.
-    struct Hooks {
-        // Starts synchronising the shared tracking preferences in the background: the user left
-        // or came back.
-        std::function<void()> syncTrackingPreferences;
-    };
-
     // The parts and services are the model's and outlive this object.
     IdleCoordinator(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger,
-        SavedActions& savedActions, Parts parts, Services services, Hooks hooks);
+        SavedActions& savedActions, Parts parts, Services services);
 
     // The idle monitor's handlers: the threshold was reached, and the reading of each poll.
     void idleThresholdReached(qint64 idleSeconds);
@@ -116,6 +106,13 @@ public:
     // preference sync under `context`.
     QCoro::Task<void> acknowledgeSettledIdle(ResponseContext context);
 
+signals:
+    // The user left for long, or came back from such an absence: the shared tracking preferences
+    // are synchronised in the background.
+    void awayChanged();
+    // The user came back from a long absence: a pass of the reconcile loop runs at once.
+    void cameBack();
+
 private:
     // Tests set and read the working state through it.
     friend struct TrackerAppModelProbe;
@@ -146,7 +143,6 @@ private:
     SavedActions& m_savedActions;
     const Parts m_parts;
     const Services m_services;
-    const Hooks m_hooks;
     // The idle seconds of the last poll: a smaller reading means the user came back.
     qint64 m_lastObservedIdleSeconds = 0;
 };

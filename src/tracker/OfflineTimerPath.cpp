@@ -6,6 +6,7 @@
 #include "FailureDescription.h"
 #include "OfflineTrackingAPI.h"
 #include "SessionContext.h"
+#include "SyncEngine.h"
 #include "TrackerStateWriter.h"
 #include "UuidSource.h"
 
@@ -14,12 +15,12 @@
 namespace tallyfern {
 
 OfflineTimerPath::OfflineTimerPath(
-    TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, Services services, Hooks hooks)
+    TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, SyncEngine& sync, Services services)
     : m_writer(writer)
     , m_context(context)
     , m_ledger(ledger)
+    , m_sync(sync)
     , m_services(services)
-    , m_hooks(std::move(hooks))
 { }
 
 QCoro::Task<bool> OfflineTimerPath::start(StartTimerRequest request, Assignment)
@@ -67,7 +68,7 @@ QCoro::Task<bool> OfflineTimerPath::run(const Command& command)
     }
     if (!m_ledger.apply(*entry, context))
         co_return false;
-    co_await m_hooks.showSavedStatus(context);
+    co_await m_sync.showSavedOfflineStatus(context);
     co_return bool(self);
 }
 

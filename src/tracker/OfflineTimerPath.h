@@ -10,6 +10,7 @@ namespace tallyfern {
 class EntryLedger;
 class OfflineTrackingAPI;
 class SessionContext;
+class SyncEngine;
 class TrackerStateWriter;
 class UuidSource;
 
@@ -21,13 +22,10 @@ public:
         OfflineTrackingAPI& layer;
         UuidSource& uuids;
     };
-    struct Hooks {
-        // Copies the layer's status after it accepted a command, then refreshes.
-        std::function<QCoro::Task<void>(ResponseContext)> showSavedStatus;
-    };
 
+    // `sync` copies the layer's status after it accepted a command, then refreshes.
     OfflineTimerPath(
-        TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, Services services, Hooks hooks);
+        TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, SyncEngine& sync, Services services);
 
     QCoro::Task<bool> start(StartTimerRequest request, Assignment assignment) override;
     QCoro::Task<void> stop(TimeEntry stopping) override;
@@ -43,8 +41,8 @@ private:
     TrackerStateWriter& m_writer;
     SessionContext& m_context;
     EntryLedger& m_ledger;
+    SyncEngine& m_sync;
     Services m_services;
-    Hooks m_hooks;
 };
 
 } // namespace tallyfern

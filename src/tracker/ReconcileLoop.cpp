@@ -14,13 +14,13 @@
 namespace tallyfern {
 
 ReconcileLoop::ReconcileLoop(const TrackerStateWriter& writer, const SessionContext& context, const EntryLedger& ledger,
-    const SyncEngine& sync, Services services, Hooks hooks)
+    const SyncEngine& sync, Pass& pass, Services services)
     : m_writer(writer)
     , m_context(context)
     , m_ledger(ledger)
     , m_sync(sync)
+    , m_pass(pass)
     , m_services(std::move(services))
-    , m_hooks(std::move(hooks))
 { }
 
 ReconcileLoop::~ReconcileLoop()
@@ -50,7 +50,7 @@ QCoro::Task<void> ReconcileLoop::run(QPointer<ReconcileLoop> self, CancelToken t
         if (self->m_pauseReasons.empty() && (!self->m_rescheduleRequested || self->m_immediateRequested)) {
             self->m_immediateRequested = false;
             const ResponseContext context = self->m_context.responseContext();
-            co_await self->m_hooks.reconcileNow(context);
+            co_await self->m_pass.runPass(context);
         }
     }
 }
@@ -159,16 +159,15 @@ void ReconcileLoop::pause(ReconcilePauseReason reason)
     // The loop wakes, finds the pause and sleeps an hour.
     if (m_sleep)
         m_sleep->cancel();
-    m_hooks.stopEventStream();
 }
 
-void ReconcileLoop::resume(ReconcilePauseReason reason)
+bool ReconcileLoop::resume(ReconcilePauseReason reason)
 {
     // A wake without the matching sleep, or one of several reasons ending, changes nothing.
     if (m_pauseReasons.erase(reason) == 0 || !m_pauseReasons.empty())
-        return;
+        return false;
     requestImmediate();
-    m_hooks.updateEventStreamState();
+    return true;
 }
 
 } // namespace tallyfern

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <exception>
-#include <functional>
 #include <optional>
 #include <set>
 
@@ -41,16 +40,19 @@ public:
         // The random factor of the back-off.
         EventStreamClient::Jitter jitter;
     };
-    struct Hooks {
-        // One pass: replays the saved actions that may be replayed now, then refreshes.
-        std::function<QCoro::Task<void>(ResponseContext)> reconcileNow;
-        // The live event stream stops while the loop is paused and may run again after.
-        std::function<void()> stopEventStream;
-        std::function<void()> updateEventStreamState;
+    // What the loop runs when a pass is due, and waits for: replaying the saved actions that may
+    // be replayed now, then refreshing. Its owner runs it.
+    class Pass {
+    public:
+        virtual QCoro::Task<void> runPass(ResponseContext context) = 0;
+
+    protected:
+        ~Pass() = default;
     };
 
+    // `pass` outlives the loop.
     ReconcileLoop(const TrackerStateWriter& writer, const SessionContext& context, const EntryLedger& ledger,
-        const SyncEngine& sync, Services services, Hooks hooks);
+        const SyncEngine& sync, Pass& pass, Services services);
     ~ReconcileLoop() override;
 
     void start();
@@ -63,7 +65,8 @@ public:
     // Wakes the loop for a pass at once.
     void requestImmediate();
     void pause(ReconcilePauseReason reason);
-    void resume(ReconcilePauseReason reason);
+    // True when the last reason for the pause ended, and with it the pause.
+    bool resume(ReconcilePauseReason reason);
     bool isPaused() const { return !m_pauseReasons.empty(); }
     // Seconds until the next pass, from the model's state of now; infinite while signed out.
     double nextDelay() const;
@@ -84,8 +87,8 @@ private:
     const SessionContext& m_context;
     const EntryLedger& m_ledger;
     const SyncEngine& m_sync;
+    Pass& m_pass;
     Services m_services;
-    Hooks m_hooks;
     std::optional<TaskHandle> m_task;
     // The current sleep; cancelling it wakes the loop.
     std::optional<TaskHandle> m_sleep;

@@ -46,12 +46,12 @@ std::optional<StartTimerRequest> startRequestOf(const QueuedAction& action, cons
 } // namespace
 
 SavedActions::SavedActions(
-    TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, Services services, Hooks hooks)
+    TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, ModelRequests& model, Services services)
     : m_writer(writer)
     , m_context(context)
     , m_ledger(ledger)
+    , m_model(model)
     , m_services(services)
-    , m_hooks(std::move(hooks))
 { }
 
 std::optional<QueuedAction> SavedActions::record(ActionKind kind,
@@ -154,7 +154,7 @@ QCoro::Task<bool> SavedActions::queueOrReport(QueuedAction action, std::exceptio
     if (rateLimited || unreachable) {
         // The back-off counts the failure even when nobody sees its outcome any more.
         if (rateLimited)
-            m_hooks.countRateLimit(*apiError);
+            emit this->rateLimited(*apiError);
         co_return co_await keepForRetry(action, rateLimited, context);
     }
 
@@ -174,7 +174,7 @@ QCoro::Task<bool> SavedActions::queueOrReport(QueuedAction action, std::exceptio
 
     if (is(APIError::Kind::unauthorized)) {
         if (m_context.isCurrent(context)) {
-            co_await m_hooks.signOut();
+            co_await m_model.signOutRefusedSession();
             if (!self)
                 co_return false;
             if (!m_writer.state().authState.session())

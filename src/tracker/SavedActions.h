@@ -2,6 +2,7 @@
 
 #include "ActionKind.h"
 #include "BusyScope.h"
+#include "ModelRequests.h"
 #include "QueueConflict.h"
 #include "QueuedAction.h"
 #include "ResponseContext.h"
@@ -50,22 +51,17 @@ struct RecordedCommand {
 // server failed. The queue works synchronously once it is open, so nothing here waits for it but
 // its opening. Main thread only.
 class SavedActions : public QObject {
+    Q_OBJECT
+
 public:
     struct Services {
         OfflineActionQueue& queue;
         const Clock& clock;
         UuidSource& uuids;
     };
-    // Calls into other parts of the model.
-    struct Hooks {
-        // The back-off of synchronisation counts a refusal for too many requests.
-        std::function<void(const APIError&)> countRateLimit;
-        // The server no longer knows the session.
-        std::function<QCoro::Task<void>()> signOut;
-    };
-
-    SavedActions(
-        TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, Services services, Hooks hooks);
+    // `model` signs out when the server no longer knows the session, and is awaited.
+    SavedActions(TrackerStateWriter& writer, SessionContext& context, EntryLedger& ledger, ModelRequests& model,
+        Services services);
 
     // A user action recorded now under the present session, its body written by `encodeBody` with
     // the organisation's settings; none when the body cannot be written, with that refusal shown.
@@ -100,6 +96,11 @@ public:
     // Acknowledges a conflict the current owner sees: it leaves the queue. Reports nothing.
     QCoro::Task<void> resolveConflict(QueueConflict conflict);
 
+signals:
+    // The server refused an action's call for too many requests: the back-off of
+    // synchronisation counts it, also when nobody sees the action's outcome any more.
+    void rateLimited(const APIError& error);
+
 private:
     QCoro::Task<bool> keepForOriginalOwner(const QueuedAction& action, const ResponseContext& context);
     QCoro::Task<bool> keepForRetry(const QueuedAction& action, bool rateLimited, const ResponseContext& context);
@@ -107,8 +108,8 @@ private:
     TrackerStateWriter& m_writer;
     SessionContext& m_context;
     EntryLedger& m_ledger;
+    ModelRequests& m_model;
     Services m_services;
-    Hooks m_hooks;
 };
 
 } // namespace tallyfern

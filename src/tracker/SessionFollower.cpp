@@ -1,15 +1,14 @@
 #include "SessionFollower.h"
 
-#include "ActionReplay.h"
 #include "AuthManager.h"
 #include "CancelToken.h"
 #include "Clock.h"
 #include "EntryLedger.h"
 #include "EventLoopTurn.h"
-#include "EventStreamFollower.h"
 #include "HTTPTimeTrackerAPI.h"
 #include "IdleMonitor.h"
 #include "OfflineTrackingAPI.h"
+#include "ReconcileCoordinator.h"
 #include "SavedActions.h"
 #include "ServerConfiguration.h"
 #include "SessionContext.h"
@@ -72,7 +71,7 @@ void SessionFollower::follow(const AuthState& state)
         m_context.setOfflineOwnerReady(false);
         m_writer.resetOwnerView(OwnerViewPart::session);
         m_services.idleMonitor.resetPrompt();
-        m_parts.events.stopEventStream();
+        m_parts.reconciliation.stopEventStream();
     }
 
     const bool previousOwnersDataGoes = !state.session() || ownerChanged;
@@ -108,14 +107,14 @@ QCoro::Task<void> SessionFollower::followSignInChange(
     co_await self->syncAccessToken(state);
     if (!self || !self->m_context.isCurrent(context))
         co_return;
-    self->m_parts.events.updateEventStreamState();
+    self->m_parts.reconciliation.updateEventStreamState();
     if (!changed || !state.session())
         co_return;
     // Saved actions are not replayed beside a running command.
     if (self->m_writer.state().isActionBusy)
         co_await self->m_parts.sync.refresh(context);
     else
-        co_await self->m_parts.replay.reconcileNow(context);
+        co_await self->m_parts.reconciliation.reconcileNow(context);
 }
 
 QCoro::Task<void> SessionFollower::syncAccessToken(AuthState state)
@@ -179,7 +178,7 @@ QCoro::Task<void> SessionFollower::expireSessionLater(QPointer<SessionFollower> 
     if (!self || !self->m_context.isCurrent(context) || !(self->m_writer.state().authState == state))
         co_return;
     self->m_writer.setOfflineNeedsSignIn(true);
-    self->m_parts.events.updateEventStreamState();
+    self->m_parts.reconciliation.updateEventStreamState();
     if (self->m_services.offlineLayer)
         self->m_services.offlineLayer->setSessionExpired(true);
 }

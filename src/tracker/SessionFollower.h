@@ -15,15 +15,14 @@
 
 namespace tallyfern {
 
-class ActionReplay;
 class AuthManager;
 class Clock;
 class DiagnosticHistory;
 class EntryLedger;
-class EventStreamFollower;
 class HTTPTimeTrackerAPI;
 class IdleMonitor;
 class OfflineTrackingAPI;
+class ReconcileCoordinator;
 class SavedActions;
 class ServerConfiguration;
 class SessionContext;
@@ -38,8 +37,8 @@ public:
     // The parts of the model it hands the new session's work to.
     struct Parts {
         SyncEngine& sync;
-        ActionReplay& replay;
-        EventStreamFollower& events;
+        // The saved actions' replay and the live event stream.
+        ReconcileCoordinator& reconciliation;
     };
     struct Services {
         AuthManager& auth;

@@ -36,13 +36,13 @@ NotificationRequest reconnectionNotification()
 } // namespace
 
 SyncEngine::SyncEngine(TrackerStateWriter& writer, const SessionContext& context, EntryLedger& ledger,
-    SavedActions& savedActions, Services services, Hooks hooks)
+    SavedActions& savedActions, ModelRequests& model, Services services)
     : m_writer(writer)
     , m_context(context)
     , m_ledger(ledger)
     , m_savedActions(savedActions)
+    , m_model(model)
     , m_services(std::move(services))
-    , m_hooks(std::move(hooks))
 { }
 
 SyncEngine::~SyncEngine()
@@ -113,7 +113,7 @@ QCoro::Task<void> SyncEngine::fetchAndApplySnapshot(ResponseContext context, qin
 
     // Any other interface answered from the server itself.
     if (!m_services.offlineLayer)
-        m_hooks.serverReached();
+        emit serverReached();
     // A command ran while the snapshot was on its way: it may already be out of date.
     if (m_context.actionGeneration() != actionGeneration) {
         m_refreshQueued = true;
@@ -127,7 +127,7 @@ QCoro::Task<void> SyncEngine::fetchAndApplySnapshot(ResponseContext context, qin
     m_writer.setLastError(std::nullopt);
     recordSyncSuccess();
     if (!m_writer.state().isOffline) {
-        co_await m_hooks.syncTrackingPreferences();
+        co_await m_model.syncTrackingPreferences();
         if (!self)
             co_return;
     }
@@ -147,7 +147,7 @@ QCoro::Task<void> SyncEngine::reportFetchFailure(std::exception_ptr failure, Res
     } else if (apiError->kind() == APIError::Kind::offline) {
         m_writer.setLastError(offlineText);
     } else if (apiError->kind() == APIError::Kind::unauthorized) {
-        co_await m_hooks.signOut();
+        co_await m_model.signOutRefusedSession();
         if (!self)
             co_return;
         // A session still shown keeps the text the sign-out left.
@@ -185,8 +185,8 @@ bool SyncEngine::applyOfflineStatus(const ResponseContext& context, qint64 actio
     // The layer answers from its saved state while offline, waiting or refused; only an answer
     // that reached the server counts.
     if (!status.offline && !status.needsSignIn && !layer.isWaitingAfterFailure())
-        m_hooks.serverReached();
-    m_hooks.updateEventStreamState();
+        emit serverReached();
+    emit offlineStatusApplied();
     return true;
 }
 
@@ -239,7 +239,7 @@ void SyncEngine::noteRateLimit(std::optional<double> retryAfter)
 
 void SyncEngine::showOfflineStatus(const OfflineTrackingStatus& status)
 {
-    m_hooks.setIsOffline(status.offline);
+    emit offlineChanged(status.offline);
     m_writer.setOfflinePendingCount(status.pending);
     m_writer.setOfflineReview(status.review);
     m_writer.setOfflineEvents(status.events);
@@ -279,7 +279,7 @@ void SyncEngine::forgetRecovery()
         m_reconnectionNoticeTask->cancel();
     m_writer.setShowReconnectionNotice(false);
     m_awaitingOfflineRecovery = false;
-    m_hooks.setIsOffline(false);
+    emit offlineChanged(false);
 }
 
 void SyncEngine::updateReconnectionNotice(const OfflineTrackingStatus& status)

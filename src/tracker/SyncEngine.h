@@ -3,6 +3,7 @@
 #include "APIError.h"
 #include "CancellableWait.h"
 #include "Instant.h"
+#include "ModelRequests.h"
 #include "OfflineTrackingStatus.h"
 #include "ResponseContext.h"
 #include "Spawn.h"
@@ -12,7 +13,6 @@
 #include <QPointer>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,6 +33,8 @@ class TrackerStateWriter;
 // reads, the published mirror of the offline layer's status, and the notice that everything saved
 // while offline has synced. Main thread only.
 class SyncEngine : public QObject {
+    Q_OBJECT
+
 public:
     struct Services {
         // Every command and synchronisation goes through it.
@@ -46,19 +48,11 @@ public:
         // that observes the desktop.
         bool postsNotifications = false;
     };
-    // Calls into other parts of the model.
-    struct Hooks {
-        // Publishes the offline flag, waking the reconcile loop on a change.
-        std::function<void(bool)> setIsOffline;
-        // A refresh's answer came from the server itself (not from saved data).
-        std::function<void()> serverReached;
-        std::function<void()> updateEventStreamState;
-        std::function<QCoro::Task<void>()> signOut;
-        std::function<QCoro::Task<void>()> syncTrackingPreferences;
-    };
 
+    // `model` signs out a session the server refused and synchronises the shared preferences
+    // after a clean refresh; both are awaited.
     SyncEngine(TrackerStateWriter& writer, const SessionContext& context, EntryLedger& ledger,
-        SavedActions& savedActions, Services services, Hooks hooks);
+        SavedActions& savedActions, ModelRequests& model, Services services);
     // Callers waiting for a refresh that now never ends return on a later turn, touching nothing.
     ~SyncEngine() override;
 
@@ -86,6 +80,15 @@ public:
     // The previous owner's notice goes, shown or armed, and the client counts as online again.
     void forgetRecovery();
 
+signals:
+    // The offline flag to publish: with every copy of the offline layer's status (also when it
+    // did not change), and false when a new owner forgets the recovery.
+    void offlineChanged(bool offline);
+    // A refresh's answer came from the server itself (not from saved data).
+    void serverReached();
+    // A refresh showed the offline layer's status, on which the live event stream depends.
+    void offlineStatusApplied();
+
 private:
     friend struct TrackerAppModelProbe;
 
@@ -107,8 +110,8 @@ private:
     const SessionContext& m_context;
     EntryLedger& m_ledger;
     SavedActions& m_savedActions;
+    ModelRequests& m_model;
     Services m_services;
-    Hooks m_hooks;
 
     qint64 m_consecutiveSyncFailures = 0;
     std::optional<Instant> m_retryNotBefore;

@@ -1,32 +1,24 @@
 #pragma once
 
 #include "APIError.h"
-#include "ActionReplay.h"
 #include "AppPreferences.h"
 #include "Assignment.h"
 #include "AuthState.h"
-#include "CancellableWait.h"
 #include "EntryEdits.h"
 #include "EntryLedger.h"
 #include "EventStreamClient.h"
-#include "EventStreamFollower.h"
 #include "IdlePrompt.h"
 #include "IdleResolution.h"
-#include "IdleResolutionRequest.h"
 #include "Instant.h"
-#include "OfflineEvent.h"
+#include "ModelRequests.h"
 #include "OfflineQueueState.h"
-#include "OfflineTrackingStatus.h"
-#include "OrganizationTimeSettings.h"
 #include "PreferencesController.h"
 #include "QueueConflict.h"
-#include "QueuedAction.h"
 #include "ReadinessRules.h"
-#include "ReconcileLoop.h"
+#include "ReconcileCoordinator.h"
 #include "ReconcilePauseReason.h"
 #include "ResponseContext.h"
 #include "SavedActions.h"
-#include "SavedTrackingPreferences.h"
 #include "ServerConfiguration.h"
 #include "SessionContext.h"
 #include "SessionFollower.h"
@@ -37,22 +29,15 @@
 #include "TimerCommands.h"
 #include "TrackerAppModelDependencies.h"
 #include "TrackerModel.h"
-#include "TrackerSnapshot.h"
 #include "TrackerStateWriter.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUuid>
 
-#include <chrono>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <set>
-#include <variant>
 #include <vector>
 
 class QSettings;
@@ -79,7 +64,7 @@ class UrlOpener;
 // show. Views write `selectedAssignment`, `note` and `isBillable`; every other published value is
 // written only by the model's own operations. Commands never throw: a refusal or failure ends as
 // the text of `lastError`.
-class TrackerAppModel : public TrackerModel {
+class TrackerAppModel : public TrackerModel, private ModelRequests {
     Q_OBJECT
 
 public:
@@ -220,13 +205,6 @@ public:
     void cancelSignIn() override;
     void checkForUpdates() override;
 
-    // Asked by the update service whether an installed update may restart the application now:
-    // nothing runs, waits or is unsent.
-    bool updateRelaunchAllowed() const;
-    // Asked once the restart has waited past its limit: only a running command, a refresh or a
-    // start waiting for the server holds it back.
-    bool overdueUpdateRelaunchAllowed() const;
-
     // Readiness, evaluated afresh on every call.
     // The user must sign in again before anything else.
     bool requiresSignIn() const override;
@@ -234,10 +212,6 @@ public:
     bool canUseTracker() const override;
     bool canAccessRemoteAPI() const override;
     bool offlineOwnerReady() const override { return m_context->offlineOwnerReady(); }
-    static bool shouldAccessRemoteAPI(bool hasCustomAPI, const AuthState& authState)
-    {
-        return ReadinessRules::shouldAccessRemoteAPI(hasCustomAPI, authState);
-    }
     static bool isCompatible(const OAuthConfiguration& configuration, const ServerConfiguration& server)
     {
         return ReadinessRules::isCompatible(configuration, server);
@@ -259,38 +233,45 @@ private:
     // (without running a pass). The loop's sleep ends on a later turn of the event loop.
     void setIsOffline(bool offline);
 
+    // What the parts ask of the model and wait for.
+    QCoro::Task<void> signOutRefusedSession() override { return signOut(); }
+    QCoro::Task<void> syncTrackingPreferences() override { return m_preferences->syncTrackingPreferences(); }
+
     // Building, in this order; each step may rely on the ones before.
     void takeTrackingInterfaces(const TrackerAppModelDependencies& dependencies);
     // The parts that share the published state and the session context; made right after the
     // context.
     void buildModelParts(const TrackerAppModelDependencies& dependencies);
-    // The entries, saved actions and commands; synchronisation (with the idle prompts, which a
-    // replayed decision settles); following the session; the parts over the desktop's services
-    // (preferences, export).
+    // The entries, saved actions, the refreshes and the commands; the reconcile loop (with the
+    // idle prompts, which a replayed decision settles); following the session; the parts over the
+    // desktop's services (preferences, export).
     void buildCommandParts();
     void buildSyncParts();
     void buildSessionFollower();
     void buildServiceParts(const TrackerAppModelDependencies& dependencies);
+    // Connects what each part tells the others: the model's loop, read in one place.
+    void wireParts();
+    // Answers the update service's questions through the two gates below.
     void installRelaunchGate();
+    // Asked by the update service whether an installed update may restart the application now:
+    // nothing runs, waits or is unsent.
+    bool updateRelaunchAllowed() const;
+    // Asked once the restart has waited past its limit: only a running command, a refresh or a
+    // start waiting for the server holds it back.
+    bool overdueUpdateRelaunchAllowed() const;
     void wireServices();
     void startBackgroundWork(const TrackerAppModelServices::NetworkMonitorFactory& makeNetworkMonitor);
 
     // Fetches the server's state and applies it under `context`, one refresh at a time: a call
     // for the running refresh's context waits for it, any other call asks for one more.
     QCoro::Task<void> refresh(ResponseContext context);
-    // Counts a failed synchronisation (`error` none when it was not the server's).
-    void recordSyncFailure(const std::optional<APIError>& error);
-
-    // Copies the offline layer's status after it accepted a command, then refreshes.
-    QCoro::Task<void> showSavedOfflineStatus(ResponseContext context);
 
     // Stops the running timer, or starts the selected assignment; nothing while an idle decision
     // is pending.
     QCoro::Task<void> toggleTimerFromShortcut();
 
     // Handlers the model installs while it is built. Each runs on the main thread with the model
-    // alive; what a handler does is added together with the feature it drives, and until then it
-    // only receives.
+    // alive.
     void authStateChanged(const AuthState& state);
     void shortcutPressed();
     void pauseReconciliation(ReconcilePauseReason reason);
@@ -348,14 +329,12 @@ private:
     std::unique_ptr<EntryEdits> m_edits;
     // Refreshes, the back-off bookkeeping, the offline status mirror and the back-online notice.
     std::unique_ptr<SyncEngine> m_sync;
-    // Sleeps, runs a pass, sleeps again, for the model's lifetime.
-    std::unique_ptr<ReconcileLoop> m_loop;
     std::unique_ptr<LongTimerReminder> m_reminder;
     // Idle prompts, the decisions on them and the saved idle reviews.
     std::unique_ptr<IdleCoordinator> m_idle;
-    // Replaying the saved actions, and the live event stream.
-    std::unique_ptr<ActionReplay> m_replay;
-    std::unique_ptr<EventStreamFollower> m_events;
+    // The reconcile loop (it sleeps, runs a pass, sleeps again, for the model's lifetime), the
+    // replay of the saved actions that its pass runs, and the live event stream.
+    std::unique_ptr<ReconcileCoordinator> m_reconcile;
     // Following the session manager, and the sign-in commands.
     std::unique_ptr<SessionFollower> m_follower;
     // The local and the shared preferences.
@@ -363,9 +342,7 @@ private:
     std::unique_ptr<DiagnosticsExport> m_diagnosticsExport;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // The subscriptions to the session manager, the idle monitor and the desktop's notices.
-    std::vector<QMetaObject::Connection> m_cancellables;
-
-    // Working state that is not published.
+    std::vector<QMetaObject::Connection> m_subscriptions;
 };
 
 } // namespace tallyfern

@@ -58,11 +58,12 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
     // What belonged to the replaced session: the event stream's refusal, the queue view and the
     // idle prompt.
     m_context->onInvalidate([this] {
-        m_events->forgetRefusal();
+        m_reconcile->forgetRefusal();
         m_writer.resetOwnerView(OwnerViewPart::session);
         m_idleMonitor.resetPrompt();
     });
     buildModelParts(dependencies);
+    wireParts();
 
     TrackerState initial;
     // A session manager of another server is never followed: the model stays signed out.
@@ -81,7 +82,7 @@ TrackerAppModel::TrackerAppModel(TrackerAppModelDependencies dependencies, QObje
 TrackerAppModel::~TrackerAppModel()
 {
     if (m_eventStreamClient)
-        m_eventStreamClient->cancelFromOwnerDeinit();
+        m_eventStreamClient->cancelForOwnerTeardown();
     if (m_networkMonitor)
         m_networkMonitor->cancel();
     // The parts that sleep (the reconcile loop, the debounced event refresh, the session's
@@ -123,18 +124,25 @@ void TrackerAppModel::buildModelParts(const TrackerAppModelDependencies& depende
 void TrackerAppModel::buildCommandParts()
 {
     m_ledger = std::make_unique<EntryLedger>(m_writer, *m_context, m_clock, m_uuids, m_idleMonitor);
-    m_savedActions = std::make_unique<SavedActions>(m_writer, *m_context, *m_ledger,
-        SavedActions::Services { .queue = *m_queue, .clock = m_clock, .uuids = m_uuids },
-        SavedActions::Hooks {
-            .countRateLimit = [this](const APIError& error) { recordSyncFailure(error); },
-            .signOut = [this] { return signOut(); },
+    // What the parts ask of the model and wait for.
+    ModelRequests& requests = *this;
+    m_savedActions = std::make_unique<SavedActions>(m_writer, *m_context, *m_ledger, requests,
+        SavedActions::Services { .queue = *m_queue, .clock = m_clock, .uuids = m_uuids });
+    // Before the commands: a command through the offline layer ends by showing the layer's status
+    // and refreshing.
+    m_sync = std::make_unique<SyncEngine>(m_writer, *m_context, *m_ledger, *m_savedActions, requests,
+        SyncEngine::Services {
+            .api = *m_api,
+            .offlineLayer = m_offlineLayer,
+            .clock = m_clock,
+            .diagnosticHistory = m_diagnosticHistory,
+            .notifications = m_notifications,
+            .postsNotifications = m_observesSystemEvents && m_publicEdition,
         });
     std::unique_ptr<TimerPath> timerPath;
     if (m_offlineLayer)
-        timerPath = std::make_unique<OfflineTimerPath>(m_writer, *m_context, *m_ledger,
-            OfflineTimerPath::Services { .layer = *m_offlineLayer, .uuids = m_uuids },
-            OfflineTimerPath::Hooks {
-                .showSavedStatus = [this](ResponseContext context) { return showSavedOfflineStatus(context); } });
+        timerPath = std::make_unique<OfflineTimerPath>(m_writer, *m_context, *m_ledger, *m_sync,
+            OfflineTimerPath::Services { .layer = *m_offlineLayer, .uuids = m_uuids });
     else
         timerPath = std::make_unique<QueuedTimerPath>(m_writer, *m_context, *m_ledger, *m_savedActions, *m_api);
     m_timers = std::make_unique<TimerCommands>(m_writer, *m_context, *m_ledger, std::move(timerPath));
@@ -143,31 +151,8 @@ void TrackerAppModel::buildCommandParts()
 
 void TrackerAppModel::buildSyncParts()
 {
-    m_sync = std::make_unique<SyncEngine>(m_writer, *m_context, *m_ledger, *m_savedActions,
-        SyncEngine::Services {
-            .api = *m_api,
-            .offlineLayer = m_offlineLayer,
-            .clock = m_clock,
-            .diagnosticHistory = m_diagnosticHistory,
-            .notifications = m_notifications,
-            .postsNotifications = m_observesSystemEvents && m_publicEdition,
-        },
-        SyncEngine::Hooks {
-            .setIsOffline = [this](bool offline) { setIsOffline(offline); },
-            .serverReached = [this] { m_events->noteServerReached(); },
-            .updateEventStreamState = [this] { m_events->updateEventStreamState(); },
-            .signOut = [this] { return signOut(); },
-            .syncTrackingPreferences = [this] { return m_preferences->syncTrackingPreferences(); },
-        });
-    m_loop = std::make_unique<ReconcileLoop>(m_writer, *m_context, *m_ledger, *m_sync,
-        ReconcileLoop::Services { .clock = m_clock, .idleMonitor = m_idleMonitor, .jitter = m_reconcileJitter },
-        ReconcileLoop::Hooks {
-            .reconcileNow = [this](ResponseContext context) { return m_replay->reconcileNow(context); },
-            .stopEventStream = [this] { m_events->stopEventStream(); },
-            .updateEventStreamState = [this] { m_events->updateEventStreamState(); },
-        });
     // The idle part comes before the replay, which forgets the saved prompts a replayed decision
-    // settles; it refreshes and wakes the loop itself. The reminder is checked on its polls.
+    // settles. The reminder is checked on its polls.
     m_reminder = std::make_unique<LongTimerReminder>(m_writer, *m_context,
         LongTimerReminder::Services { .clock = m_clock,
             .idleMonitor = m_idleMonitor,
@@ -178,33 +163,32 @@ void TrackerAppModel::buildSyncParts()
             .publicEdition = m_publicEdition,
             .observesSystemEvents = m_observesSystemEvents });
     m_idle = std::make_unique<IdleCoordinator>(m_writer, *m_context, *m_ledger, *m_savedActions,
-        IdleCoordinator::Parts { .edits = *m_edits, .reminder = *m_reminder, .sync = *m_sync, .loop = *m_loop },
+        IdleCoordinator::Parts { .edits = *m_edits, .reminder = *m_reminder, .sync = *m_sync },
         IdleCoordinator::Services { .clock = m_clock,
             .uuids = m_uuids,
             .idleMonitor = m_idleMonitor,
             .api = *m_api,
             .preferencesStore = *m_preferencesStore,
             .offlineLayer = m_offlineLayer,
-            .httpClient = m_httpClient },
-        IdleCoordinator::Hooks {
-            .syncTrackingPreferences = [this] { m_preferences->startTrackingPreferencesSync(); },
-        });
-    m_replay = std::make_unique<ActionReplay>(m_writer, *m_context, *m_ledger, *m_savedActions,
-        ActionReplay::Parts { .sync = *m_sync, .idle = *m_idle },
-        // Replays never pass through the offline layer and its checks.
-        ActionReplay::Services { .queue = *m_queue, .server = m_offlineLayer ? *m_productionAPI : *m_api });
-    m_events = std::make_unique<EventStreamFollower>(m_writer, *m_context,
-        EventStreamFollower::Parts { .sync = *m_sync, .loop = *m_loop },
-        EventStreamFollower::Services { .clock = m_clock, .client = m_eventStreamClient.get() },
-        EventStreamFollower::Hooks {
-            .networkChanged = [this](bool available) { return networkChanged(available); },
+            .httpClient = m_httpClient });
+    m_reconcile = std::make_unique<ReconcileCoordinator>(m_writer, *m_context,
+        ReconcileCoordinator::Parts {
+            .ledger = *m_ledger, .savedActions = *m_savedActions, .sync = *m_sync, .idle = *m_idle },
+        ReconcileCoordinator::Services {
+            .clock = m_clock,
+            .idleMonitor = m_idleMonitor,
+            .jitter = m_reconcileJitter,
+            .queue = *m_queue,
+            // Replays never pass through the offline layer and its checks.
+            .server = m_offlineLayer ? *m_productionAPI : *m_api,
+            .eventStream = m_eventStreamClient.get(),
         });
 }
 
 void TrackerAppModel::buildSessionFollower()
 {
     m_follower = std::make_unique<SessionFollower>(m_writer, *m_context, *m_ledger, *m_savedActions,
-        SessionFollower::Parts { .sync = *m_sync, .replay = *m_replay, .events = *m_events },
+        SessionFollower::Parts { .sync = *m_sync, .reconciliation = *m_reconcile },
         SessionFollower::Services {
             .auth = *m_auth,
             .idleMonitor = m_idleMonitor,
@@ -234,6 +218,26 @@ void TrackerAppModel::buildServiceParts(const TrackerAppModelDependencies& depen
             .history = m_diagnosticHistory,
             .serverConfiguration = m_serverConfiguration,
             .clock = m_clock });
+}
+
+void TrackerAppModel::wireParts()
+{
+    // Synchronisation: the offline flag it finds, and the live event stream, which follows the
+    // server being reached and the offline layer's status.
+    connect(m_sync.get(), &SyncEngine::offlineChanged, this, &TrackerAppModel::setIsOffline);
+    connect(m_sync.get(), &SyncEngine::serverReached, m_reconcile.get(), &ReconcileCoordinator::noteServerReached);
+    connect(m_sync.get(), &SyncEngine::offlineStatusApplied, m_reconcile.get(),
+        &ReconcileCoordinator::updateEventStreamState);
+    // A refusal for too many requests counts in the back-off of synchronisation.
+    connect(m_savedActions.get(), &SavedActions::rateLimited, m_sync.get(),
+        [sync = m_sync.get()](const APIError& error) { sync->recordSyncFailure(error); });
+    // A live event stream that connects again means the network came back.
+    connect(m_reconcile.get(), &ReconcileCoordinator::streamReconnected, this, [this] { networkPathChanged(true); });
+    // The user leaving for long or coming back synchronises the shared tracking preferences, and
+    // coming back runs a pass at once.
+    connect(m_idle.get(), &IdleCoordinator::awayChanged, m_preferences.get(),
+        &PreferencesController::startTrackingPreferencesSync);
+    connect(m_idle.get(), &IdleCoordinator::cameBack, m_reconcile.get(), &ReconcileCoordinator::requestImmediate);
 }
 
 void TrackerAppModel::installRelaunchGate()
@@ -277,7 +281,7 @@ void TrackerAppModel::wireServices()
 {
     const QPointer<TrackerAppModel> model(this);
     // Delivered on a later turn, one value at a time, starting with the manager's present state.
-    m_cancellables.push_back(
+    m_subscriptions.push_back(
         connect(m_auth, &AuthManager::stateChanged, this, &TrackerAppModel::authStateChanged, Qt::QueuedConnection));
     QMetaObject::invokeMethod(
         this, [this, state = m_auth->state()] { authStateChanged(state); }, Qt::QueuedConnection);
@@ -298,21 +302,21 @@ void TrackerAppModel::wireServices()
     if (m_observesSystemEvents)
         m_idleMonitor.start();
     // Delivered on a later turn, one value per poll, starting with the monitor's present value.
-    m_cancellables.push_back(connect(&m_idleMonitor, &IdleMonitor::idleSecondsChanged, m_idle.get(),
+    m_subscriptions.push_back(connect(&m_idleMonitor, &IdleMonitor::idleSecondsChanged, m_idle.get(),
         &IdleCoordinator::idleSecondsChanged, Qt::QueuedConnection));
     QMetaObject::invokeMethod(
         this, [this, seconds = m_idleMonitor.idleSeconds()] { m_idle->idleSecondsChanged(seconds); },
         Qt::QueuedConnection);
 
     // The service values views read change with the model's own state for its observers.
-    m_cancellables.push_back(connect(m_auth, &AuthManager::isSigningOutChanged, this, &TrackerModel::changed));
-    m_cancellables.push_back(
+    m_subscriptions.push_back(connect(m_auth, &AuthManager::isSigningOutChanged, this, &TrackerModel::changed));
+    m_subscriptions.push_back(
         connect(&m_launchAtLogin, &LaunchAtLoginManager::isEnabledChanged, this, &TrackerModel::changed));
-    m_cancellables.push_back(connect(&m_updater, &UpdaterService::statusChanged, this, &TrackerModel::changed));
-    m_cancellables.push_back(connect(&m_updater, &UpdaterService::isAvailableChanged, this, &TrackerModel::changed));
-    m_cancellables.push_back(
+    m_subscriptions.push_back(connect(&m_updater, &UpdaterService::statusChanged, this, &TrackerModel::changed));
+    m_subscriptions.push_back(connect(&m_updater, &UpdaterService::isAvailableChanged, this, &TrackerModel::changed));
+    m_subscriptions.push_back(
         connect(&m_shortcuts, &GlobalShortcutManager::bindingChanged, this, &TrackerModel::changed));
-    m_cancellables.push_back(
+    m_subscriptions.push_back(
         connect(&m_shortcuts, &GlobalShortcutManager::globalCaptureChanged, this, &TrackerModel::changed));
 }
 
@@ -320,7 +324,7 @@ void TrackerAppModel::startBackgroundWork(const TrackerAppModelServices::Network
 {
     if (m_observesSystemEvents) {
         observeWorkspacePauseNotifications();
-        m_loop->start();
+        m_reconcile->start();
         // Only the offline layer has a use for the network's reachability.
         if (m_offlineLayer && makeNetworkMonitor)
             m_networkMonitor = makeNetworkMonitor();
@@ -330,7 +334,7 @@ void TrackerAppModel::startBackgroundWork(const TrackerAppModelServices::Network
             m_networkMonitor->start();
         }
     } else {
-        m_loop->start();
+        m_reconcile->start();
     }
 
     spawn([model = QPointer<TrackerAppModel>(this), state = m_writer.state().authState,
@@ -350,11 +354,11 @@ void TrackerAppModel::observeWorkspacePauseNotifications()
         return;
     using Reason = ReconcilePauseReason;
     const auto pauseOn = [this](auto signal, Reason reason) {
-        m_cancellables.push_back(connect(
+        m_subscriptions.push_back(connect(
             m_systemEvents, signal, this, [this, reason] { pauseReconciliation(reason); }, Qt::QueuedConnection));
     };
     const auto resumeOn = [this](auto signal, Reason reason) {
-        m_cancellables.push_back(connect(
+        m_subscriptions.push_back(connect(
             m_systemEvents, signal, this, [this, reason] { resumeReconciliation(reason); }, Qt::QueuedConnection));
     };
     pauseOn(&SystemEvents::systemWillSleep, Reason::systemSleep);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventStreamFollower.h"
 #include "IdleCoordinator.h"
 #include "LongTimerReminder.h"
 #include "TrackerAppModel.h"
@@ -45,19 +46,22 @@ struct TrackerAppModelProbe {
     {
         model.m_preferences->m_syncingTrackingPreferences = syncing;
     }
-    static void setReconcileSleep(TrackerAppModel& model, TaskHandle sleep) { model.m_loop->m_sleep = sleep; }
+    static void setReconcileSleep(TrackerAppModel& model, TaskHandle sleep)
+    {
+        model.m_reconcile->m_loop->m_sleep = sleep;
+    }
     static bool reconcileRescheduleRequested(const TrackerAppModel& model)
     {
-        return model.m_loop->m_rescheduleRequested;
+        return model.m_reconcile->m_loop->m_rescheduleRequested;
     }
     static void setPendingStopDate(TrackerAppModel& model, std::optional<Instant> at)
     {
         model.m_ledger->m_pendingStopDate = at;
     }
-    static void setReconcileTask(TrackerAppModel& model, TaskHandle task) { model.m_loop->m_task = task; }
+    static void setReconcileTask(TrackerAppModel& model, TaskHandle task) { model.m_reconcile->m_loop->m_task = task; }
     static void setEventRefreshTask(TrackerAppModel& model, TaskHandle task)
     {
-        model.m_events->m_eventRefreshTask = task;
+        model.m_reconcile->m_events->m_eventRefreshTask = task;
     }
     static void setReconnectionNoticeTask(TrackerAppModel& model, TaskHandle task)
     {
@@ -231,40 +235,55 @@ struct TrackerAppModelProbe {
     }
 
     // events helper.
-    static bool shouldRunEventStream(const TrackerAppModel& model) { return model.m_events->shouldRunEventStream(); }
-    static void updateEventStreamState(TrackerAppModel& model) { model.m_events->updateEventStreamState(); }
+    static bool shouldRunEventStream(const TrackerAppModel& model) { return model.m_reconcile->shouldRunEventStream(); }
+    static void updateEventStreamState(TrackerAppModel& model) { model.m_reconcile->updateEventStreamState(); }
     static void handleEventStream(TrackerAppModel& model, const EventStreamClient::Notification& notification)
     {
-        model.m_events->handleEventStream(notification);
+        model.m_reconcile->m_events->handleEventStream(notification);
     }
-    static void stopEventStream(TrackerAppModel& model) { model.m_events->stopEventStream(); }
+    static void stopEventStream(TrackerAppModel& model) { model.m_reconcile->stopEventStream(); }
     static bool hasEventRefreshTask(const TrackerAppModel& model)
     {
-        return model.m_events->m_eventRefreshTask.has_value();
+        return model.m_reconcile->m_events->m_eventRefreshTask.has_value();
     }
-    static bool eventStreamRefused(const TrackerAppModel& model) { return model.m_events->m_eventStreamRefused; }
+    static bool eventStreamRefused(const TrackerAppModel& model)
+    {
+        return model.m_reconcile->m_events->m_eventStreamRefused;
+    }
     static void addReconcilePauseReason(TrackerAppModel& model, ReconcilePauseReason reason)
     {
-        model.m_loop->m_pauseReasons.insert(reason);
+        model.m_reconcile->m_loop->m_pauseReasons.insert(reason);
     }
 
     // replay helper.
     static QCoro::Task<void> reconcileNow(TrackerAppModel& model, ResponseContext context)
     {
-        return model.m_replay->reconcileNow(std::move(context));
+        return model.m_reconcile->reconcileNow(std::move(context));
     }
 
     // reconcile loop (lead).
-    static bool hasReconcileSleep(const TrackerAppModel& model) { return model.m_loop->m_sleep.has_value(); }
-    static std::optional<TaskHandle> reconcileSleep(const TrackerAppModel& model) { return model.m_loop->m_sleep; }
-    static std::optional<TaskHandle> reconcileTask(const TrackerAppModel& model) { return model.m_loop->m_task; }
-    static double nextReconcileDelay(const TrackerAppModel& model) { return model.m_loop->nextDelay(); }
+    static bool hasReconcileSleep(const TrackerAppModel& model)
+    {
+        return model.m_reconcile->m_loop->m_sleep.has_value();
+    }
+    static std::optional<TaskHandle> reconcileSleep(const TrackerAppModel& model)
+    {
+        return model.m_reconcile->m_loop->m_sleep;
+    }
+    static std::optional<TaskHandle> reconcileTask(const TrackerAppModel& model)
+    {
+        return model.m_reconcile->m_loop->m_task;
+    }
+    static double nextReconcileDelay(const TrackerAppModel& model) { return model.m_reconcile->m_loop->nextDelay(); }
     static constexpr std::chrono::seconds failedSleepPause = ReconcileLoop::kFailedSleepPause;
     static const std::set<ReconcilePauseReason>& reconcilePauseReasons(const TrackerAppModel& model)
     {
-        return model.m_loop->m_pauseReasons;
+        return model.m_reconcile->m_loop->m_pauseReasons;
     }
-    static bool immediateReconcileRequested(const TrackerAppModel& model) { return model.m_loop->m_immediateRequested; }
+    static bool immediateReconcileRequested(const TrackerAppModel& model)
+    {
+        return model.m_reconcile->m_loop->m_immediateRequested;
+    }
     static QCoro::Task<void> networkChanged(TrackerAppModel& model, bool available)
     {
         return model.networkChanged(available);
@@ -294,7 +313,7 @@ struct TrackerAppModelProbe {
     }
     static void setImmediateReconcileRequested(TrackerAppModel& model, bool requested)
     {
-        model.m_loop->m_immediateRequested = requested;
+        model.m_reconcile->m_loop->m_immediateRequested = requested;
     }
 
     // edits helper.
