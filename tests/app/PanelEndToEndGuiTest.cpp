@@ -212,7 +212,23 @@ public:
     }
     bool isOpen() const { return m_display != nullptr; }
 
-    void click(const QWidget& widget, int clicks = 1) { clickAt(widget.mapToGlobal(widget.rect().center()), clicks); }
+    void click(const QWidget& widget, int clicks = 1) { clickAt(onScreen(widget, widget.rect().center()), clicks); }
+
+    // Where `point` of `widget` is on the screen now, as the X server places its window. Qt's own
+    // idea of a window's place follows the server's notices, which a busy machine reads late, and
+    // a click at a stale place misses.
+    QPoint onScreen(const QWidget& widget, QPoint point) const
+    {
+        const QWidget* window = widget.window();
+        const QPoint inWindow = widget.mapTo(window, point);
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        if (!XTranslateCoordinates(m_display, static_cast<::Window>(window->winId()), DefaultRootWindow(m_display),
+                inWindow.x(), inWindow.y(), &x, &y, &child))
+            return widget.mapToGlobal(point);
+        return { x, y };
+    }
 
     void clickAt(QPoint at, int clicks = 1, unsigned int button = 1)
     {
@@ -224,7 +240,7 @@ public:
         XSync(m_display, False);
     }
 
-    void rightClick(const QWidget& widget) { clickAt(widget.mapToGlobal(widget.rect().center()), 1, 3); }
+    void rightClick(const QWidget& widget) { clickAt(onScreen(widget, widget.rect().center()), 1, 3); }
 
     // Types plain characters, then the named keys (XK_Return, XK_Tab…).
     void type(const QString& text, std::initializer_list<KeySym> keys = {})
@@ -700,7 +716,7 @@ TEST_F(PanelEndToEnd, TimeTypedInTheComposerReachesTheServiceForTheChosenDayAndT
     ASSERT_TRUE(date);
     // The day's calendar drops down over the popover without closing the composer; Escape closes
     // the calendar alone.
-    user.clickAt(date->mapToGlobal(QPoint(date->width() - 6, date->height() / 2)));
+    user.clickAt(user.onScreen(*date, QPoint(date->width() - 6, date->height() / 2)));
     ASSERT_TRUE(processEventsUntil([&] { return date->calendarWidget()->isVisible(); }));
     const QString calendarShot = keepScreenshot(QStringLiteral("composer-calendar"));
     std::cout << "Screenshot of the composer's calendar: " << calendarShot.toStdString() << std::endl;
@@ -829,7 +845,7 @@ TEST_F(PanelEndToEnd, ADeleteConfirmedOnItsCardReachesTheServiceOnce)
             remove = action;
     }
     ASSERT_TRUE(remove);
-    user.clickAt(menu->mapToGlobal(menu->actionGeometry(remove).center()));
+    user.clickAt(user.onScreen(*menu, menu->actionGeometry(remove).center()));
     ASSERT_TRUE(processEventsUntil([&] { return view.deletePrompt() && view.deletePrompt()->isVisible(); }));
     EXPECT_TRUE(requestsTo(service, "DELETE", deletePath).empty());
     const QString cardShot = keepScreenshot(QStringLiteral("delete-card-in-popover"));
@@ -1093,12 +1109,12 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
         return picker.query() == QStringLiteral("moss") && !picker.panel()->optionRect(0).isEmpty()
             && picker.panel()->optionRect(1).isEmpty();
     }));
-    user.clickAt(picker.panel()->mapToGlobal(picker.panel()->optionRect(0).center()));
+    user.clickAt(user.onScreen(*picker.panel(), picker.panel()->optionRect(0).center()));
     ASSERT_TRUE(processEventsUntil([&] {
         return picker.activeField() == ProjectTaskPicker::Field::task && !picker.panel()->optionRect(0).isEmpty();
     }));
     keepStep(QStringLiteral("3-picking-the-task"), "the composer's task list for Moss & Stone");
-    user.clickAt(picker.panel()->mapToGlobal(picker.panel()->optionRect(0).center()));
+    user.clickAt(user.onScreen(*picker.panel(), picker.panel()->optionRect(0).center()));
     ASSERT_TRUE(processEventsUntil([&] { return !picker.activeField(); }));
     ASSERT_EQ(composer.assignmentID(), QStringLiteral("a2"));
 
@@ -1266,7 +1282,10 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
             if (request.method == "POST" && request.target.endsWith("/idle-resolution"))
                 decisions.push_back(request);
         return !decisions.empty() && !model.activeIdlePrompt() && view.currentScreen() == MenuBarScreen::tracker;
-    })) << model.state().lastError.value_or(QString()).toStdString();
+    })) << decisions.size()
+        << " decisions sent, the prompt " << (model.activeIdlePrompt() ? "still" : "no longer") << " active, screen "
+        << static_cast<int>(view.currentScreen())
+        << ", error: " << model.state().lastError.value_or(QString()).toStdString();
     ASSERT_EQ(decisions.size(), 1u);
     const QJsonObject decision = QJsonDocument::fromJson(decisions.front().body).object();
     EXPECT_EQ(decision["resolution"].toString(), QStringLiteral("keep"));
@@ -1292,7 +1311,7 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
     ASSERT_TRUE(seconds);
     ASSERT_TRUE(seconds->isChecked());
     // On the box, at the row's start: the row is wider than what takes a click.
-    user.clickAt(seconds->mapToGlobal(QPoint(seconds->height() / 2, seconds->height() / 2)));
+    user.clickAt(user.onScreen(*seconds, QPoint(seconds->height() / 2, seconds->height() / 2)));
     ASSERT_TRUE(processEventsUntil([&] { return !requestsTo(service, "PUT", preferencesPath).empty(); }));
     const QJsonObject update
         = QJsonDocument::fromJson(requestsTo(service, "PUT", preferencesPath).front().body).object();
@@ -1305,7 +1324,7 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
     ASSERT_TRUE(atLogin);
     const XdgAutostartService autostart = XdgAutostartService::forThisApplication();
     ASSERT_FALSE(QFile::exists(autostart.entryPath()));
-    user.clickAt(atLogin->mapToGlobal(QPoint(atLogin->height() / 2, atLogin->height() / 2)));
+    user.clickAt(user.onScreen(*atLogin, QPoint(atLogin->height() / 2, atLogin->height() / 2)));
     ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(autostart.entryPath()) && atLogin->isChecked(); }));
     keepStep(QStringLiteral("9-preferences"), "the preferences: seconds off, launched at login");
     // Further down: the account, and the desktop's notifications, once their state is known.
@@ -1345,7 +1364,7 @@ TEST_F(PanelEndToEnd, AUsersFirstDayFromSigningInToQuitting)
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
     giveUp.start(kConditionTimeout);
-    user.clickAt(menu->mapToGlobal(menu->actionGeometry(quit).center()));
+    user.clickAt(user.onScreen(*menu, menu->actionGeometry(quit).center()));
     EXPECT_EQ(QApplication::exec(), 0);
     giveUp.stop();
     // The loop ended only once the background work had: the reconcile loop is over, not waiting
