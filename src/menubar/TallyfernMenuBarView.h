@@ -36,8 +36,8 @@ class WeekStripBand;
 // screen, owns what the popover's views hold between redraws (the selected day, what is open over
 // the tracker, hover, selection, focus), hands its bands the day's and the week's entries, has its
 // overlays show what the state opens over the tracker, keeps its size and tells the tray item's
-// controller about it, and resets what a change of the model makes stale. Main thread only; the model, the presentation
-// and the clock outlive it.
+// controller about it, and resets what a change of the model makes stale. Main thread only; the
+// model, the presentation and the clock outlive it.
 class TallyfernMenuBarView : public QWidget, public MenuBarViewContext {
     Q_OBJECT
 

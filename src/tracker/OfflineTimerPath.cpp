@@ -5,6 +5,7 @@
 #include "EntryLedger.h"
 #include "FailureDescription.h"
 #include "OfflineTrackingAPI.h"
+#include "ResponseContext.h"
 #include "SessionContext.h"
 #include "SyncEngine.h"
 #include "TrackerStateWriter.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ResponseContext.h"
 #include "TimerPath.h"
 
 #include <functional>

@@ -62,7 +62,7 @@ QCoro::Task<void> ReconcileCoordinator::reconcileNow(ResponseContext context)
 
 QCoro::Task<void> ReconcileCoordinator::runPass(ResponseContext context)
 {
-    return m_replay->reconcileNow(std::move(context));
+    return reconcileNow(std::move(context));
 }
 
 bool ReconcileCoordinator::shouldRunEventStream() const

@@ -12,8 +12,6 @@
 #include "NotificationError.h"
 #include "OfflineKeyCache.h"
 #include "OfflineTrackingAPI.h"
-#include "ReconcileCoordinator.h"
-#include "SessionFollower.h"
 #include "Spawn.h"
 #include "UpdaterService.h"
 #include "UrlOpener.h"

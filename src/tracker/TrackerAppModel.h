@@ -1,6 +1,5 @@
 #pragma once
 
-#include "APIError.h"
 #include "AppPreferences.h"
 #include "Assignment.h"
 #include "AuthState.h"
